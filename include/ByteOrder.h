@@ -1,0 +1,78 @@
+//===- ByteOrder.h - little-endian integers, the same on every machine -*- C++ -*-===//
+//
+// Every integer of a .kvrb file and of the host's serialized forms is stored
+// little-endian. Values are shifted into bytes rather than copied, so the
+// result does not depend on the byte order of the machine. Doubles and floats
+// travel as their IEEE bit patterns through memcpy.
+//
+// Example: storeLE32(p, 0x22794C1B) writes the bytes 1B 4C 79 22.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVR_BYTEORDER_H
+#define KVR_BYTEORDER_H
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+
+namespace kvr {
+
+inline void storeLE32(unsigned char *p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+inline void storeLE64(unsigned char *p, std::uint64_t v) {
+  storeLE32(p, static_cast<std::uint32_t>(v));
+  storeLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+inline std::uint32_t loadLE32(const unsigned char *p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+inline std::uint64_t loadLE64(const unsigned char *p) {
+  return static_cast<std::uint64_t>(loadLE32(p)) |
+         static_cast<std::uint64_t>(loadLE32(p + 4)) << 32;
+}
+
+inline std::uint32_t floatBits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+inline std::uint64_t doubleBits(double d) {
+  std::uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+inline float floatFromBits(std::uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+inline double doubleFromBits(std::uint64_t u) {
+  double d;
+  std::memcpy(&d, &u, sizeof d);
+  return d;
+}
+
+/// Writes `v` as 4 little-endian bytes with one stream write.
+inline void writeLE32(std::ostream &os, std::uint32_t v) {
+  unsigned char b[4];
+  storeLE32(b, v);
+  os.write(reinterpret_cast<const char *>(b), 4);
+}
+
+inline void writeLE64(std::ostream &os, std::uint64_t v) {
+  unsigned char b[8];
+  storeLE64(b, v);
+  os.write(reinterpret_cast<const char *>(b), 8);
+}
+
+} // namespace kvr
+
+#endif // KVR_BYTEORDER_H

@@ -1,0 +1,146 @@
+//===- Graph.h - the host graph and its subgraph hierarchy ------*- C++ -*-===//
+//
+// A hierarchy has one root graph, made by newGraph(), which owns its
+// subgraphs; each subgraph owns its own. The root holds every node and edge
+// of the hierarchy; a subgraph holds a subset of its parent's. Adding an
+// element to a subgraph adds it to every ancestor; removing it from a graph
+// removes it from that graph's descendants too; deleting it from the root
+// deletes it everywhere. Ids are given by the root and never reused.
+//
+// Every graph iterates its nodes and edges in the order they were added to
+// it. A graph id is unique within its hierarchy: the root has 0, subgraphs
+// get 1, 2, ... in creation order.
+//
+// Destroying a graph destroys its whole subtree without recursion, so a
+// hierarchy of any depth can be torn down.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVR_GRAPH_H
+#define KVR_GRAPH_H
+
+#include "DataSet.h"
+#include "Handles.h"
+#include "Iterator.h"
+#include "PropertyInterface.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvr {
+
+class Graph;
+
+/// A new, empty root graph.
+std::unique_ptr<Graph> newGraph();
+
+class Graph {
+public:
+  ~Graph();
+  Graph(const Graph &) = delete;
+  Graph &operator=(const Graph &) = delete;
+
+  // ---- Elements ----------------------------------------------------------
+  /// A new node, added to this graph and all its ancestors.
+  node addNode();
+  /// Adds `n` nodes; returns them in order.
+  std::vector<node> addNodes(unsigned int count);
+  /// Adds an existing node of the parent graph (and of every ancestor up to
+  /// the root, where it must exist) to this graph.
+  void addNode(node n);
+  /// A new edge from `src` to `tgt`; both ends are added to this graph first.
+  edge addEdge(node src, node tgt);
+  /// Adds an existing edge of the hierarchy, with its ends, to this graph.
+  void addEdge(edge e);
+  /// On the root: deletes the node and its edges everywhere. On a subgraph:
+  /// removes them from this graph and its descendants.
+  void delNode(node n);
+  void delEdge(edge e);
+
+  bool isElement(node n) const;
+  bool isElement(edge e) const;
+  unsigned int nodeCount() const;
+  unsigned int edgeCount() const;
+  /// A new iterator over this graph's nodes, in the order they were added.
+  Iterator<node> *getNodeIterator() const;
+  Iterator<edge> *getEdgeIterator() const;
+  /// (source, target). Precondition: `e` is an edge of the hierarchy.
+  const std::pair<node, node> &getEdgeEnds(edge e) const;
+  node source(edge e) const { return getEdgeEnds(e).first; }
+  node target(edge e) const { return getEdgeEnds(e).second; }
+
+  // ---- Hierarchy ---------------------------------------------------------
+  unsigned int getId() const { return id_; }
+  Graph *getRootGraph() { return root_; }
+  const Graph *getRootGraph() const { return root_; }
+  /// The parent; the root is its own parent.
+  Graph *getParentGraph() const { return parent_ != nullptr ? parent_ : root_; }
+  bool isRoot() const { return parent_ == nullptr; }
+  /// A new, empty subgraph of this graph, owned by it.
+  Graph *addSubGraph();
+  /// Deletes `sg`, a direct subgraph, with its whole subtree.
+  void delSubGraph(Graph *sg);
+  /// A new iterator over the direct subgraphs, in creation order.
+  Iterator<Graph *> *getChildGraphs() const;
+  unsigned int numberOfSubGraphs() const;
+  /// The graph of this graph's subtree (itself included) with id `id`; null
+  /// if none.
+  Graph *getDescendantGraph(unsigned int id);
+
+  // ---- Attributes --------------------------------------------------------
+  DataSet &getAttributes() { return attributes_; }
+  const DataSet &getAttributes() const { return attributes_; }
+  template <typename T> void setAttribute(const std::string &name, const T &value) {
+    attributes_.set(name, value);
+  }
+  template <typename T> bool getAttribute(const std::string &name, T &value) const {
+    return attributes_.get(name, value);
+  }
+
+  // ---- Properties --------------------------------------------------------
+  /// The local property `name` of type PROP, made if missing. Throws
+  /// std::invalid_argument if a local property of that name has another type.
+  template <typename PROP> PROP *getLocalProperty(const std::string &name) {
+    if (PropertyInterface *p = getLocalProperty(name)) {
+      if (PROP *typed = dynamic_cast<PROP *>(p))
+        return typed;
+      throw std::invalid_argument("property '" + name + "' exists with type " +
+                                  p->getPropertyTypeName());
+    }
+    return static_cast<PROP *>(addLocalProperty(name, PROP::propertyTypename));
+  }
+  /// Makes a local property of the type named `typeName`. Throws
+  /// std::invalid_argument for an unknown type or a name already in use here.
+  PropertyInterface *addLocalProperty(const std::string &name, const std::string &typeName);
+  /// The property defined on this graph itself; null if none.
+  PropertyInterface *getLocalProperty(const std::string &name) const;
+  /// The property visible from this graph: its own, else the nearest
+  /// ancestor's; null if none.
+  PropertyInterface *getProperty(const std::string &name) const;
+  bool existLocalProperty(const std::string &name) const { return getLocalProperty(name) != nullptr; }
+  void delLocalProperty(const std::string &name);
+  /// A new iterator over the properties defined on this graph itself, in
+  /// creation order.
+  Iterator<PropertyInterface *> *getLocalPropertyIterator() const;
+
+private:
+  struct Storage;
+  struct ElementSet;
+  Graph(Graph *root, Graph *parent, unsigned int id);
+  friend std::unique_ptr<Graph> newGraph();
+
+  Graph *root_;
+  Graph *parent_; // null for the root
+  unsigned int id_;
+  std::unique_ptr<Storage> storage_;         // the root's only: ends, ids
+  std::unique_ptr<ElementSet> nodes_, edges_; // this graph's members
+  std::vector<std::unique_ptr<Graph>> children_;
+  std::vector<std::unique_ptr<PropertyInterface>> properties_;
+  DataSet attributes_;
+};
+
+} // namespace kvr
+
+#endif // KVR_GRAPH_H

@@ -1,0 +1,18 @@
+//===- Kavro.h - host-wide settings -----------------------------*- C++ -*-===//
+#ifndef KVR_KAVRO_H
+#define KVR_KAVRO_H
+
+#include <string>
+
+namespace kvr {
+
+/// The host release plugins are built for.
+constexpr const char *KAVRO_RELEASE = "4.5";
+
+/// The host's bitmap directory, where its icons and textures live. A setting:
+/// it starts as "/usr/share/kavro/bitmaps/" and the host may change it.
+extern std::string KavroBitmapDir;
+
+} // namespace kvr
+
+#endif // KVR_KAVRO_H
