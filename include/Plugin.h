@@ -105,7 +105,7 @@ private:
 
 class PluginContext {
 public:
-  virtual ~PluginContext() = default;
+  virtual ~PluginContext();
 };
 
 /// What an algorithm or export plugin works on. All three are borrowed.
@@ -118,9 +118,12 @@ public:
   PluginProgress *pluginProgress;
 };
 
+// The destructors of Plugin and ExportModule are defined in kavro-core, so
+// their type identity lives there alone and dynamic_cast works across
+// plugin libraries loaded with RTLD_LOCAL.
 class Plugin : public WithParameter, public WithDependency {
 public:
-  virtual ~Plugin() = default;
+  virtual ~Plugin();
   virtual std::string icon() const;
   virtual std::string category() const = 0;
   virtual std::string name() const = 0;
@@ -146,6 +149,7 @@ public:
   /// Takes graph, dataSet and pluginProgress from an AlgorithmContext; with
   /// a null context or one of another kind all three are null.
   explicit ExportModule(const PluginContext *context);
+  ~ExportModule() override;
   std::string icon() const override { return ":/kavro/gui/icons/32/plugin_import_export.png"; }
   std::string category() const override { return EXPORT_CATEGORY; }
   virtual std::string fileExtension() const = 0;
@@ -161,7 +165,7 @@ public:
 /// instance with PluginLister::registerPlugin.
 class FactoryInterface {
 public:
-  virtual ~FactoryInterface() = default;
+  virtual ~FactoryInterface();
   /// A new plugin object, owned by the caller.
   virtual Plugin *createPluginObject(PluginContext *context) = 0;
 };

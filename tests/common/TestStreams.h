@@ -1,0 +1,132 @@
+//===- TestStreams.h - stream buffers that show how a writer writes -*- C++ -*-===//
+//
+// RecordingStreamBuf keeps every byte and the size of each write call, so a
+// test can check that records go out in batches. NoPositionStreamBuf accepts
+// writes but cannot report a position. FailingStreamBuf accepts a fixed
+// number of bytes and then fails.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_TESTS_TESTSTREAMS_H
+#define KVRB_TESTS_TESTSTREAMS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <ios>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace kvrbtest {
+
+/// Unbuffered: every ostream::write reaches xsputn as one call, recorded in
+/// writes(). Supports seekp/tellp like a string stream.
+class RecordingStreamBuf : public std::streambuf {
+public:
+  const std::string &bytes() const { return data_; }
+  const std::vector<std::size_t> &writes() const { return writes_; }
+  void clearWrites() { writes_.clear(); }
+
+protected:
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    writes_.push_back(static_cast<std::size_t>(n));
+    std::size_t end = pos_ + static_cast<std::size_t>(n);
+    if (end > data_.size())
+      data_.resize(end);
+    data_.replace(pos_, static_cast<std::size_t>(n), s, static_cast<std::size_t>(n));
+    pos_ = end;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    off_type base = dir == std::ios_base::beg ? 0
+                    : dir == std::ios_base::cur ? static_cast<off_type>(pos_)
+                                                : static_cast<off_type>(data_.size());
+    off_type target = base + off;
+    if (target < 0 || target > static_cast<off_type>(data_.size()))
+      return pos_type(off_type(-1));
+    pos_ = static_cast<std::size_t>(target);
+    return pos_type(target);
+  }
+  pos_type seekpos(pos_type p, std::ios_base::openmode which) override {
+    return seekoff(off_type(p), std::ios_base::beg, which);
+  }
+
+private:
+  std::string data_;
+  std::size_t pos_ = 0;
+  std::vector<std::size_t> writes_;
+};
+
+/// A sink like a pipe: takes every byte, cannot tell or change its position.
+class NoPositionStreamBuf : public std::streambuf {
+public:
+  const std::string &bytes() const { return data_; }
+
+protected:
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    data_.append(s, static_cast<std::size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      data_.push_back(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+
+private:
+  std::string data_;
+};
+
+/// Takes the first `limit` bytes, then refuses every write; positions work
+/// like RecordingStreamBuf's within what was taken.
+class FailingStreamBuf : public std::streambuf {
+public:
+  explicit FailingStreamBuf(std::size_t limit) : limit_(limit) {}
+  const std::string &bytes() const { return data_; }
+
+protected:
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    std::size_t room = pos_ >= limit_ ? 0 : limit_ - pos_;
+    std::size_t take = std::min(room, static_cast<std::size_t>(n));
+    std::size_t end = pos_ + take;
+    if (end > data_.size())
+      data_.resize(end);
+    data_.replace(pos_, take, s, take);
+    pos_ = end;
+    return static_cast<std::streamsize>(take);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    off_type base = dir == std::ios_base::beg ? 0
+                    : dir == std::ios_base::cur ? static_cast<off_type>(pos_)
+                                                : static_cast<off_type>(data_.size());
+    off_type target = base + off;
+    if (target < 0 || target > static_cast<off_type>(data_.size()))
+      return pos_type(off_type(-1));
+    pos_ = static_cast<std::size_t>(target);
+    return pos_type(target);
+  }
+  pos_type seekpos(pos_type p, std::ios_base::openmode which) override {
+    return seekoff(off_type(p), std::ios_base::beg, which);
+  }
+
+private:
+  std::size_t limit_;
+  std::string data_;
+  std::size_t pos_ = 0;
+};
+
+} // namespace kvrbtest
+
+#endif // KVRB_TESTS_TESTSTREAMS_H
