@@ -104,7 +104,7 @@ private:
   void renumber();
   void writeEdges(std::ostream &os);
   bool writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGraphs);
-  void writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs);
+  bool writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs);
 
   // Node id -> node whose id is the file index; edge id -> edge likewise.
   // Remade empty at the start of every export, so an export never sees the

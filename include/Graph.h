@@ -78,8 +78,11 @@ public:
   /// The parent; the root is its own parent.
   Graph *getParentGraph() const { return parent_ != nullptr ? parent_ : root_; }
   bool isRoot() const { return parent_ == nullptr; }
-  /// A new, empty subgraph of this graph, owned by it.
+  /// A new, empty subgraph of this graph, owned by it, with the next free id.
   Graph *addSubGraph();
+  /// The same with a chosen id (a reader rebuilding a saved hierarchy).
+  /// Throws std::invalid_argument when a graph of the hierarchy has it.
+  Graph *addSubGraph(unsigned int id);
   /// Deletes `sg`, a direct subgraph, with its whole subtree.
   void delSubGraph(Graph *sg);
   /// A new iterator over the direct subgraphs, in creation order.
