@@ -51,12 +51,23 @@ private:
   MutableContainer &operator=(const MutableContainer &);
 
   typedef typename StoredType<TYPE>::Value Value;
-  enum State { VECT = 0, HASH = 1 };
+  // The fixed underlying type makes every value the field can hold a valid
+  // State, so the checks for a value that is neither VECT nor HASH test a
+  // defined value instead of being optimised away.
+  enum State : int { VECT = 0, HASH = 1 };
+
+  // minIndex and maxIndex of a container that holds nothing.
+  static constexpr unsigned int EMPTY_MARK = 4294967295u;
 
   void vectset(unsigned int i, Value value);
   void compress(unsigned int min, unsigned int max, unsigned int nbElements);
   void vecttohash();
   void hashtovect();
+  /// Writes the diagnostic line for a state that is neither VECT nor HASH:
+  /// `signature` (the operation as the line names it), its template
+  /// arguments, then the message.
+  static void reportUnexpectedState(const char *signature,
+                                    bool namesReturnedType);
 
   // Invariants:
   // - VECT: vData non-null, hData null. With minIndex at the empty mark,
@@ -64,7 +75,8 @@ private:
   //   maxIndex - minIndex + 1 slots, any of which may hold the default.
   // - HASH: hData non-null, vData null, no entry holds the default, every key
   //   lies in [minIndex, maxIndex]; the bounds only widen until the next
-  //   conversion recomputes them.
+  //   conversion recomputes them. Built from a dense store without any
+  //   non-default slot, it has no entries and the bounds 4294967295 and 0.
   // - elementInserted is the number of indexes holding a non-default value.
   std::unique_ptr<std::deque<Value>> vData;                       // VECT only
   std::unique_ptr<std::unordered_map<unsigned int, Value>> hData; // HASH only
