@@ -1,0 +1,504 @@
+//===- Graph.cpp - the host graph and its subgraph hierarchy ---------------===//
+//
+// The root keeps what the whole hierarchy shares (Storage): the ends of
+// every edge, the incident edges of every node, the id counters, an index of
+// the graphs by id and the graph-valued properties. Every graph keeps its own
+// members in two ElementSets.
+//
+// Nothing here recurses over the hierarchy: walks, removals and destruction
+// use explicit stacks, so the depth of a hierarchy is bounded by memory only.
+//
+//===----------------------------------------------------------------------===//
+#include "Graph.h"
+#include "Properties.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kvr {
+
+// ---- Storage ---------------------------------------------------------------
+
+struct Graph::Storage {
+  // Every node's incident edges form a doubly linked list threaded through
+  // the edges themselves: 4 bytes per node and 16 per edge, no allocation per
+  // node, and an edge leaves its lists in constant time. Side 0 of an edge
+  // links it at its source, side 1 at its target; a loop is linked once, at
+  // side 0.
+  struct Links {
+    unsigned int prev[2], next[2];
+  };
+
+  // By edge id: (source, target); (invalid, invalid) once the edge is deleted.
+  std::vector<std::pair<node, node>> ends;
+  std::vector<Links> links; // by edge id
+  // By node id: the first incident edge, INVALID_ID for none. The size is the
+  // next node id, as ends.size() is the next edge id.
+  std::vector<unsigned int> firstEdge;
+  // Past every graph id given so far, chosen ones included.
+  unsigned int nextGraphId = 1;
+  std::unordered_map<unsigned int, Graph *> graphs;    // borrowed
+  std::unordered_set<GraphProperty *> graphProperties; // borrowed
+
+  unsigned int newNode() {
+    // INVALID_ID names no node, so it is never given out.
+    if (firstEdge.size() >= INVALID_ID)
+      throw std::length_error("the hierarchy has no node id left");
+    firstEdge.push_back(INVALID_ID);
+    return static_cast<unsigned int>(firstEdge.size() - 1);
+  }
+
+  unsigned int newEdge(node src, node tgt) {
+    if (ends.size() >= INVALID_ID)
+      throw std::length_error("the hierarchy has no edge id left");
+    unsigned int e = static_cast<unsigned int>(ends.size());
+    links.push_back(Links{{INVALID_ID, INVALID_ID}, {INVALID_ID, INVALID_ID}});
+    ends.emplace_back(src, tgt);
+    link(e, 0, src);
+    if (tgt != src)
+      link(e, 1, tgt);
+    return e;
+  }
+
+  /// The side by which edge `e` hangs in the list of its end `n`.
+  int sideAt(unsigned int e, node n) const { return ends[e].first == n ? 0 : 1; }
+
+  /// The edge after `e` in the list of `n`, INVALID_ID at the end.
+  unsigned int nextAt(unsigned int e, node n) const { return links[e].next[sideAt(e, n)]; }
+
+  void link(unsigned int e, int side, node n) {
+    unsigned int head = firstEdge[n.id];
+    links[e].next[side] = head;
+    if (head != INVALID_ID)
+      links[head].prev[sideAt(head, n)] = e;
+    firstEdge[n.id] = e;
+  }
+
+  void unlink(unsigned int e, int side, node n) {
+    unsigned int before = links[e].prev[side], after = links[e].next[side];
+    if (before != INVALID_ID)
+      links[before].next[sideAt(before, n)] = after;
+    else
+      firstEdge[n.id] = after;
+    if (after != INVALID_ID)
+      links[after].prev[sideAt(after, n)] = before;
+  }
+
+  void detachEdge(edge e) {
+    std::pair<node, node> &ee = ends[e.id];
+    unlink(e.id, 0, ee.first);
+    if (ee.second != ee.first)
+      unlink(e.id, 1, ee.second);
+    ee = std::make_pair(node(), node());
+  }
+
+  /// Forgets `n` and its incident edges; the graphs no longer hold them.
+  void detachNode(node n) {
+    unsigned int e = firstEdge[n.id];
+    while (e != INVALID_ID) {
+      unsigned int after = nextAt(e, n);
+      std::pair<node, node> &ee = ends[e];
+      if (ee.first != n)
+        unlink(e, 0, ee.first);
+      else if (ee.second != n)
+        unlink(e, 1, ee.second);
+      ee = std::make_pair(node(), node());
+      e = after;
+    }
+    firstEdge[n.id] = INVALID_ID;
+  }
+};
+
+// ---- ElementSet ------------------------------------------------------------
+
+namespace {
+
+bool testBit(const std::vector<std::uint64_t> &bits, unsigned int id) {
+  std::size_t word = id >> 6;
+  return word < bits.size() && ((bits[word] >> (id & 63)) & 1u) != 0;
+}
+
+void setBit(std::vector<std::uint64_t> &bits, unsigned int id) {
+  bits[id >> 6] |= std::uint64_t(1) << (id & 63);
+}
+
+void clearBit(std::vector<std::uint64_t> &bits, unsigned int id) {
+  bits[id >> 6] &= ~(std::uint64_t(1) << (id & 63));
+}
+
+} // namespace
+
+// The members in insertion order. A removal only clears the member bit and
+// leaves a dead entry in `order`; dead entries are swept out when they
+// outnumber the live ones, and before an id comes back, so that an id has at
+// most one entry and a re-added element goes to the end.
+struct Graph::ElementSet {
+  std::vector<unsigned int> order;
+  std::vector<std::uint64_t> members; // bit per id: in the set
+  std::vector<std::uint64_t> listed;  // bit per id: has an entry in order
+  unsigned int live = 0;
+
+  bool contains(unsigned int id) const { return testBit(members, id); }
+
+  /// False when `id` was already there.
+  bool add(unsigned int id) {
+    if (contains(id))
+      return false;
+    if (testBit(listed, id))
+      compact();
+    std::size_t words = (std::size_t(id) >> 6) + 1;
+    if (members.size() < words) {
+      members.resize(words);
+      listed.resize(words);
+    }
+    order.push_back(id);
+    setBit(members, id);
+    setBit(listed, id);
+    ++live;
+    return true;
+  }
+
+  /// False when `id` was not there.
+  bool remove(unsigned int id) {
+    if (!contains(id))
+      return false;
+    clearBit(members, id);
+    --live;
+    if (order.size() - live > live)
+      compact();
+    return true;
+  }
+
+  void compact() {
+    std::size_t kept = 0;
+    for (unsigned int id : order) {
+      if (contains(id))
+        order[kept++] = id;
+      else
+        clearBit(listed, id);
+    }
+    order.resize(kept);
+  }
+};
+
+namespace {
+
+/// Walks an ElementSet's order, skipping dead entries. Borrows the set's
+/// arrays, which must not change while the iterator lives.
+template <typename Handle> class ElementIterator final : public Iterator<Handle> {
+public:
+  ElementIterator(const std::vector<unsigned int> &order, const std::vector<std::uint64_t> &members)
+      : cur_(order.data()), end_(order.data() + order.size()), members_(members.data()) {}
+
+  bool hasNext() override {
+    skipDead();
+    return cur_ != end_;
+  }
+
+  Handle next() override {
+    skipDead();
+    assert(cur_ != end_ && "next() past the end");
+    return Handle(*cur_++);
+  }
+
+private:
+  // Every id in order has its word in members, so no bound check is needed.
+  void skipDead() {
+    while (cur_ != end_ && ((members_[*cur_ >> 6] >> (*cur_ & 63)) & 1u) == 0)
+      ++cur_;
+  }
+
+  const unsigned int *cur_;
+  const unsigned int *end_;
+  const std::uint64_t *members_;
+};
+
+/// A new iterator over the objects that `owners` holds, which it borrows.
+template <typename T> Iterator<T *> *borrowAll(const std::vector<std::unique_ptr<T>> &owners) {
+  std::vector<T *> borrowed;
+  borrowed.reserve(owners.size());
+  for (const std::unique_ptr<T> &o : owners)
+    borrowed.push_back(o.get());
+  return new VectorIterator<T *>(std::move(borrowed));
+}
+
+} // namespace
+
+// ---- Construction and destruction ------------------------------------------
+
+std::unique_ptr<Graph> newGraph() { return std::unique_ptr<Graph>(new Graph(nullptr, nullptr, 0)); }
+
+Graph::Graph(Graph *root, Graph *parent, unsigned int id)
+    : root_(root != nullptr ? root : this), parent_(parent), id_(id),
+      nodes_(std::make_unique<ElementSet>()), edges_(std::make_unique<ElementSet>()) {
+  if (parent == nullptr) {
+    storage_ = std::make_unique<Storage>();
+    storage_->graphs.emplace(id, this);
+  }
+}
+
+Graph::~Graph() {
+  // Each graph is destroyed only after its children were moved out of it,
+  // so no destructor ever reaches a grandchild: the depth costs no stack.
+  std::vector<std::unique_ptr<Graph>> doomed = std::move(children_);
+  while (!doomed.empty()) {
+    std::unique_ptr<Graph> g = std::move(doomed.back());
+    doomed.pop_back();
+    for (std::unique_ptr<Graph> &c : g->children_)
+      doomed.push_back(std::move(c));
+    g->children_.clear();
+  }
+}
+
+template <typename Visit> void Graph::visitSubtree(Visit visit) {
+  std::vector<Graph *> stack{this};
+  while (!stack.empty()) {
+    Graph *g = stack.back();
+    stack.pop_back();
+    if (!visit(*g))
+      continue;
+    // Reversed, so that siblings are visited in creation order.
+    for (auto c = g->children_.rbegin(); c != g->children_.rend(); ++c)
+      stack.push_back(c->get());
+  }
+}
+
+// ---- Elements --------------------------------------------------------------
+
+void Graph::addUpward(Members set, unsigned int id) {
+  // An ancestor that already holds the element has all its ancestors holding
+  // it too, so the walk stops there.
+  Graph *g = this;
+  while ((g->*set)->add(id) && !g->isRoot())
+    g = g->parent_;
+}
+
+node Graph::addNode() {
+  node n(storage().newNode());
+  addUpward(&Graph::nodes_, n.id);
+  return n;
+}
+
+std::vector<node> Graph::addNodes(unsigned int count) {
+  std::vector<node> added;
+  added.reserve(count);
+  for (unsigned int i = 0; i < count; ++i)
+    added.push_back(addNode());
+  return added;
+}
+
+void Graph::addNode(node n) {
+  if (!root_->isElement(n))
+    throw std::invalid_argument("node " + std::to_string(n.id) + " is not in the hierarchy");
+  addUpward(&Graph::nodes_, n.id);
+}
+
+edge Graph::addEdge(node src, node tgt) {
+  addNode(src);
+  addNode(tgt);
+  edge e(storage().newEdge(src, tgt));
+  addUpward(&Graph::edges_, e.id);
+  return e;
+}
+
+void Graph::addEdge(edge e) {
+  if (!root_->isElement(e))
+    throw std::invalid_argument("edge " + std::to_string(e.id) + " is not in the hierarchy");
+  const std::pair<node, node> &ends = getEdgeEnds(e);
+  addNode(ends.first);
+  addNode(ends.second);
+  addUpward(&Graph::edges_, e.id);
+}
+
+void Graph::dropNode(node n) {
+  nodes_->remove(n.id);
+  for (std::unique_ptr<PropertyInterface> &p : properties_)
+    p->erase(n);
+}
+
+void Graph::dropEdge(edge e) {
+  edges_->remove(e.id);
+  for (std::unique_ptr<PropertyInterface> &p : properties_)
+    p->erase(e);
+}
+
+void Graph::delNode(node n) {
+  if (!isElement(n))
+    return;
+  const Storage &s = storage();
+  // A descendant of a graph without the node cannot hold it either.
+  visitSubtree([&](Graph &g) {
+    if (!g.isElement(n))
+      return false;
+    for (unsigned int e = s.firstEdge[n.id]; e != INVALID_ID; e = s.nextAt(e, n))
+      if (g.isElement(edge(e)))
+        g.dropEdge(edge(e));
+    g.dropNode(n);
+    return true;
+  });
+  if (isRoot())
+    storage().detachNode(n);
+}
+
+void Graph::delEdge(edge e) {
+  if (!isElement(e))
+    return;
+  visitSubtree([&](Graph &g) {
+    if (!g.isElement(e))
+      return false;
+    g.dropEdge(e);
+    return true;
+  });
+  if (isRoot())
+    storage().detachEdge(e);
+}
+
+bool Graph::isElement(node n) const { return nodes_->contains(n.id); }
+bool Graph::isElement(edge e) const { return edges_->contains(e.id); }
+unsigned int Graph::nodeCount() const { return nodes_->live; }
+unsigned int Graph::edgeCount() const { return edges_->live; }
+
+Iterator<node> *Graph::getNodeIterator() const {
+  return new ElementIterator<node>(nodes_->order, nodes_->members);
+}
+
+Iterator<edge> *Graph::getEdgeIterator() const {
+  return new ElementIterator<edge>(edges_->order, edges_->members);
+}
+
+const std::pair<node, node> &Graph::getEdgeEnds(edge e) const {
+  assert(e.id < storage().ends.size() && "not an edge of this hierarchy");
+  return storage().ends[e.id];
+}
+
+// ---- Hierarchy -------------------------------------------------------------
+
+Graph *Graph::addSubGraph() {
+  if (storage().nextGraphId == INVALID_ID)
+    throw std::length_error("the hierarchy has no graph id left");
+  return addSubGraph(storage().nextGraphId);
+}
+
+Graph *Graph::addSubGraph(unsigned int id) {
+  // The serialized form of a graph-valued property writes INVALID_ID for
+  // "no graph", so no graph may carry it.
+  if (id == INVALID_ID)
+    throw std::invalid_argument("graph id " + std::to_string(id) + " is reserved");
+  Storage &s = storage();
+  auto slot = s.graphs.emplace(id, nullptr);
+  if (!slot.second)
+    throw std::invalid_argument("graph id " + std::to_string(id) + " is in use in this hierarchy");
+  try {
+    children_.push_back(std::unique_ptr<Graph>(new Graph(root_, this, id)));
+  } catch (...) {
+    s.graphs.erase(slot.first);
+    throw;
+  }
+  slot.first->second = children_.back().get();
+  s.nextGraphId = std::max(s.nextGraphId, id + 1);
+  return children_.back().get();
+}
+
+void Graph::delSubGraph(Graph *sg) {
+  auto pos = std::find_if(children_.begin(), children_.end(),
+                          [sg](const std::unique_ptr<Graph> &c) { return c.get() == sg; });
+  assert(pos != children_.end() && "delSubGraph takes a direct subgraph");
+  if (pos == children_.end())
+    return;
+  std::unique_ptr<Graph> doomed = std::move(*pos);
+  children_.erase(pos);
+
+  Storage &s = storage();
+  std::unordered_set<const Graph *> gone;
+  doomed->visitSubtree([&](Graph &g) {
+    gone.insert(&g);
+    s.graphs.erase(g.id_);
+    for (std::unique_ptr<PropertyInterface> &p : g.properties_)
+      s.graphProperties.erase(dynamic_cast<GraphProperty *>(p.get()));
+    return true;
+  });
+
+  // The remaining graph-valued properties must not keep naming a graph that
+  // is about to die.
+  for (GraphProperty *gp : s.graphProperties) {
+    std::vector<node> stale;
+    std::unique_ptr<Iterator<node>> it(gp->getNonDefaultValuatedNodes());
+    while (it->hasNext()) {
+      node n = it->next();
+      if (gone.count(gp->getNodeValue(n)) != 0)
+        stale.push_back(n);
+    }
+    for (node n : stale)
+      gp->setNodeValue(n, nullptr);
+  }
+}
+
+Iterator<Graph *> *Graph::getChildGraphs() const { return borrowAll(children_); }
+
+unsigned int Graph::numberOfSubGraphs() const { return static_cast<unsigned int>(children_.size()); }
+
+Graph *Graph::getDescendantGraph(unsigned int id) {
+  auto found = storage().graphs.find(id);
+  if (found == storage().graphs.end())
+    return nullptr;
+  for (Graph *g = found->second;; g = g->parent_) {
+    if (g == this)
+      return found->second;
+    if (g->isRoot())
+      return nullptr;
+  }
+}
+
+// ---- Properties ------------------------------------------------------------
+
+PropertyInterface *Graph::addLocalProperty(const std::string &name, const std::string &typeName) {
+  if (getLocalProperty(name) != nullptr)
+    throw std::invalid_argument("graph " + std::to_string(id_) + " already has a property named '" +
+                                name + "'");
+  std::unique_ptr<PropertyInterface> made = makeProperty(typeName, this, name);
+  if (made == nullptr)
+    throw std::invalid_argument("unknown property type '" + typeName + "'");
+  PropertyInterface *p = made.get();
+  properties_.push_back(std::move(made));
+  if (auto *gp = dynamic_cast<GraphProperty *>(p)) {
+    try {
+      storage().graphProperties.insert(gp);
+    } catch (...) {
+      properties_.pop_back();
+      throw;
+    }
+  }
+  return p;
+}
+
+PropertyInterface *Graph::getLocalProperty(const std::string &name) const {
+  for (const std::unique_ptr<PropertyInterface> &p : properties_)
+    if (p->getName() == name)
+      return p.get();
+  return nullptr;
+}
+
+PropertyInterface *Graph::getProperty(const std::string &name) const {
+  for (const Graph *g = this;; g = g->parent_) {
+    if (PropertyInterface *p = g->getLocalProperty(name))
+      return p;
+    if (g->isRoot())
+      return nullptr;
+  }
+}
+
+void Graph::delLocalProperty(const std::string &name) {
+  auto pos = std::find_if(properties_.begin(), properties_.end(),
+                          [&](const std::unique_ptr<PropertyInterface> &p) { return p->getName() == name; });
+  if (pos == properties_.end())
+    return;
+  storage().graphProperties.erase(dynamic_cast<GraphProperty *>(pos->get()));
+  properties_.erase(pos);
+}
+
+Iterator<PropertyInterface *> *Graph::getLocalPropertyIterator() const { return borrowAll(properties_); }
+
+} // namespace kvr

@@ -23,6 +23,7 @@
 #include "Iterator.h"
 #include "PropertyInterface.h"
 
+#include <cassert>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -117,6 +118,18 @@ public:
   /// Makes a local property of the type named `typeName`. Throws
   /// std::invalid_argument for an unknown type or a name already in use here.
   PropertyInterface *addLocalProperty(const std::string &name, const std::string &typeName);
+  /// Takes ownership of `p`, a property of a kind that addLocalProperty does
+  /// not make (a plugin's or a test's own type), made for this graph. Throws
+  /// std::invalid_argument for a name already in use here. Graph-valued
+  /// properties are made with addLocalProperty only: deleting a graph resets
+  /// only the values of those.
+  PropertyInterface *adoptLocalProperty(std::unique_ptr<PropertyInterface> p) {
+    assert(p != nullptr && p->getGraph() == this && "the property must be made for this graph");
+    if (getLocalProperty(p->getName()) != nullptr)
+      throw std::invalid_argument("property '" + p->getName() + "' exists");
+    properties_.push_back(std::move(p));
+    return properties_.back().get();
+  }
   /// The property defined on this graph itself; null if none.
   PropertyInterface *getLocalProperty(const std::string &name) const;
   /// The property visible from this graph: its own, else the nearest
@@ -131,8 +144,19 @@ public:
 private:
   struct Storage;
   struct ElementSet;
+  typedef std::unique_ptr<ElementSet> Graph::*Members;
   Graph(Graph *root, Graph *parent, unsigned int id);
   friend std::unique_ptr<Graph> newGraph();
+
+  Storage &storage() const { return *root_->storage_; }
+  /// Adds element `id` of kind `set` here and to every ancestor lacking it.
+  void addUpward(Members set, unsigned int id);
+  /// Removes from this graph alone, dropping the values of its properties.
+  void dropNode(node n);
+  void dropEdge(edge e);
+  /// Calls `visit` on this graph and its descendants, parents first; the
+  /// children of a graph for which `visit` returns false are skipped.
+  template <typename Visit> void visitSubtree(Visit visit);
 
   Graph *root_;
   Graph *parent_; // null for the root

@@ -1,1 +1,349 @@
+//===- graph_test.cpp - the graph hierarchy of kavro-core ------------------===//
+#include "Graph.h"
+#include "Properties.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace kvr;
+
+namespace {
+
+/// The ids an iterator yields; takes the iterator over.
+template <typename T> std::vector<unsigned int> ids(Iterator<T> *it) {
+  std::unique_ptr<Iterator<T>> owned(it);
+  std::vector<unsigned int> out;
+  while (owned->hasNext())
+    out.push_back(owned->next().id);
+  return out;
+}
+
+std::vector<unsigned int> nodeIds(const Graph *g) { return ids(g->getNodeIterator()); }
+std::vector<unsigned int> edgeIds(const Graph *g) { return ids(g->getEdgeIterator()); }
+
+std::vector<Graph *> children(const Graph *g) {
+  std::unique_ptr<Iterator<Graph *>> it(g->getChildGraphs());
+  std::vector<Graph *> out;
+  while (it->hasNext())
+    out.push_back(it->next());
+  return out;
+}
+
+/// A small deterministic generator, so the op sequences are reproducible.
+struct Lcg {
+  std::uint32_t state;
+  std::uint32_t next(std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  }
+};
+
+} // namespace
+
+// ---- Elements of the root ----------------------------------------------------
+
+TEST(GraphElements, IdsAreNeverReusedAndIterationKeepsInsertionOrder) {
+  std::unique_ptr<Graph> g = newGraph();
+  std::vector<node> n = g->addNodes(5);
+  ASSERT_EQ(5u, n.size());
+  for (unsigned int i = 0; i < 5; ++i)
+    EXPECT_EQ(i, n[i].id);
+  edge e0 = g->addEdge(n[0], n[2]);
+  edge e1 = g->addEdge(n[2], n[4]);
+  edge e2 = g->addEdge(n[4], n[1]);
+
+  g->delNode(n[1]); // takes e2 along
+  g->delNode(n[3]);
+  node n5 = g->addNode();
+  edge e3 = g->addEdge(n5, n[0]);
+
+  EXPECT_EQ(5u, n5.id);
+  EXPECT_EQ(3u, e3.id);
+  EXPECT_EQ((std::vector<unsigned int>{0, 2, 4, 5}), nodeIds(g.get()));
+  EXPECT_EQ((std::vector<unsigned int>{e0.id, e1.id, e3.id}), edgeIds(g.get()));
+  EXPECT_EQ(4u, g->nodeCount());
+  EXPECT_EQ(3u, g->edgeCount());
+  EXPECT_FALSE(g->isElement(e2));
+  EXPECT_EQ(n[2], g->source(e1));
+  EXPECT_EQ(n[4], g->target(e1));
+  EXPECT_EQ(std::make_pair(n5, n[0]), g->getEdgeEnds(e3));
+}
+
+// Deleting edges, then nodes in a scrambled order, with loops and parallel
+// edges, must leave exactly the edges whose two ends survive, with their ends
+// intact.
+TEST(GraphElements, DeletingNodesDeletesExactlyTheirEdges) {
+  std::unique_ptr<Graph> g = newGraph();
+  std::vector<node> n = g->addNodes(12);
+  struct Planned {
+    edge e;
+    node src, tgt;
+    bool deleted;
+  };
+  std::vector<Planned> planned;
+  Lcg rng{7};
+  for (int i = 0; i < 120; ++i) {
+    node s = n[rng.next(12)], t = n[rng.next(12)];
+    planned.push_back({g->addEdge(s, t), s, t, false});
+  }
+  std::vector<bool> alive(12, true);
+  for (std::size_t i = 0; i < planned.size(); i += 4) {
+    g->delEdge(planned[i].e);
+    planned[i].deleted = true;
+  }
+  for (unsigned int victim : {5u, 0u, 11u, 3u, 7u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "after deleting node " << victim);
+    g->delNode(n[victim]);
+    alive[victim] = false;
+    std::vector<unsigned int> expected;
+    for (const Planned &p : planned)
+      if (!p.deleted && alive[p.src.id] && alive[p.tgt.id])
+        expected.push_back(p.e.id);
+    ASSERT_EQ(expected, edgeIds(g.get()));
+    for (const Planned &p : planned) {
+      if (g->isElement(p.e)) {
+        ASSERT_EQ(std::make_pair(p.src, p.tgt), g->getEdgeEnds(p.e));
+      }
+    }
+  }
+  for (unsigned int i = 0; i < 12; ++i)
+    g->delNode(n[i]);
+  EXPECT_EQ(0u, g->edgeCount());
+  EXPECT_EQ(0u, g->nodeCount());
+}
+
+// Random adds and removals of the same ids on a subgraph, against a plain
+// list: each element is yielded once, a re-added one comes last, and the
+// sweeping of removed entries never changes the order.
+TEST(GraphElements, MembershipMatchesAListModelUnderAddsAndRemovals) {
+  std::unique_ptr<Graph> g = newGraph();
+  std::vector<node> n = g->addNodes(40);
+  Graph *sub = g->addSubGraph();
+  std::vector<unsigned int> model;
+  Lcg rng{42};
+  for (int step = 0; step < 3000; ++step) {
+    node x = n[rng.next(40)];
+    auto pos = std::find(model.begin(), model.end(), x.id);
+    if (rng.next(3) != 0 && pos == model.end()) {
+      sub->addNode(x);
+      model.push_back(x.id);
+    } else {
+      sub->delNode(x);
+      if (pos != model.end())
+        model.erase(pos);
+    }
+    ASSERT_EQ(model, nodeIds(sub)) << "at step " << step;
+    ASSERT_EQ(model.size(), sub->nodeCount());
+  }
+  EXPECT_EQ(40u, g->nodeCount());
+}
+
+// ---- Subgraphs -----------------------------------------------------------------
+
+class GraphHierarchy : public testing::Test {
+protected:
+  // root -> a -> b, and root -> c.
+  GraphHierarchy()
+      : root(newGraph()), a(root->addSubGraph()), b(a->addSubGraph()), c(root->addSubGraph()) {}
+  std::unique_ptr<Graph> root;
+  Graph *a, *b, *c;
+};
+
+TEST_F(GraphHierarchy, AdditionsReachEveryAncestor) {
+  node inB = b->addNode();
+  node inA = a->addNode();
+  node inRoot = root->addNode();
+  node other = root->addNode();
+  edge fromB = b->addEdge(inRoot, inB); // inRoot joins a and b first
+  edge inRootOnly = root->addEdge(other, inA);
+  b->addEdge(inRootOnly); // brings other and inA down to b
+
+  EXPECT_EQ((std::vector<unsigned int>{inB.id, inA.id, inRoot.id, other.id}), nodeIds(root.get()));
+  EXPECT_EQ((std::vector<unsigned int>{inB.id, inA.id, inRoot.id, other.id}), nodeIds(a));
+  EXPECT_EQ((std::vector<unsigned int>{inB.id, inRoot.id, other.id, inA.id}), nodeIds(b));
+  EXPECT_EQ((std::vector<unsigned int>{fromB.id, inRootOnly.id}), edgeIds(a));
+  EXPECT_EQ((std::vector<unsigned int>{fromB.id, inRootOnly.id}), edgeIds(b));
+  EXPECT_EQ(0u, c->nodeCount());
+  EXPECT_EQ(std::make_pair(inRoot, inB), b->getEdgeEnds(fromB));
+
+  EXPECT_THROW(b->addNode(node(99)), std::invalid_argument);
+  EXPECT_THROW(b->addEdge(edge(99)), std::invalid_argument);
+  EXPECT_THROW(b->addEdge(inB, node(99)), std::invalid_argument);
+}
+
+TEST_F(GraphHierarchy, RemovalsReachEveryDescendant) {
+  node x = b->addNode(), y = b->addNode();
+  c->addNode(x);
+  edge xy = b->addEdge(x, y);
+  edge yy = b->addEdge(y, y);
+
+  a->delNode(x);
+  for (Graph *g : {a, b}) {
+    EXPECT_FALSE(g->isElement(x));
+    EXPECT_FALSE(g->isElement(xy));
+    EXPECT_TRUE(g->isElement(y));
+  }
+  EXPECT_TRUE(root->isElement(x));
+  EXPECT_TRUE(root->isElement(xy));
+  EXPECT_TRUE(c->isElement(x));
+
+  a->delEdge(yy);
+  EXPECT_FALSE(b->isElement(yy));
+  EXPECT_TRUE(root->isElement(yy));
+
+  root->delNode(y);
+  EXPECT_FALSE(root->isElement(xy));
+  EXPECT_FALSE(root->isElement(yy));
+  EXPECT_EQ((std::vector<unsigned int>{x.id}), nodeIds(root.get()));
+  EXPECT_EQ(0u, b->nodeCount());
+}
+
+TEST_F(GraphHierarchy, ChildrenIdsAndLookup) {
+  Graph *d = root->addSubGraph();
+  EXPECT_EQ((std::vector<Graph *>{a, c, d}), children(root.get()));
+  EXPECT_EQ((std::vector<unsigned int>{0, 1, 2, 3, 4}),
+            (std::vector<unsigned int>{root->getId(), a->getId(), b->getId(), c->getId(), d->getId()}));
+  EXPECT_EQ(root.get(), root->getParentGraph());
+  EXPECT_EQ(a, b->getParentGraph());
+  EXPECT_EQ(root.get(), b->getRootGraph());
+
+  EXPECT_EQ(b, root->getDescendantGraph(b->getId()));
+  EXPECT_EQ(b, a->getDescendantGraph(b->getId()));
+  EXPECT_EQ(a, a->getDescendantGraph(a->getId()));
+  EXPECT_EQ(nullptr, a->getDescendantGraph(c->getId()));
+  EXPECT_EQ(nullptr, b->getDescendantGraph(a->getId()));
+  EXPECT_EQ(nullptr, root->getDescendantGraph(77));
+}
+
+TEST_F(GraphHierarchy, ChosenIdsAreRefusedWhenTakenAndMoveTheCounter) {
+  Graph *ten = b->addSubGraph(10);
+  EXPECT_EQ(10u, ten->getId());
+  EXPECT_EQ(11u, c->addSubGraph()->getId());
+  EXPECT_EQ(6u, root->addSubGraph(6)->getId()); // free, below the counter
+  EXPECT_EQ(12u, a->addSubGraph()->getId());
+  for (unsigned int taken : {0u, 2u, 6u, 10u, 11u}) {
+    SCOPED_TRACE(testing::Message() << "id " << taken);
+    EXPECT_THROW(c->addSubGraph(taken), std::invalid_argument);
+  }
+  // INVALID_ID means "no graph" in a graph-valued property's binary form.
+  EXPECT_THROW(c->addSubGraph(INVALID_ID), std::invalid_argument);
+  EXPECT_EQ(1u, c->numberOfSubGraphs());
+
+  b->delSubGraph(ten);
+  EXPECT_EQ(13u, root->addSubGraph()->getId());
+}
+
+// ---- Properties ----------------------------------------------------------------
+
+TEST_F(GraphHierarchy, PropertiesAreLocalUniqueAndVisibleFromBelow) {
+  PropertyInterface *w = root->addLocalProperty("w", IntegerProperty::propertyTypename);
+  PropertyInterface *label = a->addLocalProperty("label", StringProperty::propertyTypename);
+  PropertyInterface *aw = a->addLocalProperty("w", DoubleProperty::propertyTypename);
+  a->addLocalProperty("size", SizeProperty::propertyTypename);
+
+  EXPECT_THROW(a->addLocalProperty("label", IntegerProperty::propertyTypename), std::invalid_argument);
+  EXPECT_THROW(a->addLocalProperty("z", "no such type"), std::invalid_argument);
+  EXPECT_THROW(a->getLocalProperty<IntegerProperty>("label"), std::invalid_argument);
+  EXPECT_EQ(label, a->getLocalProperty<StringProperty>("label"));
+
+  EXPECT_EQ(aw, b->getProperty("w"));
+  EXPECT_EQ(w, c->getProperty("w"));
+  EXPECT_EQ(label, b->getProperty("label"));
+  EXPECT_EQ(nullptr, b->getLocalProperty("label"));
+  EXPECT_EQ(nullptr, c->getProperty("label"));
+
+  a->delLocalProperty("w");
+  EXPECT_EQ(w, b->getProperty("w"));
+  std::unique_ptr<Iterator<PropertyInterface *>> it(a->getLocalPropertyIterator());
+  std::vector<std::string> names;
+  while (it->hasNext())
+    names.push_back(it->next()->getName());
+  EXPECT_EQ((std::vector<std::string>{"label", "size"}), names);
+}
+
+TEST_F(GraphHierarchy, ValuesAreDroppedWhenElementsLeaveTheGraph) {
+  node x = b->addNode(), y = b->addNode();
+  edge xy = b->addEdge(x, y);
+  auto *inRoot = root->getLocalProperty<IntegerProperty>("w");
+  auto *inA = a->getLocalProperty<IntegerProperty>("w");
+  auto *inB = b->getLocalProperty<IntegerProperty>("w");
+  for (IntegerProperty *p : {inRoot, inA, inB}) {
+    p->setNodeValue(x, 5);
+    p->setEdgeValue(xy, 6);
+  }
+
+  a->delNode(x); // leaves a and b, with xy
+  for (IntegerProperty *p : {inA, inB}) {
+    EXPECT_EQ(0u, p->numberOfNonDefaultValuatedNodes());
+    EXPECT_EQ(0u, p->numberOfNonDefaultValuatedEdges());
+  }
+  EXPECT_EQ(5, inRoot->getNodeValue(x));
+  EXPECT_EQ(6, inRoot->getEdgeValue(xy));
+
+  a->addEdge(xy); // back, without its old values
+  EXPECT_EQ(0, inA->getNodeValue(x));
+  EXPECT_EQ(0, inA->getEdgeValue(xy));
+
+  root->delNode(x);
+  EXPECT_EQ(0u, inRoot->numberOfNonDefaultValuatedNodes());
+  EXPECT_EQ(0u, inRoot->numberOfNonDefaultValuatedEdges());
+}
+
+TEST_F(GraphHierarchy, DeletingASubgraphResetsTheValuesNamingIt) {
+  node m1 = root->addNode(), m2 = root->addNode(), m3 = root->addNode();
+  auto *meta = root->getLocalProperty<GraphProperty>("meta");
+  meta->setNodeValue(m1, b);
+  meta->setNodeValue(m2, c);
+  meta->setNodeValue(m3, a);
+  // Graph-valued properties that die before the subgraph: one deleted, one
+  // inside the doomed subtree. Neither may be touched afterwards.
+  c->addNode(m1);
+  c->getLocalProperty<GraphProperty>("gone")->setNodeValue(m1, b);
+  c->delLocalProperty("gone");
+  b->addNode(m2);
+  b->getLocalProperty<GraphProperty>("inside")->setNodeValue(m2, a);
+
+  unsigned int bId = b->getId();
+  root->delSubGraph(a);
+  EXPECT_EQ(nullptr, meta->getNodeValue(m1));
+  EXPECT_EQ(c, meta->getNodeValue(m2));
+  EXPECT_EQ(nullptr, meta->getNodeValue(m3));
+  EXPECT_EQ(1u, meta->numberOfNonDefaultValuatedNodes());
+  EXPECT_EQ((std::vector<Graph *>{c}), children(root.get()));
+  EXPECT_EQ(nullptr, root->getDescendantGraph(bId));
+
+  root->delSubGraph(c);
+  EXPECT_EQ(0u, meta->numberOfNonDefaultValuatedNodes());
+  EXPECT_EQ(4u, root->addSubGraph()->getId());
+}
+
+// ---- Depth -----------------------------------------------------------------------
+
+// Every walk over the hierarchy must be a loop: at this depth a recursive one
+// overflows the stack, and does so early under AddressSanitizer.
+TEST(GraphDepth, AHundredThousandLevelsBuildSearchAndDie) {
+  const unsigned int depth = 100000;
+  std::unique_ptr<Graph> root = newGraph();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "deleted with delSubGraph" : "destroyed with the root");
+    Graph *deepest = root.get();
+    for (unsigned int i = 0; i < depth; ++i)
+      deepest = deepest->addSubGraph();
+    node n = deepest->addNode();
+    Graph *top = children(root.get()).back();
+    EXPECT_TRUE(top->isElement(n));
+    EXPECT_EQ(deepest, root->getDescendantGraph(deepest->getId()));
+    EXPECT_EQ(nullptr, deepest->getDescendantGraph(top->getId()));
+    top->delNode(n);
+    EXPECT_FALSE(deepest->isElement(n));
+    EXPECT_TRUE(root->isElement(n));
+    if (round == 0)
+      root->delSubGraph(top);
+  }
+  root.reset();
+}
