@@ -72,6 +72,11 @@ template <> struct IsDataSetType<std::vector<node>> : std::true_type {};
 template <> struct IsDataSetType<std::vector<edge>> : std::true_type {};
 template <> struct IsDataSetType<DataSet> : std::true_type {};
 
+/// Reads a set nested in another one, keeping count of the depth.
+struct DataSetNesting {
+  static DataSet read(ByteReader &in, unsigned int depth);
+};
+
 class DataSet {
 public:
   /// Nesting limit of DataSet::read, so a hostile file cannot exhaust the
@@ -116,8 +121,9 @@ public:
 
   /// Writes `ds` in its serialized form at the stream's position.
   static void write(std::ostream &os, const DataSet &ds);
-  /// Reads one serialized set into `ds` (cleared first). Throws FormatError
-  /// on malformed input, an unknown tag or nesting past MAX_READ_DEPTH.
+  /// Reads one serialized set and makes it the content of `ds`. Throws
+  /// FormatError on malformed input, an unknown tag, a duplicate name or
+  /// nesting past MAX_READ_DEPTH; `ds` is then left as it was.
   static void read(ByteReader &in, DataSet &ds);
 
   /// Same entries, in the same order, with equal values.
@@ -125,6 +131,7 @@ public:
   bool operator!=(const DataSet &other) const { return !(*this == other); }
 
 private:
+  friend struct DataSetNesting;
   static void read(ByteReader &in, DataSet &ds, unsigned int depth);
 
   // Names are unique; order is first insertion.

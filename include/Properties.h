@@ -22,16 +22,18 @@
 namespace kvr {
 
 /// Dense per-id storage with a bit per id marking the non-default values.
-/// Invariants: values.size() == bits.size() * 64 rounded as the
-/// implementation chooses, every unmarked id reads as `def`, `count` is the
-/// number of marked ids.
+/// Invariants: every marked id is below values_.size() and below
+/// bits_.size() * 64; an unmarked id reads as the default, whatever its slot
+/// holds; count_ is the number of marked ids.
 template <typename T> class ValueStore {
 public:
   explicit ValueStore(T def) : def_(std::move(def)) {}
+  /// A reference owned by the store, valid until the store changes.
   const T &get(unsigned int id) const;
-  /// Returns true when the value is now non-default.
+  /// Stores `v` for `id`; the default unmarks `id` instead.
   void set(unsigned int id, const T &v);
   void erase(unsigned int id);
+  /// Unmarks every id and releases the storage.
   void clear();
   const T &defaultValue() const { return def_; }
   void setDefault(const T &v) { def_ = v; }
@@ -41,8 +43,14 @@ public:
   unsigned int nextSet(unsigned int from) const;
 
 private:
+  // A wrapper, so that bool values get their own bytes instead of
+  // std::vector<bool>'s packed bits, to which no reference can be returned.
+  struct Slot {
+    T v;
+  };
+
   T def_;
-  std::vector<T> values_;
+  std::vector<Slot> values_;
   std::vector<std::uint64_t> bits_;
   unsigned int count_ = 0;
 };
@@ -98,6 +106,20 @@ protected:
   ValueStore<NodeValue> nodeValues_;
   ValueStore<EdgeValue> edgeValues_;
 };
+
+// The instantiations that the concrete properties below use are compiled once,
+// in Properties.cpp.
+extern template class TypedProperty<BooleanType>;
+extern template class TypedProperty<IntegerType>;
+extern template class TypedProperty<LongType>;
+extern template class TypedProperty<DoubleType>;
+extern template class TypedProperty<StringType>;
+extern template class TypedProperty<ColorType>;
+extern template class TypedProperty<PointType, LineType>;
+extern template class TypedProperty<SizeType>;
+extern template class TypedProperty<DoubleVectorType>;
+extern template class TypedProperty<StringVectorType>;
+extern template class TypedProperty<GraphType, EdgeSetType>;
 
 class BooleanProperty final : public TypedProperty<BooleanType> {
 public:
@@ -188,5 +210,7 @@ std::unique_ptr<PropertyInterface> makeProperty(const std::string &typeName, Gra
 const std::vector<std::string> &propertyTypeNames();
 
 } // namespace kvr
+
+#include "cxx/Properties.cxx"
 
 #endif // KVR_PROPERTIES_H

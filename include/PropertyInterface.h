@@ -66,14 +66,16 @@ public:
   virtual unsigned int edgeValueSize() const = 0;
   virtual void writeNodeValue(std::ostream &os, node n) const = 0;
   virtual void writeEdgeValue(std::ostream &os, edge e) const = 0;
-  /// Read a value in its binary form and give it to `n`. Precondition: `n`
-  /// belongs to the property's graph.
+  /// Read a value in its binary form and give it to `n`. Throws FormatError
+  /// when `n` does not belong to the property's graph or the bytes are
+  /// malformed.
   virtual void readNodeValue(ByteReader &in, node n) = 0;
   virtual void readEdgeValue(ByteReader &in, edge e) = 0;
 
   virtual std::string getNodeStringValue(node n) const = 0;
   virtual std::string getEdgeStringValue(edge e) const = 0;
-  /// False, and nothing changed, when `s` does not parse.
+  /// False, and nothing changed, when `s` does not parse. Throws
+  /// std::invalid_argument when the element is not in the property's graph.
   virtual bool setNodeStringValue(node n, const std::string &s) = 0;
   virtual bool setEdgeStringValue(edge e, const std::string &s) = 0;
 

@@ -193,7 +193,15 @@ struct GraphType {
   static Graph *defaultValue() { return nullptr; }
   static unsigned int valueSize() { return 4; }
   static void writeb(std::ostream &os, const Graph *g);
+  /// Resolves the id within the hierarchy of `hierarchy` (any graph of it);
+  /// an id that names no graph there is refused.
+  static Graph *readb(ByteReader &in, Graph *hierarchy);
+  /// The id in decimal, "4294967295" for no graph.
   static std::string toString(const Graph *g);
+  /// Reads toString's form; false for an id of no graph of `hierarchy`.
+  static bool fromString(Graph *&v, const std::string &s, Graph *hierarchy);
+  /// True when `g` is null or belongs to the hierarchy of `hierarchy`.
+  static bool inHierarchy(const Graph *g, const Graph *hierarchy);
 };
 
 // Binary form: 4-byte count, then count edge ids, ascending.

@@ -1,1 +1,332 @@
+//===- properties_test.cpp - typed properties on a graph ------------------===//
+#include "Graph.h"
+#include "Properties.h"
+
+#include "TestStreams.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace kvr;
+
+// Counts every allocation of the test program, so that a test can show that
+// writing a value allocates nothing.
+static std::atomic<long> allocations{0};
+
+void *operator new(std::size_t n) {
+  ++allocations;
+  if (void *p = std::malloc(n != 0 ? n : 1))
+    return p;
+  throw std::bad_alloc();
+}
+// Not inlined: g++ would then see free() of a pointer from operator new and
+// warn of a mismatch that is not there.
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+template <typename T> std::vector<T> drain(Iterator<T> *raw) {
+  std::unique_ptr<Iterator<T>> it(raw);
+  std::vector<T> out;
+  while (it->hasNext())
+    out.push_back(it->next());
+  return out;
+}
+
+/// A root with 200 nodes, a chain of edges between them, and a subgraph
+/// holding the even nodes with the edges between them.
+class PropertyTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    nodes = root->addNodes(200);
+    for (unsigned int i = 0; i + 2 < 200; i += 2)
+      edges.push_back(root->addEdge(nodes[i], nodes[i + 2]));
+    for (unsigned int i = 0; i < 200; i += 2)
+      sub->addNode(nodes[i]);
+    for (unsigned int i = 0; i < 10; ++i)
+      sub->addEdge(edges[i]);
+  }
+
+  std::unique_ptr<Graph> root = newGraph();
+  Graph *sub = root->addSubGraph();
+  std::vector<node> nodes;
+  std::vector<edge> edges;
+};
+
+// ==== Every property type ==================================================
+
+/// A non-default node and edge value of each type, in text form.
+struct TypeCase {
+  const char *typeName;
+  const char *nodeText;
+  const char *edgeText;
+};
+
+const TypeCase TYPE_CASES[] = {
+    {"bool", "true", "1"},
+    {"int", "-2", "7"},
+    {"long", "-5000000000", "9"},
+    {"double", "0.1", "-1e300"},
+    {"string", "a\"b\\c", "e"},
+    {"color", "(1,2,3,4)", "(5,6,7,8)"},
+    {"layout", "(1.5,2,3)", "((1,2,3), (4,5,6))"},
+    {"size", "(2,3,4)", "(0,0,0)"},
+    {"vector<double>", "(1.5, 2)", "(3)"},
+    {"vector<string>", "(\"x\", \"\")", "(\"y\")"},
+    {"graph", "1", "(0 2)"}, // node text 1: the fixture's subgraph
+};
+
+TEST_F(PropertyTest, TheFactoryKnowsEveryTypeName) {
+  std::vector<std::string> expected;
+  for (const TypeCase &c : TYPE_CASES)
+    expected.push_back(c.typeName);
+  EXPECT_EQ(propertyTypeNames(), expected);
+  for (const std::string &name : propertyTypeNames()) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<PropertyInterface> p = makeProperty(name, root.get(), "p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getPropertyTypeName(), name);
+  }
+  EXPECT_EQ(makeProperty("complex", root.get(), "p"), nullptr);
+}
+
+TEST_F(PropertyTest, FixedValueSizeIsWhatOneWriteWrites) {
+  for (const TypeCase &c : TYPE_CASES) {
+    SCOPED_TRACE(c.typeName);
+    PropertyInterface *p = root->addLocalProperty("p", c.typeName);
+    ASSERT_TRUE(p->setNodeStringValue(nodes[1], c.nodeText));
+    ASSERT_TRUE(p->setEdgeStringValue(edges[1], c.edgeText));
+    struct Part {
+      unsigned int size;
+      std::function<void(std::ostream &)> write;
+    };
+    const Part parts[] = {
+        {p->nodeValueSize(), [&](std::ostream &os) { p->writeNodeValue(os, nodes[0]); }},
+        {p->nodeValueSize(), [&](std::ostream &os) { p->writeNodeValue(os, nodes[1]); }},
+        {p->nodeValueSize(), [&](std::ostream &os) { p->writeNodeDefaultValue(os); }},
+        {p->edgeValueSize(), [&](std::ostream &os) { p->writeEdgeValue(os, edges[0]); }},
+        {p->edgeValueSize(), [&](std::ostream &os) { p->writeEdgeValue(os, edges[1]); }},
+        {p->edgeValueSize(), [&](std::ostream &os) { p->writeEdgeDefaultValue(os); }},
+    };
+    for (const Part &part : parts) {
+      if (part.size == 0)
+        continue;
+      kvrbtest::RecordingStreamBuf buf;
+      std::ostream os(&buf);
+      part.write(os);
+      EXPECT_EQ(buf.bytes().size(), part.size);
+      EXPECT_EQ(buf.writes().size(), 1u);
+    }
+    root->delLocalProperty("p");
+  }
+}
+
+TEST_F(PropertyTest, ValuesAndDefaultsRoundTripThroughTheBinaryForm) {
+  for (const TypeCase &c : TYPE_CASES) {
+    SCOPED_TRACE(c.typeName);
+    PropertyInterface *vals = root->addLocalProperty("vals", c.typeName);
+    PropertyInterface *defs = root->addLocalProperty("defs", c.typeName);
+    PropertyInterface *to = root->addLocalProperty("to", c.typeName);
+    ASSERT_TRUE(vals->setNodeStringValue(nodes[3], c.nodeText));
+    ASSERT_TRUE(vals->setEdgeStringValue(edges[3], c.edgeText));
+    ASSERT_TRUE(defs->setAllNodeStringValue(c.nodeText));
+    ASSERT_TRUE(defs->setAllEdgeStringValue(c.edgeText));
+
+    std::ostringstream os;
+    vals->writeNodeValue(os, nodes[3]);
+    vals->writeEdgeValue(os, edges[3]);
+    defs->writeNodeDefaultValue(os);
+    defs->writeEdgeDefaultValue(os);
+    std::string bytes = os.str();
+    ByteReader in(bytes.data(), bytes.size());
+    to->readNodeValue(in, nodes[3]);
+    to->readEdgeValue(in, edges[3]);
+    EXPECT_EQ(to->getNodeStringValue(nodes[3]), vals->getNodeStringValue(nodes[3]));
+    EXPECT_EQ(to->getEdgeStringValue(edges[3]), vals->getEdgeStringValue(edges[3]));
+    EXPECT_EQ(to->numberOfNonDefaultValuatedNodes(), 1u);
+    EXPECT_EQ(to->numberOfNonDefaultValuatedEdges(), 1u);
+    to->readNodeDefaultValue(in);
+    to->readEdgeDefaultValue(in);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(to->getNodeDefaultStringValue(), defs->getNodeDefaultStringValue());
+    EXPECT_EQ(to->getEdgeDefaultStringValue(), defs->getEdgeDefaultStringValue());
+    EXPECT_EQ(to->numberOfNonDefaultValuatedNodes(), 0u) << "reading a default drops the values";
+    EXPECT_EQ(to->numberOfNonDefaultValuatedEdges(), 0u);
+    for (const char *name : {"vals", "defs", "to"})
+      root->delLocalProperty(name);
+  }
+}
+
+TEST_F(PropertyTest, WritingAValueAllocatesNothing) {
+  // Values written into a fixed buffer, so that the stream cannot allocate.
+  static char area[1 << 16];
+  struct FixedBuf : std::streambuf {
+    void reset() { setp(area, area + sizeof area); }
+  } buf;
+  std::ostream os(&buf);
+  for (const TypeCase &c : TYPE_CASES) {
+    SCOPED_TRACE(c.typeName);
+    PropertyInterface *p = root->addLocalProperty("p", c.typeName);
+    ASSERT_TRUE(p->setNodeStringValue(nodes[1], c.nodeText));
+    ASSERT_TRUE(p->setEdgeStringValue(edges[1], c.edgeText));
+    long before = allocations;
+    for (int i = 0; i < 100; ++i) {
+      buf.reset();
+      p->writeNodeValue(os, nodes[1]);
+      p->writeEdgeValue(os, edges[1]);
+      p->writeNodeDefaultValue(os);
+      p->writeEdgeDefaultValue(os);
+    }
+    EXPECT_EQ(allocations - before, 0);
+    root->delLocalProperty("p");
+  }
+  StringProperty *s = root->getLocalProperty<StringProperty>("long");
+  s->setNodeValue(nodes[1], std::string(5000, 'x'));
+  long before = allocations;
+  buf.reset();
+  s->writeNodeValue(os, nodes[1]);
+  StringType::write(os, s->getNodeValue(nodes[1]));
+  EXPECT_EQ(allocations - before, 0) << "long strings too, in either form";
+}
+
+// ==== Default and non-default values =======================================
+
+TEST_F(PropertyTest, ValueEqualToTheDefaultIsNoValue) {
+  IntegerProperty *p = root->getLocalProperty<IntegerProperty>("p");
+  p->setNodeValue(nodes[1], 5);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 1u);
+  p->setNodeValue(nodes[1], 0);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+  EXPECT_TRUE(drain(p->getNonDefaultValuatedNodes()).empty());
+
+  p->setNodeValue(nodes[1], 5);
+  p->setNodeValue(nodes[2], 6);
+  p->setAllNodeValue(6);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u) << "a new default drops every value";
+  EXPECT_EQ(p->getNodeValue(nodes[1]), 6);
+  p->setNodeValue(nodes[1], 6);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+  p->setNodeValue(nodes[1], 0);
+  EXPECT_EQ(drain(p->getNonDefaultValuatedNodes()), std::vector<node>{nodes[1]});
+  p->erase(nodes[1]);
+  EXPECT_EQ(p->getNodeValue(nodes[1]), 6);
+  EXPECT_FALSE(p->setNodeStringValue(nodes[1], "x"));
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+}
+
+TEST_F(PropertyTest, NonDefaultElementsComeInAscendingIdOrder) {
+  // Around the 64-id words of the bitset: 63|64, 127|128, and the last id.
+  StringProperty *p = root->getLocalProperty<StringProperty>("p");
+  const unsigned int order[] = {130, 5, 64, 199, 63, 0, 127, 128};
+  for (unsigned int id : order)
+    p->setNodeValue(nodes[id], "v" + std::to_string(id));
+  std::vector<node> want;
+  for (unsigned int id : {0, 5, 63, 64, 127, 128, 130, 199})
+    want.push_back(nodes[id]);
+  EXPECT_EQ(drain(p->getNonDefaultValuatedNodes()), want);
+  p->setNodeValue(nodes[64], "");
+  p->erase(nodes[0]);
+  want.erase(want.begin() + 3);
+  want.erase(want.begin());
+  EXPECT_EQ(drain(p->getNonDefaultValuatedNodes()), want);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), want.size());
+}
+
+TEST_F(PropertyTest, RestrictedCountsSeeOnlyTheGraphsElements) {
+  DoubleProperty *p = root->getLocalProperty<DoubleProperty>("p");
+  for (unsigned int id : {1, 2, 3, 4, 64, 65})
+    p->setNodeValue(nodes[id], id);
+  for (unsigned int i : {0, 9, 10, 50})
+    p->setEdgeValue(edges[i], i + 1);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 6u);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(sub), 3u);
+  EXPECT_EQ(drain(p->getNonDefaultValuatedNodes(sub)), (std::vector<node>{nodes[2], nodes[4], nodes[64]}));
+  EXPECT_EQ(p->numberOfNonDefaultValuatedEdges(root.get()), 4u);
+  EXPECT_EQ(p->numberOfNonDefaultValuatedEdges(sub), 2u);
+  EXPECT_EQ(drain(p->getNonDefaultValuatedEdges(sub)), (std::vector<edge>{edges[0], edges[9]}));
+}
+
+TEST_F(PropertyTest, ElementsOutsideThePropertysGraphAreRefused) {
+  IntegerProperty *p = sub->getLocalProperty<IntegerProperty>("p");
+  const std::string four("\4\0\0\0", 4);
+  struct Case {
+    const char *name;
+    std::function<void()> act;
+    bool format; // FormatError, else std::invalid_argument
+  };
+  const Case cases[] = {
+      {"setNodeValue", [&] { p->setNodeValue(nodes[1], 4); }, false},
+      {"setEdgeValue", [&] { p->setEdgeValue(edges[50], 4); }, false},
+      {"setNodeStringValue", [&] { p->setNodeStringValue(nodes[1], "4"); }, false},
+      {"readNodeValue", [&] { ByteReader in(four.data(), 4); p->readNodeValue(in, nodes[1]); }, true},
+      {"readEdgeValue", [&] { ByteReader in(four.data(), 4); p->readEdgeValue(in, edges[50]); }, true},
+      {"invalid node", [&] { p->setNodeValue(node(), 4); }, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.format)
+      EXPECT_THROW(c.act(), FormatError);
+    else
+      EXPECT_THROW(c.act(), std::invalid_argument);
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes() + p->numberOfNonDefaultValuatedEdges(), 0u);
+  }
+  p->setNodeValue(nodes[2], 4);
+  EXPECT_EQ(p->getNodeValue(nodes[2]), 4);
+}
+
+// ==== Graph-valued properties ==============================================
+
+TEST_F(PropertyTest, GraphValuesAreIdsWithinTheHierarchy) {
+  GraphProperty *p = root->getLocalProperty<GraphProperty>("p");
+  Graph *deep = sub->addSubGraph();
+  p->setNodeValue(nodes[1], deep);
+  std::ostringstream os;
+  p->writeNodeValue(os, nodes[1]);
+  p->writeNodeValue(os, nodes[2]);
+  EXPECT_EQ(os.str(), std::string("\2\0\0\0\xFF\xFF\xFF\xFF", 8));
+
+  GraphProperty *q = root->getLocalProperty<GraphProperty>("q");
+  std::string bytes = os.str();
+  ByteReader in(bytes.data(), bytes.size());
+  q->readNodeValue(in, nodes[1]);
+  q->readNodeValue(in, nodes[2]);
+  EXPECT_EQ(q->getNodeValue(nodes[1]), deep);
+  EXPECT_EQ(q->getNodeValue(nodes[2]), nullptr);
+
+  const std::string unknown("\x63\0\0\0", 4); // id 99
+  ByteReader bad(unknown.data(), 4);
+  EXPECT_THROW(q->readNodeValue(bad, nodes[3]), FormatError);
+  EXPECT_FALSE(q->setNodeStringValue(nodes[3], "99"));
+
+  std::unique_ptr<Graph> other = newGraph();
+  EXPECT_THROW(p->setNodeValue(nodes[3], other.get()), std::invalid_argument);
+  EXPECT_THROW(p->setAllNodeValue(other.get()), std::invalid_argument);
+  EXPECT_EQ(p->getNodeValue(nodes[3]), nullptr);
+}
+
+TEST_F(PropertyTest, EdgeSetValuesAreHeldByTheProperty) {
+  GraphProperty *p = root->getLocalProperty<GraphProperty>("p");
+  p->setEdgeValue(edges[1], {edges[4], edges[2]});
+  const std::set<edge> &held = p->getEdgeValue(edges[1]);
+  EXPECT_EQ(&held, &p->getEdgeValue(edges[1]));
+  EXPECT_EQ(held, (std::set<edge>{edges[2], edges[4]}));
+  std::ostringstream os, want;
+  p->writeEdgeValue(os, edges[1]);
+  EdgeSetType::writeb(want, held);
+  EXPECT_EQ(os.str(), want.str());
+
+  const std::string descending = std::string("\2\0\0\0\4\0\0\0\2\0\0\0", 12);
+  ByteReader in(descending.data(), descending.size());
+  EXPECT_THROW(p->readEdgeValue(in, edges[3]), FormatError);
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+//===- Properties.cxx - template bodies of ValueStore and TypedProperty -*- C++ -*-===//
+//
+// Included at the end of Properties.h. The non-default values are found by
+// scanning the bit words of a ValueStore from low ids to high ones, so every
+// walk yields ascending ids and reads the value slots in memory order.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVR_PROPERTIES_CXX
+#define KVR_PROPERTIES_CXX
+
+#include "Graph.h"
+
+#include <cassert>
+#include <stdexcept>
+
+namespace kvr {
+
+// ==== ValueStore ===========================================================
+
+template <typename T> const T &ValueStore<T>::get(unsigned int id) const {
+  return isSet(id) ? values_[id].v : def_;
+}
+
+template <typename T> void ValueStore<T>::set(unsigned int id, const T &v) {
+  assert(id != INVALID_ID && "the invalid id holds no value");
+  if (v == def_) {
+    erase(id);
+    return;
+  }
+  if (id >= values_.size())
+    values_.resize(std::size_t(id) + 1);
+  if (id / 64 >= bits_.size())
+    bits_.resize(id / 64 + 1);
+  values_[id].v = v;
+  if (!isSet(id)) {
+    bits_[id / 64] |= std::uint64_t(1) << (id % 64);
+    ++count_;
+  }
+}
+
+template <typename T> void ValueStore<T>::erase(unsigned int id) {
+  if (!isSet(id))
+    return;
+  bits_[id / 64] &= ~(std::uint64_t(1) << (id % 64));
+  --count_;
+  // Frees what a string or vector value holds.
+  values_[id].v = T();
+}
+
+template <typename T> void ValueStore<T>::clear() {
+  std::vector<Slot>().swap(values_);
+  std::vector<std::uint64_t>().swap(bits_);
+  count_ = 0;
+}
+
+template <typename T> bool ValueStore<T>::isSet(unsigned int id) const {
+  return id / 64 < bits_.size() && ((bits_[id / 64] >> (id % 64)) & 1) != 0;
+}
+
+template <typename T> unsigned int ValueStore<T>::nextSet(unsigned int from) const {
+  std::size_t w = from / 64;
+  if (w >= bits_.size())
+    return INVALID_ID;
+  // Drops the bits of the ids below `from` in its word.
+  std::uint64_t word = bits_[w] & (~std::uint64_t(0) << (from % 64));
+  while (word == 0) {
+    if (++w == bits_.size())
+      return INVALID_ID;
+    word = bits_[w];
+  }
+  return static_cast<unsigned int>(w * 64 + static_cast<unsigned int>(__builtin_ctzll(word)));
+}
+
+namespace detail {
+
+// ==== Reading values in a property's context ===============================
+
+/// Most forms stand alone; a graph value is an id that only means something
+/// within the property's hierarchy, hence the specialization.
+template <typename VT> struct PropertyValueIO {
+  typedef typename VT::RealType Value;
+  static Value readb(ByteReader &in, Graph *) { return VT::readb(in); }
+  static bool fromString(Value &v, const std::string &s, Graph *) { return VT::fromString(v, s); }
+  static bool belongs(const Value &, const Graph *) { return true; }
+};
+
+template <> struct PropertyValueIO<GraphType> {
+  static Graph *readb(ByteReader &in, Graph *g) { return GraphType::readb(in, g); }
+  static bool fromString(Graph *&v, const std::string &s, Graph *g) { return GraphType::fromString(v, s, g); }
+  static bool belongs(const Graph *v, const Graph *g) { return GraphType::inHierarchy(v, g); }
+};
+
+/// The non-default elements of a store in ascending id order, optionally
+/// only those of graph `g`. Borrows the store and `g`.
+template <typename H, typename T> class NonDefaultIterator final : public Iterator<H> {
+public:
+  NonDefaultIterator(const ValueStore<T> &store, const Graph *g) : store_(store), g_(g) {
+    seek(0);
+  }
+  bool hasNext() override { return next_ != INVALID_ID; }
+  H next() override {
+    assert(hasNext() && "next() past the end");
+    H h(next_);
+    // next_ + 1 may be INVALID_ID itself, which never holds a value.
+    seek(next_ + 1);
+    return h;
+  }
+
+private:
+  void seek(unsigned int from) {
+    unsigned int id = store_.nextSet(from);
+    while (id != INVALID_ID && g_ != nullptr && !g_->isElement(H(id)))
+      id = store_.nextSet(id + 1);
+    next_ = id;
+  }
+
+  const ValueStore<T> &store_;
+  const Graph *g_;
+  unsigned int next_ = INVALID_ID;
+};
+
+template <typename H, typename T> unsigned int countIn(const ValueStore<T> &store, const Graph *g) {
+  if (g == nullptr)
+    return store.count();
+  unsigned int n = 0;
+  NonDefaultIterator<H, T> it(store, g);
+  while (it.hasNext()) {
+    it.next();
+    ++n;
+  }
+  return n;
+}
+
+inline const char *kindOf(node) { return "node"; }
+inline const char *kindOf(edge) { return "edge"; }
+
+template <typename H> std::string notInGraph(H h, const Graph *g) {
+  return std::string(kindOf(h)) + " " + std::to_string(h.id) + " is not an element of graph " +
+         std::to_string(g->getId());
+}
+
+/// What the node side and the edge side of a property share: a store of
+/// values of type VT for elements H, checked against the property's graph
+/// `g` (borrowed).
+template <typename VT, typename H> struct Side {
+  typedef typename VT::RealType Value;
+  typedef PropertyValueIO<VT> IO;
+
+  static void check(const Value &v, const Graph *g) {
+    if (!IO::belongs(v, g))
+      throw std::invalid_argument(std::string(kindOf(H())) + " value is not of the property's hierarchy");
+  }
+  static void set(ValueStore<Value> &store, Graph *g, H h, const Value &v) {
+    if (!g->isElement(h))
+      throw std::invalid_argument(notInGraph(h, g));
+    check(v, g);
+    store.set(h.id, v);
+  }
+  static void setAll(ValueStore<Value> &store, const Graph *g, const Value &v) {
+    check(v, g);
+    store.clear();
+    store.setDefault(v);
+  }
+  static void read(ByteReader &in, ValueStore<Value> &store, Graph *g, H h) {
+    if (!g->isElement(h))
+      in.fail(notInGraph(h, g));
+    store.set(h.id, IO::readb(in, g));
+  }
+  /// Parses `s` and hands the value to `use`; false, and no call, when `s`
+  /// does not parse.
+  template <typename Use> static bool parse(const std::string &s, Graph *g, Use use) {
+    Value v = VT::defaultValue();
+    if (!IO::fromString(v, s, g))
+      return false;
+    use(v);
+    return true;
+  }
+};
+
+} // namespace detail
+
+// ==== TypedProperty: typed access ==========================================
+
+template <typename NT, typename ET>
+TypedProperty<NT, ET>::TypedProperty(Graph *g, std::string name)
+    : PropertyInterface(g, std::move(name)), nodeValues_(NT::defaultValue()),
+      edgeValues_(ET::defaultValue()) {
+  assert(g != nullptr && "a property is defined on a graph");
+}
+
+template <typename NT, typename ET>
+const typename TypedProperty<NT, ET>::NodeValue &TypedProperty<NT, ET>::getNodeValue(node n) const {
+  return nodeValues_.get(n.id);
+}
+
+template <typename NT, typename ET>
+const typename TypedProperty<NT, ET>::EdgeValue &TypedProperty<NT, ET>::getEdgeValue(edge e) const {
+  return edgeValues_.get(e.id);
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::setNodeValue(node n, const NodeValue &v) {
+  detail::Side<NT, node>::set(nodeValues_, getGraph(), n, v);
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::setEdgeValue(edge e, const EdgeValue &v) {
+  detail::Side<ET, edge>::set(edgeValues_, getGraph(), e, v);
+}
+
+template <typename NT, typename ET>
+const typename TypedProperty<NT, ET>::NodeValue &TypedProperty<NT, ET>::getNodeDefaultValue() const {
+  return nodeValues_.defaultValue();
+}
+
+template <typename NT, typename ET>
+const typename TypedProperty<NT, ET>::EdgeValue &TypedProperty<NT, ET>::getEdgeDefaultValue() const {
+  return edgeValues_.defaultValue();
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::setAllNodeValue(const NodeValue &v) {
+  detail::Side<NT, node>::setAll(nodeValues_, getGraph(), v);
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::setAllEdgeValue(const EdgeValue &v) {
+  detail::Side<ET, edge>::setAll(edgeValues_, getGraph(), v);
+}
+
+// ==== TypedProperty: defaults ==============================================
+
+template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getNodeDefaultStringValue() const {
+  return NT::toString(nodeValues_.defaultValue());
+}
+
+template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getEdgeDefaultStringValue() const {
+  return ET::toString(edgeValues_.defaultValue());
+}
+
+template <typename NT, typename ET> bool TypedProperty<NT, ET>::setAllNodeStringValue(const std::string &s) {
+  return detail::Side<NT, node>::parse(s, getGraph(), [this](const NodeValue &v) { setAllNodeValue(v); });
+}
+
+template <typename NT, typename ET> bool TypedProperty<NT, ET>::setAllEdgeStringValue(const std::string &s) {
+  return detail::Side<ET, edge>::parse(s, getGraph(), [this](const EdgeValue &v) { setAllEdgeValue(v); });
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::writeNodeDefaultValue(std::ostream &os) const {
+  NT::writeb(os, nodeValues_.defaultValue());
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::writeEdgeDefaultValue(std::ostream &os) const {
+  ET::writeb(os, edgeValues_.defaultValue());
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::readNodeDefaultValue(ByteReader &in) {
+  setAllNodeValue(detail::PropertyValueIO<NT>::readb(in, getGraph()));
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::readEdgeDefaultValue(ByteReader &in) {
+  setAllEdgeValue(detail::PropertyValueIO<ET>::readb(in, getGraph()));
+}
+
+// ==== TypedProperty: non-default values ====================================
+
+template <typename NT, typename ET>
+unsigned int TypedProperty<NT, ET>::numberOfNonDefaultValuatedNodes(const Graph *g) const {
+  return detail::countIn<node>(nodeValues_, g);
+}
+
+template <typename NT, typename ET>
+unsigned int TypedProperty<NT, ET>::numberOfNonDefaultValuatedEdges(const Graph *g) const {
+  return detail::countIn<edge>(edgeValues_, g);
+}
+
+template <typename NT, typename ET>
+Iterator<node> *TypedProperty<NT, ET>::getNonDefaultValuatedNodes(const Graph *g) const {
+  return new detail::NonDefaultIterator<node, NodeValue>(nodeValues_, g);
+}
+
+template <typename NT, typename ET>
+Iterator<edge> *TypedProperty<NT, ET>::getNonDefaultValuatedEdges(const Graph *g) const {
+  return new detail::NonDefaultIterator<edge, EdgeValue>(edgeValues_, g);
+}
+
+// ==== TypedProperty: element values ========================================
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::writeNodeValue(std::ostream &os, node n) const {
+  NT::writeb(os, nodeValues_.get(n.id));
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::writeEdgeValue(std::ostream &os, edge e) const {
+  ET::writeb(os, edgeValues_.get(e.id));
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::readNodeValue(ByteReader &in, node n) {
+  detail::Side<NT, node>::read(in, nodeValues_, getGraph(), n);
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::readEdgeValue(ByteReader &in, edge e) {
+  detail::Side<ET, edge>::read(in, edgeValues_, getGraph(), e);
+}
+
+template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getNodeStringValue(node n) const {
+  return NT::toString(nodeValues_.get(n.id));
+}
+
+template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getEdgeStringValue(edge e) const {
+  return ET::toString(edgeValues_.get(e.id));
+}
+
+template <typename NT, typename ET>
+bool TypedProperty<NT, ET>::setNodeStringValue(node n, const std::string &s) {
+  return detail::Side<NT, node>::parse(s, getGraph(), [this, n](const NodeValue &v) { setNodeValue(n, v); });
+}
+
+template <typename NT, typename ET>
+bool TypedProperty<NT, ET>::setEdgeStringValue(edge e, const std::string &s) {
+  return detail::Side<ET, edge>::parse(s, getGraph(), [this, e](const EdgeValue &v) { setEdgeValue(e, v); });
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::erase(node n) { nodeValues_.erase(n.id); }
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::erase(edge e) { edgeValues_.erase(e.id); }
+
+} // namespace kvr
+
+#endif // KVR_PROPERTIES_CXX
