@@ -424,6 +424,21 @@ void Graph::delSubGraph(Graph *sg) {
   // The remaining graph-valued properties must not keep naming a graph that
   // is about to die.
   for (GraphProperty *gp : s.graphProperties) {
+    if (gone.count(gp->getNodeDefaultValue()) != 0) {
+      // The default itself dies: every node that read it now reads null,
+      // and the values naming live graphs are kept.
+      std::vector<std::pair<node, Graph *>> kept;
+      std::unique_ptr<Iterator<node>> it(gp->getNonDefaultValuatedNodes());
+      while (it->hasNext()) {
+        node n = it->next();
+        if (gone.count(gp->getNodeValue(n)) == 0)
+          kept.emplace_back(n, gp->getNodeValue(n));
+      }
+      gp->setAllNodeValue(nullptr);
+      for (const auto &[n, g] : kept)
+        gp->setNodeValue(n, g);
+      continue;
+    }
     std::vector<node> stale;
     std::unique_ptr<Iterator<node>> it(gp->getNonDefaultValuatedNodes());
     while (it->hasNext()) {

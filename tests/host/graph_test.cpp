@@ -322,6 +322,19 @@ TEST_F(GraphHierarchy, DeletingASubgraphResetsTheValuesNamingIt) {
   EXPECT_EQ(4u, root->addSubGraph()->getId());
 }
 
+TEST_F(GraphHierarchy, DeletingTheGraphADefaultNamesResetsTheDefaultOnly) {
+  node m1 = root->addNode(), m2 = root->addNode();
+  auto *meta = root->getLocalProperty<GraphProperty>("meta");
+  meta->setAllNodeValue(a);
+  meta->setNodeValue(m2, c);
+
+  root->delSubGraph(a);
+  EXPECT_EQ(nullptr, meta->getNodeDefaultValue());
+  EXPECT_EQ(nullptr, meta->getNodeValue(m1));
+  EXPECT_EQ(c, meta->getNodeValue(m2));
+  EXPECT_EQ(1u, meta->numberOfNonDefaultValuatedNodes());
+}
+
 // ---- Depth -----------------------------------------------------------------------
 
 // Every walk over the hierarchy must be a loop: at this depth a recursive one
