@@ -3,7 +3,8 @@
 // RecordingStreamBuf keeps every byte and the size of each write call, so a
 // test can check that records go out in batches. NoPositionStreamBuf accepts
 // writes but cannot report a position. FailingStreamBuf accepts a fixed
-// number of bytes and then fails.
+// number of bytes and then fails. ThrowingStreamBuf records like
+// RecordingStreamBuf and throws InjectedFault at a chosen write.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_TESTS_TESTSTREAMS_H
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <ios>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ public:
   const std::string &bytes() const { return data_; }
   const std::vector<std::size_t> &writes() const { return writes_; }
   void clearWrites() { writes_.clear(); }
+  /// tellp() calls that reached the buffer.
+  std::size_t positionQueries() const { return positionQueries_; }
+  /// seekp() calls that reached the buffer.
+  std::size_t moves() const { return moves_; }
 
 protected:
   std::streamsize xsputn(const char *s, std::streamsize n) override {
@@ -44,6 +50,20 @@ protected:
     return c;
   }
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    // tellp() asks for the offset 0 from the current position.
+    if (off == 0 && dir == std::ios_base::cur)
+      ++positionQueries_;
+    else
+      ++moves_;
+    return moveTo(off, dir);
+  }
+  pos_type seekpos(pos_type p, std::ios_base::openmode) override {
+    ++moves_;
+    return moveTo(off_type(p), std::ios_base::beg);
+  }
+
+private:
+  pos_type moveTo(off_type off, std::ios_base::seekdir dir) {
     off_type base = dir == std::ios_base::beg ? 0
                     : dir == std::ios_base::cur ? static_cast<off_type>(pos_)
                                                 : static_cast<off_type>(data_.size());
@@ -53,14 +73,12 @@ protected:
     pos_ = static_cast<std::size_t>(target);
     return pos_type(target);
   }
-  pos_type seekpos(pos_type p, std::ios_base::openmode which) override {
-    return seekoff(off_type(p), std::ios_base::beg, which);
-  }
 
-private:
   std::string data_;
   std::size_t pos_ = 0;
   std::vector<std::size_t> writes_;
+  std::size_t positionQueries_ = 0;
+  std::size_t moves_ = 0;
 };
 
 /// A sink like a pipe: takes every byte, cannot tell or change its position.
@@ -125,6 +143,31 @@ private:
   std::size_t limit_;
   std::string data_;
   std::size_t pos_ = 0;
+};
+
+/// The exception that test doubles throw on purpose.
+struct InjectedFault : std::runtime_error {
+  InjectedFault() : std::runtime_error("injected fault") {}
+};
+
+/// Throws InjectedFault from its `failAt`-th write call (counting from 1;
+/// 0 never throws). A stream over it lets the exception through when its
+/// exceptions() include badbit. A run with 0 tells through writes().size()
+/// how many calls a full run makes.
+class ThrowingStreamBuf : public RecordingStreamBuf {
+public:
+  explicit ThrowingStreamBuf(std::size_t failAt) : failAt_(failAt) {}
+
+protected:
+  std::streamsize xsputn(const char *s, std::streamsize n) override {
+    if (++calls_ == failAt_)
+      throw InjectedFault();
+    return RecordingStreamBuf::xsputn(s, n);
+  }
+
+private:
+  std::size_t failAt_;
+  std::size_t calls_ = 0;
 };
 
 } // namespace kvrbtest

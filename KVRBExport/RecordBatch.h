@@ -1,0 +1,69 @@
+//===- RecordBatch.h - pairs of file integers, written 1000 at a time -*- C++ -*-===//
+//
+// The edge section and every range list of the hierarchy section are runs of
+// 8-byte records, each two unsigned 32-bit little-endian integers. Writing
+// them one by one would cost a stream call per record, and holding a whole
+// list would cost memory in proportion to the graph; a batch keeps at most
+// 1000 records in one fixed buffer and hands each full buffer to the stream
+// with a single write.
+//
+// Example: 2500 records go out as writes of 8000, 8000 and 4000 bytes.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRBEXPORT_RECORDBATCH_H
+#define KVRBEXPORT_RECORDBATCH_H
+
+#include "ByteOrder.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+namespace kvr {
+
+class RecordBatch {
+public:
+  static constexpr std::size_t CAPACITY = 1000;
+  static constexpr std::size_t RECORD_SIZE = 8;
+  static constexpr std::size_t BUFFER_SIZE = CAPACITY * RECORD_SIZE; // 8000
+
+  /// `os` is borrowed and must outlive the batch. Records still held when
+  /// the batch is destroyed are dropped: call flush() to keep them.
+  explicit RecordBatch(std::ostream &os)
+      // Left uninitialised: only the records stored are ever written, and a
+      // hierarchy can have a range list per subgraph, most of them empty.
+      : os_(os), buffer_(new unsigned char[BUFFER_SIZE]) {}
+  RecordBatch(const RecordBatch &) = delete;
+  RecordBatch &operator=(const RecordBatch &) = delete;
+
+  /// Stores the record (first, second); a batch that becomes full goes out
+  /// at once as one 8000-byte write.
+  void add(std::uint32_t first, std::uint32_t second) {
+    assert(held_ < CAPACITY && "a full batch is written before the next record");
+    unsigned char *record = buffer_.get() + held_ * RECORD_SIZE;
+    storeLE32(record, first);
+    storeLE32(record + 4, second);
+    if (++held_ == CAPACITY)
+      flush();
+  }
+
+  /// Writes the records held, with one write; nothing when there are none.
+  void flush() {
+    if (held_ == 0)
+      return;
+    os_.write(reinterpret_cast<const char *>(buffer_.get()),
+              static_cast<std::streamsize>(held_ * RECORD_SIZE));
+    held_ = 0;
+  }
+
+private:
+  std::ostream &os_;
+  std::unique_ptr<unsigned char[]> buffer_; // owned, BUFFER_SIZE bytes
+  std::size_t held_ = 0;
+};
+
+} // namespace kvr
+
+#endif // KVRBEXPORT_RECORDBATCH_H
