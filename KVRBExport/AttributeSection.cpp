@@ -108,22 +108,12 @@ void writeAttributeRecord(std::ostream &os, const KVRBExport &ex, const Graph &g
 
 void KVRBExport::writeAttributes(std::ostream &os, Graph *g) {
   assert(g != nullptr && "writeAttributes needs a graph");
-  // An explicit stack instead of recursion, so the depth of the hierarchy
-  // does not bound the call stack. Children go on in reverse, so the first
-  // child comes off first and its subtree is written before its sibling.
-  std::vector<Graph *> pending{g}; // borrowed
-  std::vector<Graph *> children;   // borrowed
-  while (!pending.empty()) {
-    Graph *current = pending.back();
-    pending.pop_back();
+  // g first, then its descendants in the hierarchy section's order;
+  // getSubGraphs walks without recursion, so any depth fits.
+  std::vector<Graph *> graphs{g}; // borrowed
+  getSubGraphs(g, graphs);
+  for (Graph *current : graphs)
     writeAttributeRecord(os, *this, *current);
-    children.clear();
-    std::unique_ptr<Iterator<Graph *>> it(current->getChildGraphs());
-    while (it->hasNext())
-      children.push_back(it->next());
-    it.reset();
-    pending.insert(pending.end(), children.rbegin(), children.rend());
-  }
 }
 
 } // namespace kvr
