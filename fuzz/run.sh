@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a bounded time on a
+# seed corpus of files the project writes. Fails on the first crash.
+#   bash fuzz/run.sh [seconds-per-target]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+seconds=${1:-60}
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb kvrbexport
+
+# Seeds: the golden file, the sample, and the sample converted to .kvrb.
+corpus=$build/corpus
+mkdir -p "$corpus/reader" "$corpus/graphml"
+cp tests/data/*.kvrb "$corpus/reader/"
+cp samples/*.graphml "$corpus/graphml/"
+ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert samples/lesmis.graphml "$corpus/reader/lesmis.kvrb"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+for target in reader graphml; do
+  echo "fuzz: kvrb_${target}_fuzz for ${seconds}s" >&2
+  mkdir -p "$build/artifacts/$target"
+  "$build/fuzz/kvrb_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 "$corpus/$target"
+done
