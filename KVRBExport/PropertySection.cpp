@@ -120,23 +120,33 @@ bool writeNodeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
                            [&p](std::ostream &s, node n) { p.writeNodeValue(s, n); });
 }
 
+/// `p` as a graph property, whose edge values are sets of edges; null for
+/// any other. The cast also guards against another type that reports the
+/// same type name.
+const GraphProperty *asGraphProperty(const PropertyInterface &p, const std::string &typeName) {
+  if (p.edgeValueSize() != 0 || typeName != GraphProperty::propertyTypename)
+    return nullptr;
+  return dynamic_cast<const GraphProperty *>(&p);
+}
+
+/// `edges` named by file index: the set the file carries for a graph
+/// property's edge value or edge default.
+std::set<edge> renumbered(const KVRBExport &ex, const std::set<edge> &edges) {
+  std::set<edge> rEdges;
+  for (edge member : edges)
+    rEdges.insert(ex.getEdge(member));
+  return rEdges;
+}
+
 bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
                      const std::string &typeName, bool pnViewProp) {
   const unsigned int count = p.numberOfNonDefaultValuatedEdges(nullptr);
   std::unique_ptr<Iterator<edge>> it(p.getNonDefaultValuatedEdges(nullptr));
   auto indexOf = [&ex](edge e) { return ex.getEdge(e); };
   const unsigned int valueSize = p.edgeValueSize();
-  // A graph property's edge values are sets of edges, written by file index.
-  // The cast also guards against another type that reports the same name.
-  const GraphProperty *gp = valueSize == 0 && typeName == GraphProperty::propertyTypename
-                                ? dynamic_cast<const GraphProperty *>(&p)
-                                : nullptr;
-  if (gp != nullptr)
+  if (const GraphProperty *gp = asGraphProperty(p, typeName))
     return writeValueRecords(os, count, *it, 0, indexOf, [gp, &ex](std::ostream &s, edge e) {
-      std::set<edge> rEdges;
-      for (edge member : gp->getEdgeValue(e))
-        rEdges.insert(ex.getEdge(member));
-      EdgeSetType::writeb(s, rEdges);
+      EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
     });
   if (pnViewProp)
     return writeValueRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, edge e) {
@@ -162,6 +172,12 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
     std::string edgeDefault = p.getEdgeDefaultStringValue();
     putBitmapMarker(edgeDefault);
     StringType::writeb(os, edgeDefault);
+  } else if (const GraphProperty *gp = asGraphProperty(p, typeName)) {
+    // The edge default is a set of edges like the edge values, so it is
+    // renumbered the same way; written as it stands it would name the
+    // exporting host's ids, which mean nothing in the file.
+    p.writeNodeDefaultValue(os);
+    EdgeSetType::writeb(os, renumbered(ex, gp->getEdgeDefaultValue()));
   } else {
     p.writeNodeDefaultValue(os);
     p.writeEdgeDefaultValue(os);

@@ -212,10 +212,16 @@ TEST(ValueSectionTest, GraphPropertyEdgeSetsAreWrittenByFileIndex) {
     std::string edgePart = le32(1) + le32(4) + bytesOf([&](std::ostream &os) {
                              kvr::EdgeSetType::writeb(os, renumbered);
                            });
+    // The edge default is a set of edges too: edge id 10 is file index 9.
+    std::string head = counted("meta") + le32(0) + counted("graph") +
+                       bytesOf([&](std::ostream &os) {
+                         p->writeNodeDefaultValue(os);
+                         kvr::EdgeSetType::writeb(os, {kvr::edge(9)});
+                       });
     kvrbtest::ExportResult r = kvrbtest::exportToString(g.root.get());
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.bytes.substr(kvrbtest::propertySectionOffset(r.bytes)),
-              le32(1) + propertyHead(*p) + nodePart + edgePart +
+              le32(1) + head + nodePart + edgePart +
                   attributeRecord(*g.root, kvr::DataSet()) + attributeRecord(*meta, kvr::DataSet()));
     EXPECT_EQ(p->getEdgeValue(g.edges[4]), members) << "the property's own set is kept";
   }
