@@ -1,0 +1,68 @@
+//===- kvrb/GraphML.h - GraphML reading and writing -------------*- C++ -*-===//
+//
+// Reads a GraphML document into a new host graph hierarchy and writes a
+// hierarchy back as GraphML. Both work as streams: the document is never
+// held in memory as a whole. docs/graphml.md gives the mapping between the
+// two in full; in short:
+//
+// - node and edge keys become typed properties of the root graph, graph keys
+//   become attributes of the graph that carries the data;
+// - a <graph> nested in a <node> becomes a subgraph of the graph holding that
+//   node, and the node names it through the root's GraphProperty
+//   "graphml.subgraph";
+// - element ids are kept in the root's StringProperty "graphml.id", the
+//   root's edgedefault in its string attribute "graphml.edgedefault";
+// - the writer writes the root graph flat, with the subgraph tree in the
+//   graph data "kvrb.hierarchy" and each element's subgraphs in its data
+//   "kvrb.subgraphs", which the reader turns back into the hierarchy.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_GRAPHML_H
+#define KVRB_GRAPHML_H
+
+#include "Graph.h"
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace kvrb {
+
+/// A document that cannot be read, or a graph that cannot be written as
+/// GraphML. For reading, what() reads "line L, column C: message".
+class GraphMLError : public std::runtime_error {
+public:
+  GraphMLError(std::int64_t line, std::int64_t column, const std::string &message);
+  /// A writing error: no position.
+  explicit GraphMLError(const std::string &message);
+  /// 1-based; 0 for a writing error.
+  std::int64_t line() const { return line_; }
+  std::int64_t column() const { return column_; }
+
+private:
+  std::int64_t line_ = 0, column_ = 0;
+};
+
+struct GraphMLReadOptions {
+  /// Called now and then while reading with the number of nodes and edges
+  /// read so far; may be empty.
+  std::function<void(std::uint64_t elements)> progress;
+};
+
+/// Reads one GraphML document from `in`. Throws GraphMLError for a document
+/// that is not well-formed or that uses what the mapping cannot carry
+/// (hyperedges, ports, undeclared keys, duplicate ids, dangling edge ends).
+std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const GraphMLReadOptions &options = {});
+
+/// Writes the hierarchy of `g` (any graph of it) to `os`. Throws
+/// GraphMLError for a name or value that XML cannot carry. The caller checks
+/// the stream's state afterwards for write errors.
+void writeGraphML(std::ostream &os, const kvr::Graph &g);
+
+} // namespace kvrb
+
+#endif // KVRB_GRAPHML_H

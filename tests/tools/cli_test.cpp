@@ -1,0 +1,266 @@
+//===- cli_test.cpp - the kvrb command, run as a process ------------------===//
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SAMPLE = std::string(KVRB_SAMPLES_DIR) + "/lesmis.graphml";
+const std::string SAMPLE_INFO = std::string(KVRB_SAMPLES_DIR) + "/lesmis.info.txt";
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+/// Runs a fresh process per call; the temporary directory is the test's own.
+class Cli : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "kvrb-cli-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    ASSERT_NE(nullptr, ::mkdtemp(name.data()));
+    dir_ = name.data();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+  /// Files in the test's directory, by name.
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const fs::directory_entry &e : fs::directory_iterator(dir_))
+      out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  /// kvrb with `args`; standard input from `in`, standard output to `out`
+  /// (a file of the directory when empty). `child` runs in the child just
+  /// before exec.
+  Result run(const std::vector<std::string> &args, const std::string &in = "/dev/null",
+             const std::string &out = std::string(), const std::function<void()> &child = {}) {
+    std::string outPath = out.empty() ? path(".stdout") : out, errPath = path(".stderr");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int fdIn = ::open(in.c_str(), O_RDONLY);
+      int fdOut = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int fdErr = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fdIn < 0 || fdOut < 0 || fdErr < 0)
+        ::_exit(126);
+      ::dup2(fdIn, 0);
+      ::dup2(fdOut, 1);
+      ::dup2(fdErr, 2);
+      ::unsetenv("KVRB_PLUGIN_DIR");
+      if (child)
+        child();
+      std::vector<char *> argv{const_cast<char *>(KVRB_TOOL_PATH)};
+      for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(KVRB_TOOL_PATH, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.empty() ? slurp(outPath) : std::string(),
+             slurp(errPath)};
+    fs::remove(path(".stdout"));
+    fs::remove(errPath);
+    return r;
+  }
+
+  /// The sample converted to .kvrb.
+  std::string sampleKvrb() {
+    std::string p = path("sample.kvrb");
+    Result r = run({"convert", SAMPLE, p});
+    EXPECT_EQ(0, r.status) << r.err;
+    return p;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Cli, ConvertsBothWaysAndBackToTheSameFile) {
+  std::string kvrb = sampleKvrb();
+  Result r = run({"convert", kvrb, path("back.graphml")});
+  EXPECT_EQ(0, r.status) << r.err;
+  r = run({"convert", path("back.graphml"), path("again.kvrb")});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(slurp(kvrb), slurp(path("again.kvrb")));
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ((std::vector<std::string>{"again.kvrb", "back.graphml", "sample.kvrb"}), files());
+}
+
+TEST_F(Cli, DashReadsStandardInputAndWritesStandardOutput) {
+  std::string kvrb = sampleKvrb();
+  Result r = run({"convert", kvrb, path("file.graphml")});
+  ASSERT_EQ(0, r.status) << r.err;
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string in, expected;
+  } cases[] = {
+      {"graphml to kvrb", {"convert", "-", "-", "--from", "graphml", "--to", "kvrb"}, SAMPLE, slurp(kvrb)},
+      {"kvrb to graphml", {"convert", "-", "-", "--from", "kvrb", "--to", "graphml"}, kvrb,
+       slurp(path("file.graphml"))},
+      {"input by its extension", {"convert", SAMPLE, "-", "--to", "kvrb", "-q"}, "/dev/null", slurp(kvrb)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result d = run(c.args, c.in, path("dash.out"));
+    EXPECT_EQ(0, d.status) << d.err;
+    EXPECT_EQ(c.expected, slurp(path("dash.out")));
+  }
+  // A pipe cannot be positioned, and the plugin positions its stream.
+  std::string script = std::string("'") + KVRB_TOOL_PATH + "' convert - - --from graphml --to kvrb < '" + SAMPLE +
+                       "' | cat > '" + path("piped.kvrb") + "'";
+  ASSERT_EQ(0, std::system(script.c_str()));
+  EXPECT_EQ(slurp(kvrb), slurp(path("piped.kvrb")));
+}
+
+TEST_F(Cli, ExitCodesTellFailureFromBadUsage) {
+  spit(path("broken.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n<graph>\n<node>\n");
+  spit(path("junk.kvrb"), "not a kvrb file");
+  spit(path("plain.txt"), "");
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    const char *message;
+  } cases[] = {
+      {"no command", {}, 2, "A subcommand is required"},
+      {"unknown command", {"frobnicate"}, 2, "A subcommand is required"},
+      {"missing output", {"convert", SAMPLE}, 2, "OUT"},
+      {"dash without --from", {"convert", "-", path("x.kvrb")}, 2, "'-' needs --from"},
+      {"unknown extension", {"convert", path("plain.txt"), path("x.kvrb")}, 2, "cannot tell the format"},
+      {"unknown format", {"convert", SAMPLE, path("x.out"), "--to", "dot"}, 2, "--to must be kvrb or graphml"},
+      {"missing input", {"convert", path("nothing.graphml"), path("x.kvrb")}, 1, "cannot open"},
+      {"broken GraphML", {"convert", path("broken.graphml"), path("x.kvrb")}, 1, "broken.graphml: line 3, column"},
+      {"not a .kvrb file", {"info", path("junk.kvrb")}, 1, "junk.kvrb: offset "},
+      {"no plugin there", {"convert", SAMPLE, path("x.kvrb"), "--plugin-dir", dir_}, 1, "cannot load the plugin"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = run(c.args);
+    EXPECT_EQ(c.status, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ("", r.out);
+  }
+  EXPECT_FALSE(fs::exists(path("x.kvrb")));
+
+  Result env = run({"convert", SAMPLE, path("x.kvrb")}, "/dev/null", "", [this] { ::setenv("KVRB_PLUGIN_DIR", dir_.c_str(), 1); });
+  EXPECT_EQ(1, env.status) << "KVRB_PLUGIN_DIR names the directory";
+  Result help = run({"--help"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_NE(std::string::npos, help.out.find("Exit status: 0 success, 1 failure, 2 bad usage")) << help.out;
+}
+
+TEST_F(Cli, FailedConversionsLeaveNoPartialOutput) {
+  std::string kvrb = sampleKvrb();
+  spit(path("target.kvrb"), "old");
+  spit(path("broken.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><graph><node id=\"a\"/>");
+  auto smallFiles = [] {
+    // Writes past 1 KiB fail with EFBIG instead of killing the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::function<void()> child;
+    const char *message;
+  } cases[] = {
+      {"no such directory", {"convert", SAMPLE, path("nope/out.kvrb")}, {}, "cannot create a temporary file"},
+      {"unreadable input", {"convert", path("broken.graphml"), path("target.kvrb")}, {}, "broken.graphml: line"},
+      {"export cut short", {"convert", SAMPLE, path("target.kvrb")}, smallFiles, "File too large"},
+      {"GraphML cut short", {"convert", kvrb, path("target.graphml")}, smallFiles, "File too large"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = run(c.args, "/dev/null", "", c.child);
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ("old", slurp(path("target.kvrb")));
+    EXPECT_EQ((std::vector<std::string>{"broken.graphml", "sample.kvrb", "target.kvrb"}), files())
+        << "no temporary file is left behind";
+  }
+  Result full = run({"convert", SAMPLE, "-", "--to", "kvrb"}, "/dev/null", "/dev/full");
+  EXPECT_EQ(1, full.status);
+  EXPECT_NE(std::string::npos, full.err.find("cannot write to standard output: No space left on device")) << full.err;
+}
+
+TEST_F(Cli, BitmapDirIsTheOneTheFileForgets) {
+  spit(path("t.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">"
+                          "<key id=\"t\" for=\"node\" attr.name=\"viewTexture\" attr.type=\"string\"/>"
+                          "<graph><node id=\"a\"><data key=\"t\">/opt/pics/wood.png</data></node></graph></graphml>");
+  Result r = run({"convert", path("t.graphml"), path("t.kvrb"), "--bitmap-dir", "/opt/pics"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(std::string::npos, slurp(path("t.kvrb")).find("/opt/pics")) << "the directory is replaced by its marker";
+  r = run({"convert", path("t.kvrb"), path("u.graphml"), "--bitmap-dir", "/srv/bitmaps/"});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, slurp(path("u.graphml")).find(">/srv/bitmaps/wood.png<")) << slurp(path("u.graphml"));
+}
+
+TEST_F(Cli, InfoOfTheSampleIsTheExpectedText) {
+  Result r = run({"info", sampleKvrb()});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(slurp(SAMPLE_INFO), r.out);
+  Result graphml = run({"info", "-", "--from", "graphml"}, SAMPLE);
+  EXPECT_EQ(r.out, graphml.out) << "the GraphML file holds what the .kvrb file holds";
+}
+
+TEST_F(Cli, InfoJsonParsesAndTellsTheSame) {
+  Result r = run({"info", "--json", sampleKvrb()});
+  ASSERT_EQ(0, r.status) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(84, j["nodes"]);
+  EXPECT_EQ(254, j["edges"]);
+  EXPECT_EQ(7, j["subgraphs"]);
+  ASSERT_EQ(8u, j["graphs"].size());
+  EXPECT_EQ(nullptr, j["graphs"][0]["parent"]);
+  const nlohmann::json *weight = nullptr;
+  for (const nlohmann::json &p : j["properties"])
+    if (p["name"] == "weight")
+      weight = &p;
+  ASSERT_NE(nullptr, weight);
+  EXPECT_EQ("int", (*weight)["type"]);
+  EXPECT_EQ("1", (*weight)["edgeDefault"]);
+  EXPECT_EQ(157, (*weight)["edgeValues"]);
+  bool named = false;
+  for (const nlohmann::json &a : j["attributes"])
+    named = named || (a["graph"] == 0 && a["name"] == "name" && a["value"] == "Les Miserables");
+  EXPECT_TRUE(named) << r.out;
+}
+
+} // namespace

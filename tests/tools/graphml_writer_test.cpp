@@ -1,0 +1,229 @@
+//===- graphml_writer_test.cpp - flat GraphML read back ------------------===//
+//
+// The writer's output read by our reader must give the same hierarchy:
+// elements in the same order, the same subgraph tree and memberships, every
+// property with its type, defaults and values, every attribute.
+//
+//===----------------------------------------------------------------------===//
+#include "GraphTestUtil.h"
+
+#include "Properties.h"
+#include "kvrb/AttributeText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+using kvrbtest::children;
+using kvrbtest::edgeEnds;
+using kvrbtest::edgePositions;
+using kvrbtest::nodePositions;
+using kvrbtest::readDoc;
+using kvrbtest::writeDoc;
+
+namespace {
+
+/// Every graph of the hierarchy, depth first.
+void collect(const kvr::Graph &g, std::vector<const kvr::Graph *> &out) {
+  out.push_back(&g);
+  for (const kvr::Graph *c : children(g))
+    collect(*c, out);
+}
+
+/// Text of every value of `p` by element position, defaults included, with
+/// edge sets of graph properties as positions.
+std::vector<std::string> valuesOf(const kvr::PropertyInterface &p) {
+  kvrb::ElementIndex index(*p.getGraph());
+  std::vector<std::string> out{p.getNodeDefaultStringValue(), p.getEdgeDefaultStringValue()};
+  for (kvr::node n : index.nodes())
+    out.push_back(p.getGraph()->isElement(n) ? p.getNodeStringValue(n) : "-");
+  auto *gp = dynamic_cast<const kvr::GraphProperty *>(&p);
+  for (kvr::edge e : index.edges()) {
+    if (!p.getGraph()->isElement(e)) {
+      out.push_back("-");
+    } else if (gp != nullptr) {
+      std::string s;
+      for (kvr::edge x : gp->getEdgeValue(e))
+        s += std::to_string(index.edgeIndex(x)) + " ";
+      out.push_back(s);
+    } else {
+      out.push_back(p.getEdgeStringValue(e));
+    }
+  }
+  return out;
+}
+
+/// Everything the mapping keeps, graph by graph.
+void expectSameHierarchy(const kvr::Graph &a, const kvr::Graph &b) {
+  EXPECT_EQ(edgeEnds(a), edgeEnds(b));
+  std::vector<const kvr::Graph *> ga, gb;
+  collect(a, ga);
+  collect(b, gb);
+  ASSERT_EQ(ga.size(), gb.size());
+  kvrb::ElementIndex ia(a), ib(b);
+  for (std::size_t i = 0; i < ga.size(); ++i) {
+    SCOPED_TRACE("graph " + std::to_string(ga[i]->getId()));
+    EXPECT_EQ(ga[i]->getId(), gb[i]->getId());
+    EXPECT_EQ(ga[i]->getParentGraph()->getId(), gb[i]->getParentGraph()->getId());
+    EXPECT_EQ(nodePositions(*ga[i]), nodePositions(*gb[i]));
+    EXPECT_EQ(edgePositions(*ga[i]), edgePositions(*gb[i]));
+    std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> it(ga[i]->getLocalPropertyIterator());
+    while (it->hasNext()) {
+      kvr::PropertyInterface *p = it->next();
+      SCOPED_TRACE(p->getName());
+      kvr::PropertyInterface *q = gb[i]->getLocalProperty(p->getName());
+      ASSERT_NE(nullptr, q);
+      EXPECT_EQ(p->getPropertyTypeName(), q->getPropertyTypeName());
+      EXPECT_EQ(valuesOf(*p), valuesOf(*q));
+    }
+    std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> at(ga[i]->getAttributes().getValues());
+    while (at->hasNext()) {
+      std::pair<std::string, kvr::DataType *> x = at->next();
+      SCOPED_TRACE(x.first);
+      const kvr::DataType *y = gb[i]->getAttributes().getData(x.first);
+      ASSERT_NE(nullptr, y);
+      EXPECT_EQ(kvrb::attributeKind(*x.second), kvrb::attributeKind(*y));
+      EXPECT_EQ(kvrb::attributeText(*x.second, ia), kvrb::attributeText(*y, ib));
+    }
+    EXPECT_EQ(ga[i]->getAttributes().size(), gb[i]->getAttributes().size());
+  }
+}
+
+/// A hierarchy whose host ids have gaps, so positions and ids differ, with
+/// a property of every type and an attribute of every kind.
+std::unique_ptr<kvr::Graph> richHierarchy() {
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  std::vector<kvr::node> n = g->addNodes(8);
+  g->delNode(n[0]);
+  g->delNode(n[3]);
+  kvr::edge gone = g->addEdge(n[1], n[2]);
+  g->delEdge(gone);
+  kvr::edge e0 = g->addEdge(n[2], n[1]), e1 = g->addEdge(n[4], n[5]), e2 = g->addEdge(n[5], n[7]);
+  kvr::edge e3 = g->addEdge(n[7], n[7]);
+  kvr::Graph *s1 = g->addSubGraph();
+  kvr::Graph *s2 = s1->addSubGraph();
+  kvr::Graph *s3 = g->addSubGraph();
+  s2->addEdge(e1);
+  s1->addNode(n[7]);
+  s3->addEdge(e3);
+
+  g->getLocalProperty<kvr::BooleanProperty>("flag")->setNodeValue(n[2], true);
+  g->getLocalProperty<kvr::IntegerProperty>("count")->setAllEdgeValue(-3);
+  g->getLocalProperty<kvr::IntegerProperty>("count")->setEdgeValue(e2, 0);
+  g->getLocalProperty<kvr::LongProperty>("big")->setNodeValue(n[4], -9000000000L);
+  auto *d = g->getLocalProperty<kvr::DoubleProperty>("weight");
+  d->setAllNodeValue(std::numeric_limits<double>::infinity());
+  d->setNodeValue(n[1], 0.1);
+  d->setEdgeValue(e0, -std::numeric_limits<double>::infinity());
+  d->setEdgeValue(e1, 1e-300);
+  auto *s = g->getLocalProperty<kvr::StringProperty>("label");
+  s->setNodeValue(n[1], "a < b & \"c\"\r\nline\ttab \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+  s->setNodeValue(n[2], "  spaced  ");
+  s->setEdgeValue(e3, "loop");
+  g->getLocalProperty<kvr::ColorProperty>("viewColor")->setNodeValue(n[5], kvr::Color(1, 2, 3, 4));
+  g->getLocalProperty<kvr::LayoutProperty>("viewLayout")->setEdgeValue(e1, {kvr::Coord(1, 2, 3), kvr::Coord(-1, 0.5f, 0)});
+  g->getLocalProperty<kvr::SizeProperty>("viewSize")->setNodeValue(n[6], kvr::Size(2, 2, 2));
+  g->getLocalProperty<kvr::DoubleVectorProperty>("series")->setNodeValue(n[7], {1.5, -2});
+  g->getLocalProperty<kvr::StringVectorProperty>("tags")->setEdgeValue(e2, {"x", "y \"z\""});
+  auto *meta = g->getLocalProperty<kvr::GraphProperty>("viewMetaGraph");
+  meta->setNodeValue(n[4], s2);
+  meta->setEdgeValue(e3, std::set<kvr::edge>{e0, e2});
+  s1->getLocalProperty<kvr::IntegerProperty>("local")->setNodeValue(n[7], 42);
+  s1->getLocalProperty<kvr::IntegerProperty>("local")->setAllEdgeValue(5);
+  s3->getLocalProperty<kvr::StringProperty>("label")->setEdgeValue(e3, "sub loop");
+
+  g->setAttribute("name", std::string("rich"));
+  g->setAttribute("b", true);
+  g->setAttribute("i", -7);
+  g->setAttribute("u", 4000000000u);
+  g->setAttribute("l", 1L << 40);
+  g->setAttribute("d", 0.1);
+  g->setAttribute("f", 0.1f);
+  g->setAttribute("n", n[5]);
+  g->setAttribute("e", e2);
+  g->setAttribute("nv", std::vector<kvr::node>{n[7], n[1]});
+  g->setAttribute("ev", std::vector<kvr::edge>{e3});
+  s2->setAttribute("name", std::string("deep"));
+  return g;
+}
+
+} // namespace
+
+TEST(GraphMLWriter, OutputReadsBackAsTheSameHierarchy) {
+  std::unique_ptr<kvr::Graph> g = richHierarchy();
+  std::unique_ptr<kvr::Graph> back = readDoc(writeDoc(*g));
+  expectSameHierarchy(*g, *back);
+}
+
+TEST(GraphMLWriter, NestedDocumentsSurviveTheFlatForm) {
+  std::string doc = kvrbtest::graphml(
+      R"(<key id="w" for="edge" attr.name="weight" attr.type="double"><default>1</default></key>
+<key id="n" for="graph" attr.name="name" attr.type="string"/>
+)",
+      R"(<graph edgedefault="undirected"><data key="n">top</data>
+<node id="g1"><graph><data key="n">one</data><node id="a"/><node id="b"/><edge source="a" target="b"><data key="w">2</data></edge></graph></node>
+<node id="c"/><edge id="ac" source="a" target="c"/>
+</graph>
+)");
+  std::unique_ptr<kvr::Graph> first = readDoc(doc);
+  std::string flat = writeDoc(*first);
+  std::unique_ptr<kvr::Graph> second = readDoc(flat);
+  expectSameHierarchy(*first, *second);
+  EXPECT_NE(std::string::npos, flat.find("edgedefault=\"undirected\""));
+  EXPECT_NE(std::string::npos, flat.find("<node id=\"g1\">")) << "the document's node ids are kept";
+  EXPECT_NE(std::string::npos, flat.find(">ac</data>")) << "edge ids that not every edge has go out as data";
+  EXPECT_EQ(writeDoc(*second), flat) << "the flat form is a fixed point";
+}
+
+TEST(GraphMLWriter, UnusableIdsAreReplacedAndKeptAsData) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> ids;
+  } cases[] = {{"duplicate", {"x", "x", "y"}}, {"empty", {"x", "", "y"}}, {"control", {"x", "\x01", "y"}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    std::vector<kvr::node> n = g->addNodes(3);
+    auto *ids = g->getLocalProperty<kvr::StringProperty>("graphml.id");
+    for (std::size_t i = 0; i < 3; ++i)
+      ids->setNodeValue(n[i], c.ids[i]);
+    if (std::string(c.name) == "control") {
+      EXPECT_THROW(writeDoc(*g), kvrb::GraphMLError) << "the id goes out as data, which XML cannot carry";
+      continue;
+    }
+    std::string doc = writeDoc(*g);
+    EXPECT_NE(std::string::npos, doc.find("<node id=\"n0\">"));
+    std::unique_ptr<kvr::Graph> back = readDoc(doc);
+    kvr::PropertyInterface *b = back->getLocalProperty("graphml.id");
+    ASSERT_NE(nullptr, b);
+    for (unsigned int i = 0; i < 3; ++i)
+      EXPECT_EQ(c.ids[i], b->getNodeStringValue(kvr::node(i)));
+  }
+}
+
+TEST(GraphMLWriter, RefusesTextXmlCannotCarry) {
+  struct Case {
+    const char *name;
+    std::string value;
+    const char *message;
+  } cases[] = {{"control character", "a\x01" "b", "U+0001"},
+               {"NUL", std::string("a\0b", 3), "U+0000"},
+               {"not UTF-8", "a\xff" "b", "is not UTF-8 text"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    kvr::node n = g->addNode();
+    g->getLocalProperty<kvr::StringProperty>("label")->setNodeValue(n, c.value);
+    try {
+      writeDoc(*g);
+      ADD_FAILURE() << "written without complaint";
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("'label' on node 'n0'")) << e.what();
+    }
+  }
+}

@@ -1,0 +1,55 @@
+//===- FdStream.h - a std::ostream over a file descriptor -------*- C++ -*-===//
+//
+// The plugin writes to a std::ostream that it positions (it patches counts
+// in place), and the output files are made with mkstemp, which hands out a
+// descriptor. This buffer writes to that descriptor and seeks it; it
+// remembers the first system error, so a failed write can be reported with
+// its cause. It borrows the descriptor.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_TOOLS_FDSTREAM_H
+#define KVRB_TOOLS_FDSTREAM_H
+
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+namespace kvrbtool {
+
+class FdBuf final : public std::streambuf {
+public:
+  explicit FdBuf(int fd);
+  ~FdBuf() override;
+  FdBuf(const FdBuf &) = delete;
+  FdBuf &operator=(const FdBuf &) = delete;
+  /// errno of the first failed write or seek; 0 if none.
+  int error() const { return error_; }
+
+protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char *s, std::streamsize n) override;
+  int sync() override;
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+  bool drain();
+
+  int fd_;
+  int error_ = 0;
+  std::vector<char> buffer_;
+};
+
+/// An ostream on its own FdBuf.
+class FdStream final : public std::ostream {
+public:
+  explicit FdStream(int fd) : std::ostream(nullptr), buf_(fd) { rdbuf(&buf_); }
+  int error() const { return buf_.error(); }
+
+private:
+  FdBuf buf_;
+};
+
+} // namespace kvrbtool
+
+#endif // KVRB_TOOLS_FDSTREAM_H

@@ -1,0 +1,36 @@
+//===- Formats.h - reading and writing graphs by format ---------*- C++ -*-===//
+//
+// A .kvrb file is written by the plugin and read by the validating reader;
+// GraphML is read and written by the GraphML library. "-" stands for
+// standard input or output.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_TOOLS_FORMATS_H
+#define KVRB_TOOLS_FORMATS_H
+
+#include "Progress.h"
+
+#include "Graph.h"
+
+#include <memory>
+#include <string>
+
+namespace kvrbtool {
+
+enum class Format { Kvrb, GraphML };
+
+/// The format named `named` (from --from or --to: "kvrb" or "graphml")
+/// when not empty, else the one of `path`'s extension. Throws UsageError
+/// when neither says, naming `option`.
+Format chooseFormat(const std::string &path, const std::string &named, const char *option);
+
+/// Reads the graph at `path`. Throws Failure naming the input.
+std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress);
+
+/// Writes the hierarchy of `g` to `path`, which appears only once it is
+/// whole. Throws Failure naming the output.
+void saveGraph(kvr::Graph &g, const std::string &path, Format format, Progress &progress);
+
+} // namespace kvrbtool
+
+#endif // KVRB_TOOLS_FORMATS_H

@@ -1,0 +1,136 @@
+//===- Info.cpp - what a graph file holds, for people and programs --------===//
+#include "Info.h"
+
+#include "kvrb/AttributeText.h"
+#include "kvrb/ElementIndex.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvrbtool {
+namespace {
+
+using nlohmann::json;
+
+/// The hierarchy depth first, each graph before its subgraphs, with its
+/// depth; an explicit stack, so any depth is fine.
+std::vector<std::pair<const kvr::Graph *, unsigned>> graphsOf(const kvr::Graph &root) {
+  std::vector<std::pair<const kvr::Graph *, unsigned>> out, stack{{&root, 0}};
+  while (!stack.empty()) {
+    std::pair<const kvr::Graph *, unsigned> top = stack.back();
+    stack.pop_back();
+    out.push_back(top);
+    std::vector<std::pair<const kvr::Graph *, unsigned>> children;
+    std::unique_ptr<kvr::Iterator<kvr::Graph *>> it(top.first->getChildGraphs());
+    while (it->hasNext())
+      children.emplace_back(it->next(), top.second + 1);
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+  return out;
+}
+
+json graphEntry(const kvr::Graph &g, unsigned depth) {
+  return {{"id", g.getId()},
+          {"parent", g.isRoot() ? json(nullptr) : json(g.getParentGraph()->getId())},
+          {"depth", depth},
+          {"nodes", g.nodeCount()},
+          {"edges", g.edgeCount()}};
+}
+
+json propertyEntry(const kvr::PropertyInterface &p) {
+  return {{"name", p.getName()},
+          {"graph", p.getGraph()->getId()},
+          {"type", p.getPropertyTypeName()},
+          {"nodeDefault", p.getNodeDefaultStringValue()},
+          {"edgeDefault", p.getEdgeDefaultStringValue()},
+          {"nodeValues", p.numberOfNonDefaultValuatedNodes()},
+          {"edgeValues", p.numberOfNonDefaultValuatedEdges()}};
+}
+
+/// Numbers and booleans as JSON's own, everything else (and the doubles
+/// JSON has no spelling for) as its text.
+json attributeValue(const kvr::DataType &d, const kvrb::ElementIndex &index) {
+  switch (kvrb::attributeKind(d)) {
+  case kvrb::AttributeKind::Bool:
+    return *static_cast<const bool *>(d.value);
+  case kvrb::AttributeKind::Int:
+    return *static_cast<const int *>(d.value);
+  case kvrb::AttributeKind::UnsignedInt:
+    return *static_cast<const unsigned int *>(d.value);
+  case kvrb::AttributeKind::Long:
+    return *static_cast<const long *>(d.value);
+  case kvrb::AttributeKind::Double:
+    if (std::isfinite(*static_cast<const double *>(d.value)))
+      return *static_cast<const double *>(d.value);
+    break;
+  case kvrb::AttributeKind::Float:
+    if (std::isfinite(*static_cast<const float *>(d.value)))
+      return json::number_float_t(*static_cast<const float *>(d.value));
+    break;
+  default:
+    break;
+  }
+  return kvrb::attributeText(d, index);
+}
+
+std::string quoted(const json &s) { return s.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+/// A value as text: strings quoted, so empty ones and spaces show.
+std::string valueText(const json &v) { return v.is_string() ? quoted(v) : v.dump(); }
+
+} // namespace
+
+json summarize(const kvr::Graph &g) {
+  const kvr::Graph &root = *g.getRootGraph();
+  kvrb::ElementIndex index(root);
+  json graphs = json::array(), properties = json::array(), attributes = json::array();
+  for (const auto &entry : graphsOf(root)) {
+    const kvr::Graph &sg = *entry.first;
+    graphs.push_back(graphEntry(sg, entry.second));
+    std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> props(sg.getLocalPropertyIterator());
+    while (props->hasNext())
+      properties.push_back(propertyEntry(*props->next()));
+    std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> attrs(sg.getAttributes().getValues());
+    while (attrs->hasNext()) {
+      std::pair<std::string, kvr::DataType *> a = attrs->next();
+      attributes.push_back({{"graph", sg.getId()},
+                            {"name", a.first},
+                            {"type", kvrb::attributeKindName(kvrb::attributeKind(*a.second))},
+                            {"value", attributeValue(*a.second, index)}});
+    }
+  }
+  std::size_t subgraphs = graphs.size() - 1;
+  return {{"nodes", root.nodeCount()}, {"edges", root.edgeCount()}, {"subgraphs", subgraphs},
+          {"graphs", graphs},          {"properties", properties},  {"attributes", attributes}};
+}
+
+void printSummary(std::ostream &os, const json &s) {
+  os << "nodes: " << s["nodes"] << "\nedges: " << s["edges"] << "\nsubgraphs: " << s["subgraphs"]
+     << "\ngraph tree (id: nodes, edges):\n";
+  for (const json &g : s["graphs"])
+    os << std::string(2 + 2 * g["depth"].get<std::size_t>(), ' ') << g["id"] << ": " << g["nodes"] << " nodes, "
+       << g["edges"] << " edges\n";
+  os << "properties (name: graph, type, defaults, values):\n";
+  if (s["properties"].empty())
+    os << "  none\n";
+  for (const json &p : s["properties"])
+    os << "  " << p["name"].get<std::string>() << ": graph " << p["graph"] << ", "
+       << p["type"].get<std::string>() << ", node default " << quoted(p["nodeDefault"]) << ", edge default "
+       << quoted(p["edgeDefault"]) << ", " << p["nodeValues"] << " node values, " << p["edgeValues"]
+       << " edge values\n";
+  os << "attributes (graph: name, type = value):\n";
+  if (s["attributes"].empty())
+    os << "  none\n";
+  for (const json &a : s["attributes"])
+    os << "  " << a["graph"] << ": " << a["name"].get<std::string>() << ", " << a["type"].get<std::string>()
+       << " = " << valueText(a["value"]) << "\n";
+}
+
+void printSummaryJson(std::ostream &os, const json &s) {
+  os << s.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+} // namespace kvrbtool

@@ -1,0 +1,121 @@
+//===- kvrb.cpp - the kvrb command-line host --------------------*- C++ -*-===//
+//
+// kvrb loads the KVRB Export plugin as the host application does and uses
+// it to write .kvrb files; it reads them back with the validating reader.
+//
+//   kvrb convert IN OUT   GraphML to .kvrb, .kvrb to GraphML (by extension,
+//                         or --from/--to; "-" is standard input or output)
+//   kvrb info FILE        what a .kvrb or GraphML file holds (--json)
+//
+// Data goes to standard output, messages to standard error. Exit status:
+// 0 success, 1 failure, 2 bad usage.
+//
+//===----------------------------------------------------------------------===//
+#include "Errors.h"
+#include "Formats.h"
+#include "Info.h"
+#include "PluginHost.h"
+#include "Progress.h"
+
+#include "FdStream.h"
+#include "Kavro.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <iostream>
+#include <unistd.h>
+
+namespace kvrbtool {
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+struct Options {
+  std::string pluginDir;
+  bool quiet = false;
+  std::string in, out, from, to, bitmapDir;
+  std::string file;
+  bool json = false;
+};
+
+void runConvert(const Options &o) {
+  Format from = chooseFormat(o.in, o.from, "--from");
+  Format to = chooseFormat(o.out, o.to, "--to");
+  if (!o.bitmapDir.empty())
+    kvr::KavroBitmapDir = o.bitmapDir.back() == '/' ? o.bitmapDir : o.bitmapDir + "/";
+  // A missing plugin should stop the work before the input is read.
+  if (to == Format::Kvrb)
+    loadPlugin(pluginDirectory(o.pluginDir));
+  Progress progress(o.quiet);
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, progress);
+  saveGraph(*g, o.out, to, progress);
+}
+
+void runInfo(const Options &o) {
+  Format format = chooseFormat(o.file, o.from, "--from");
+  Progress progress(o.quiet);
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, progress);
+  nlohmann::json summary = summarize(*g);
+  FdStream out(STDOUT_FILENO);
+  if (o.json)
+    printSummaryJson(out, summary);
+  else
+    printSummary(out, summary);
+  out.flush();
+  if (out.error() != 0)
+    failWithErrno("cannot write to standard output", out.error());
+}
+
+int run(int argc, char **argv) {
+  Options o;
+  CLI::App app{"kvrb: converts graphs between GraphML and .kvrb through the KVRB Export plugin, "
+               "and shows what a graph file holds.",
+               "kvrb"};
+  app.footer("Data goes to standard output, messages to standard error.\n"
+             "Exit status: 0 success, 1 failure, 2 bad usage.");
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.add_option("--plugin-dir", o.pluginDir,
+                 std::string("directory holding ") + PLUGIN_FILE + " (default: the install's, else the build's)")
+      ->envname("KVRB_PLUGIN_DIR");
+  app.add_flag("-q,--quiet", o.quiet, "no progress lines on standard error");
+
+  CLI::App *convert = app.add_subcommand("convert", "GraphML to .kvrb, or .kvrb to GraphML");
+  convert->add_option("IN", o.in, "input file, - for standard input")->required();
+  convert->add_option("OUT", o.out, "output file, - for standard output; written only when whole")->required();
+  convert->add_option("--from", o.from, "input format: kvrb or graphml (default: by extension)");
+  convert->add_option("--to", o.to, "output format: kvrb or graphml (default: by extension)");
+  convert->add_option("--bitmap-dir", o.bitmapDir, "the host's bitmap directory during the conversion");
+
+  CLI::App *info = app.add_subcommand("info", "what a .kvrb or GraphML file holds");
+  info->add_option("FILE", o.file, "input file, - for standard input")->required();
+  info->add_option("--from", o.from, "input format: kvrb or graphml (default: by extension)");
+  info->add_flag("--json", o.json, "print the summary as JSON");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : EXIT_USAGE;
+  }
+  try {
+    if (convert->parsed())
+      runConvert(o);
+    else
+      runInfo(o);
+  } catch (const UsageError &e) {
+    std::cerr << "kvrb: " << e.what() << "\nRun with --help for more information.\n";
+    return EXIT_USAGE;
+  } catch (const std::exception &e) {
+    std::cerr << "kvrb: " << e.what() << "\n";
+    return EXIT_FAILED;
+  }
+  return 0;
+}
+
+} // namespace
+} // namespace kvrbtool
+
+int main(int argc, char **argv) { return kvrbtool::run(argc, argv); }
