@@ -63,6 +63,80 @@ struct Graph::Storage {
     return e;
   }
 
+  /// Appends one edge per pair. A large batch is linked in two passes over
+  /// the new edges rather than edge by edge: each pass reads and writes only
+  /// the new edges' own links and one slot per node, where linking one edge
+  /// at a time also visits the links of the previous head of each end's
+  /// list, a random access per end.
+  void newEdges(const std::vector<std::pair<node, node>> &pairs) {
+    if (pairs.size() >= INVALID_ID - ends.size())
+      throw std::length_error("the hierarchy has no edge id left");
+    const unsigned int first = static_cast<unsigned int>(ends.size());
+    // The per-node slots cost 8 bytes a node; worth it when the batch has
+    // at least a quarter as many edges as there are nodes (1000 edges among
+    // 4000 nodes, say).
+    const bool bulk = pairs.size() >= firstEdge.size() / 4;
+    std::vector<std::uint64_t> at(bulk ? firstEdge.size() : 0, UNSET);
+    ends.insert(ends.end(), pairs.begin(), pairs.end());
+    links.resize(ends.size(), Links{{INVALID_ID, INVALID_ID}, {INVALID_ID, INVALID_ID}});
+    for (unsigned int e = first; e < ends.size(); ++e) {
+      const std::pair<node, node> &p = ends[e];
+      if (bulk) {
+        bulkNext(at, e, 0, p.first);
+        if (p.second != p.first)
+          bulkNext(at, e, 1, p.second);
+      } else {
+        link(e, 0, p.first);
+        if (p.second != p.first)
+          link(e, 1, p.second);
+      }
+    }
+    if (bulk)
+      bulkPrev(at, first);
+  }
+
+  // A node's slot during a bulk link: (edge << 1) | side of the edge last
+  // seen at that node, or UNSET.
+  static constexpr std::uint64_t UNSET = ~std::uint64_t(0);
+
+  /// First pass, oldest edge first: a list grows at its head, so an edge's
+  /// next at a node is the edge linked there before it.
+  void bulkNext(std::vector<std::uint64_t> &at, unsigned int e, int side, node n) {
+    std::uint64_t &slot = at[n.id];
+    links[e].next[side] = slot == UNSET ? firstEdge[n.id] : static_cast<unsigned int>(slot >> 1);
+    slot = (std::uint64_t(e) << 1) | static_cast<unsigned int>(side);
+  }
+
+  /// Second pass, newest edge first, after each touched node's head became
+  /// its newest edge: an edge's prev is the edge linked after it; the oldest
+  /// new edge at a node becomes the prev of the node's former head.
+  void bulkPrev(std::vector<std::uint64_t> &at, unsigned int first) {
+    for (std::size_t n = 0; n < at.size(); ++n)
+      if (at[n] != UNSET) {
+        firstEdge[n] = static_cast<unsigned int>(at[n] >> 1);
+        at[n] = UNSET;
+      }
+    for (std::size_t e = ends.size(); e-- > first;) {
+      const std::pair<node, node> &ee = ends[e];
+      if (ee.second != ee.first)
+        bulkPrevAt(at, static_cast<unsigned int>(e), 1, ee.second);
+      bulkPrevAt(at, static_cast<unsigned int>(e), 0, ee.first);
+    }
+    for (std::size_t n = 0; n < at.size(); ++n)
+      if (at[n] != UNSET) {
+        unsigned int oldest = static_cast<unsigned int>(at[n] >> 1);
+        unsigned int former = links[oldest].next[at[n] & 1];
+        if (former != INVALID_ID)
+          links[former].prev[sideAt(former, node(static_cast<unsigned int>(n)))] = oldest;
+      }
+  }
+
+  void bulkPrevAt(std::vector<std::uint64_t> &at, unsigned int e, int side, node n) {
+    std::uint64_t &slot = at[n.id];
+    links[e].prev[side] = slot == UNSET ? INVALID_ID : static_cast<unsigned int>(slot >> 1);
+    slot = (std::uint64_t(e) << 1) | static_cast<unsigned int>(side);
+  }
+
   /// The side by which edge `e` hangs in the list of its end `n`.
   int sideAt(unsigned int e, node n) const { return ends[e].first == n ? 0 : 1; }
 
@@ -159,6 +233,24 @@ struct Graph::ElementSet {
     setBit(listed, id);
     ++live;
     return true;
+  }
+
+  /// Adds `count` ids from `first` on, ids that were never in the set (just
+  /// made), in one pass.
+  void addFresh(unsigned int first, std::size_t count) {
+    std::size_t words = (std::size_t(first) + count + 63) >> 6;
+    if (members.size() < words) {
+      members.resize(words);
+      listed.resize(words);
+    }
+    order.reserve(order.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned int id = first + static_cast<unsigned int>(i);
+      order.push_back(id);
+      setBit(members, id);
+      setBit(listed, id);
+    }
+    live += static_cast<unsigned int>(count);
   }
 
   /// False when `id` was not there.
@@ -302,6 +394,28 @@ edge Graph::addEdge(node src, node tgt) {
   edge e(storage().newEdge(src, tgt));
   addUpward(&Graph::edges_, e.id);
   return e;
+}
+
+void Graph::addEdges(const std::vector<std::pair<node, node>> &ends) {
+  const ElementSet &hierarchyNodes = *root_->nodes_;
+  for (const std::pair<node, node> &p : ends)
+    for (node n : {p.first, p.second})
+      if (!hierarchyNodes.contains(n.id))
+        throw std::invalid_argument("node " + std::to_string(n.id) + " is not in the hierarchy");
+  Storage &s = storage();
+  const unsigned int first = static_cast<unsigned int>(s.ends.size());
+  s.newEdges(ends);
+  // The root holds every node of the hierarchy already.
+  if (!isRoot())
+    for (const std::pair<node, node> &p : ends) {
+      addUpward(&Graph::nodes_, p.first.id);
+      addUpward(&Graph::nodes_, p.second.id);
+    }
+  for (Graph *g = this;; g = g->parent_) {
+    g->edges_->addFresh(first, ends.size());
+    if (g->isRoot())
+      break;
+  }
 }
 
 void Graph::addEdge(edge e) {

@@ -55,6 +55,11 @@ public:
   edge addEdge(node src, node tgt);
   /// Adds an existing edge of the hierarchy, with its ends, to this graph.
   void addEdge(edge e);
+  /// New edges, one per (source, target) pair, in order: the same as
+  /// addEdge(src, tgt) for each pair, with the storage reserved once and the
+  /// incidence lists linked in bulk. Throws std::invalid_argument, having
+  /// added nothing, when an end is not a node of the hierarchy.
+  void addEdges(const std::vector<std::pair<node, node>> &ends);
   /// On the root: deletes the node and its edges everywhere. On a subgraph:
   /// removes them from this graph and its descendants.
   void delNode(node n);

@@ -1,0 +1,100 @@
+//===- KvrbReader.h - read a .kvrb file back into a graph hierarchy -*- C++ -*-===//
+//
+// The reader takes a whole .kvrb file from memory and rebuilds the hierarchy
+// it describes as a new host root graph. It trusts nothing in the file: every
+// count, index, id, name and value is checked before it is used, and the
+// first fault ends the read with a ReadError that says what was wrong and at
+// which byte offset. A file either reads completely or not at all.
+//
+// What the rebuilt hierarchy looks like:
+//   - node and edge k of the file are node and edge k of the new root (a new
+//     root numbers its elements from 0 in creation order);
+//   - each subgraph keeps the id the file gives it, and holds its nodes and
+//     edges in the order of its range records;
+//   - each property lives on the graph its record names, with the file's
+//     defaults and values; in the view path properties ("viewFont" and
+//     "viewTexture") the marker "KavroBitmapDir/" becomes this host's
+//     kvr::KavroBitmapDir again;
+//   - each graph gets the attribute set of its record.
+//
+// Rules the file must follow beyond its layout (the exporter always does):
+//   - the root's id is 0, as the host numbers every root; a subgraph's parent
+//     id names either the root or an earlier subgraph record;
+//   - a subgraph's nodes and edges belong to its parent, no member is listed
+//     twice, and both ends of a subgraph's edge are among its listed nodes;
+//   - a property's values are given for elements of the property's graph;
+//   - edge sets of graph properties and node or edge attribute values name
+//     elements the file has. Attribute handles may also be the invalid id;
+//     and as the exporter writes a handle it cannot number as 0, a 0 in a
+//     file without nodes (or without edges) reads as the invalid handle.
+//
+// The reader does not read the file itself from disk in pieces: readKvrb
+// works on one buffer, and the stream and file forms load the whole input
+// first.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_READER_KVRBREADER_H
+#define KVRB_READER_KVRBREADER_H
+
+#include "ByteReader.h"
+#include "Graph.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kvrb {
+
+/// A file that cannot be read: malformed, truncated, inconsistent, or asking
+/// for more than the read limits allow. what() reads "offset N: message",
+/// offset() is N, the position in the file of the field at fault.
+class ReadError : public kvr::FormatError {
+public:
+  using kvr::FormatError::FormatError;
+};
+
+/// The input could not be loaded (a file that does not open, a stream that
+/// fails before its end).
+class IoError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+/// How much a file may make the reader build. A few bytes can stand for very
+/// much: the header's node count has no bytes behind it at all, and one range
+/// record can stand for every node of the graph. So everything the reader
+/// creates is charged to one budget of elements, which grows with the size of
+/// the file: nodes, edges, subgraph memberships, and the value slots that a
+/// property keeps for every element id up to the highest one given a value.
+struct ReadLimits {
+  /// Elements any file may make, whatever its size.
+  std::uint64_t baseElements = std::uint64_t(1) << 24;
+  /// Further elements per byte of the file.
+  std::uint64_t elementsPerByte = 256;
+
+  /// The budget of a file of `size` bytes, saturating instead of wrapping.
+  /// Example: a 1000-byte file may make 16,777,216 + 256 * 1000 = 17,033,216
+  /// elements.
+  std::uint64_t budget(std::size_t size) const;
+};
+
+/// Rebuilds the hierarchy of the .kvrb file in data[0, size). Borrows the
+/// bytes for the call only. Throws ReadError on any fault of the file.
+std::unique_ptr<kvr::Graph> readKvrb(const void *data, std::size_t size,
+                                     const ReadLimits &limits = ReadLimits());
+
+/// Reads `is` to its end, then as readKvrb. Throws IoError when the stream
+/// fails before its end.
+std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits = ReadLimits());
+
+/// Reads the file at `path`, then as readKvrb. Throws IoError when it cannot
+/// be opened or read.
+std::unique_ptr<kvr::Graph> readKvrbFile(const std::string &path,
+                                         const ReadLimits &limits = ReadLimits());
+
+} // namespace kvrb
+
+#endif // KVRB_READER_KVRBREADER_H

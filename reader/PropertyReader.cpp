@@ -1,0 +1,241 @@
+//===- PropertyReader.cpp - the property section --------------------------===//
+//
+// A property record carries no length: its defaults and values are in the
+// binary forms of its type, and only reading them finds where the record
+// ends. Most of them the property reads itself, through ByteReader. Three
+// kinds of value are read here instead:
+//   - the view path properties ("viewFont", "viewTexture") hold text forms,
+//     whatever their type, with the bitmap directory replaced by a marker;
+//   - a graph property's node values are graph ids, looked up among the
+//     graphs this file made (in constant time, whatever the depth);
+//   - a graph property's edge values are sets of edge indexes, which must
+//     name edges the file has.
+//
+//===----------------------------------------------------------------------===//
+#include "FileReader.h"
+
+#include "Kavro.h"
+#include "Properties.h"
+#include "Types.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kvrb {
+namespace detail {
+
+namespace {
+
+// What every property record takes at least: name length, graph id, type
+// name length and the two value counts, 4 bytes each.
+constexpr std::size_t MIN_PROPERTY_RECORD = 20;
+// A value record starts with the element's index.
+constexpr std::size_t INDEX_SIZE = 4;
+// The shortest quoted string, "" (2 bytes); a graph id, and an edge set's
+// count, take 4.
+constexpr std::size_t MIN_TEXT_SIZE = 2;
+constexpr std::size_t GRAPH_FORM_SIZE = 4;
+
+// What the exporter puts in place of the host's bitmap directory in the view
+// path properties' values.
+const std::string BITMAP_MARKER = "KavroBitmapDir/";
+
+/// `s` with its first marker replaced by this host's bitmap directory.
+std::string withBitmapDir(std::string s) {
+  std::size_t at = s.find(BITMAP_MARKER);
+  if (at != std::string::npos)
+    s.replace(at, BITMAP_MARKER.size(), kvr::KavroBitmapDir);
+  return s;
+}
+
+bool isViewPath(const std::string &name) { return name == "viewFont" || name == "viewTexture"; }
+
+bool isKnownType(const std::string &type) {
+  const std::vector<std::string> &known = kvr::propertyTypeNames();
+  return std::find(known.begin(), known.end(), type) != known.end();
+}
+
+// Node and edge forms of the calls a value part makes.
+unsigned int valueSize(const kvr::PropertyInterface *p, kvr::node) { return p->nodeValueSize(); }
+unsigned int valueSize(const kvr::PropertyInterface *p, kvr::edge) { return p->edgeValueSize(); }
+void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::node n) { p->readNodeValue(in, n); }
+void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::edge e) { p->readEdgeValue(in, e); }
+bool setText(kvr::PropertyInterface *p, kvr::node n, const std::string &s) { return p->setNodeStringValue(n, s); }
+bool setText(kvr::PropertyInterface *p, kvr::edge e, const std::string &s) { return p->setEdgeStringValue(e, s); }
+const char *kindOf(kvr::node) { return "node"; }
+const char *kindOf(kvr::edge) { return "edge"; }
+
+} // namespace
+
+/// Reads the defaults and values of one property record into `p`, a new
+/// property of the file's graph. Borrows the file reader and the property.
+class PropertyRecord {
+public:
+  PropertyRecord(FileReader &file, kvr::PropertyInterface *p)
+      : file_(file), in_(file.in_), p_(p), gp_(dynamic_cast<kvr::GraphProperty *>(p)),
+        view_(isViewPath(p->getName())) {}
+
+  void readDefaults();
+  template <typename Handle> void readValues(std::uint32_t elements);
+
+private:
+  // How a value part stores its values. For edges a graph property's sets
+  // win over the view path text, as in the exporter.
+  enum class Form { BINARY, TEXT, GRAPH_ID, EDGE_SET };
+  Form form(kvr::node) const { return view_ ? Form::TEXT : gp_ != nullptr ? Form::GRAPH_ID : Form::BINARY; }
+  Form form(kvr::edge) const { return gp_ != nullptr ? Form::EDGE_SET : view_ ? Form::TEXT : Form::BINARY; }
+  /// The fewest bytes a value of form `f` takes.
+  template <typename Handle> std::size_t minValueSize(Form f) const {
+    return f == Form::BINARY ? valueSize(p_, Handle()) : f == Form::TEXT ? MIN_TEXT_SIZE : GRAPH_FORM_SIZE;
+  }
+
+  void readTextDefault(const char *kind, bool (kvr::PropertyInterface::*setAll)(const std::string &));
+  std::string defaultText() { return withBitmapDir(kvr::StringType::readb(in_)); }
+  std::string valueText() { return withBitmapDir(kvr::StringType::readQuoted(in_)); }
+  kvr::Graph *graphValue();
+  std::set<kvr::edge> edgeSetValue();
+  void checkEdgeSet(const std::set<kvr::edge> &set, std::uint64_t at) const;
+  template <typename Handle> void setValue(Handle h, Form f);
+  void setGraphValue(kvr::node n) { gp_->setNodeValue(n, graphValue()); }
+  void setGraphValue(kvr::edge e) { gp_->setEdgeValue(e, edgeSetValue()); }
+  std::string name() const { return "property " + shown(p_->getName()) + " of " + graphName(p_->getGraph()); }
+
+  FileReader &file_;
+  kvr::ByteReader &in_;
+  kvr::PropertyInterface *p_;
+  kvr::GraphProperty *gp_; // p_ when it is a graph property, else null
+  bool view_;
+};
+
+// ==== Defaults =============================================================
+
+void PropertyRecord::readDefaults() {
+  if (view_) {
+    readTextDefault("node", &kvr::PropertyInterface::setAllNodeStringValue);
+    std::uint64_t at = in_.offset();
+    readTextDefault("edge", &kvr::PropertyInterface::setAllEdgeStringValue);
+    // The text form of an edge set holds ids the reader has not checked.
+    if (gp_ != nullptr)
+      checkEdgeSet(gp_->getEdgeDefaultValue(), at);
+  } else if (gp_ != nullptr) {
+    gp_->setAllNodeValue(graphValue());
+    gp_->setAllEdgeValue(edgeSetValue());
+  } else {
+    p_->readNodeDefaultValue(in_);
+    p_->readEdgeDefaultValue(in_);
+  }
+}
+
+kvr::Graph *PropertyRecord::graphValue() {
+  std::uint64_t at = in_.offset();
+  std::uint32_t id = in_.u32("graph id");
+  if (id == kvr::INVALID_ID)
+    return nullptr;
+  kvr::Graph *g = file_.graphById(id);
+  if (g == nullptr)
+    failAt(at, "a value of " + name() + " names graph " + std::to_string(id) + ", which the file does not have");
+  return g;
+}
+
+std::set<kvr::edge> PropertyRecord::edgeSetValue() {
+  std::set<kvr::edge> set = kvr::EdgeSetType::readb(in_);
+  // The ids are strictly ascending, so the last one is the largest; it
+  // stands in the 4 bytes before the end of the set.
+  checkEdgeSet(set, in_.offset() - 4);
+  return set;
+}
+
+void PropertyRecord::checkEdgeSet(const std::set<kvr::edge> &set, std::uint64_t at) const {
+  if (!set.empty() && set.rbegin()->id >= file_.numEdges_)
+    failAt(at, "an edge set of " + name() + " names edge " + std::to_string(set.rbegin()->id) +
+                   ", but the file has " + std::to_string(file_.numEdges_) + " edges");
+}
+
+void PropertyRecord::readTextDefault(const char *kind, bool (kvr::PropertyInterface::*setAll)(const std::string &)) {
+  std::uint64_t at = in_.offset();
+  std::string s = defaultText();
+  if (!(p_->*setAll)(s))
+    failAt(at, std::string("the ") + kind + " default of " + name() + ", " + shown(s) + ", is not a " +
+                   p_->getPropertyTypeName() + " value");
+}
+
+// ==== Values ===============================================================
+
+template <typename Handle> void PropertyRecord::readValues(std::uint32_t elements) {
+  const char *kind = kindOf(Handle());
+  Form f = form(Handle());
+  std::uint32_t count = in_.u32("value count");
+  in_.requireItems(count, INDEX_SIZE + minValueSize<Handle>(f), "value record");
+  const kvr::Graph *g = p_->getGraph();
+  // A property keeps a slot for every id up to the highest one it was given
+  // a value for; the slots are charged as they come into use.
+  std::uint64_t slots = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint64_t at = in_.offset();
+    std::uint32_t index = in_.u32("element index");
+    Handle h(index);
+    auto fail = [&](const std::string &why) {
+      failAt(at, std::string(kind) + " value " + std::to_string(i) + " of " + name() + " names " + kind + " " +
+                     std::to_string(index) + why);
+    };
+    if (index >= elements)
+      fail(", but the file has " + std::to_string(elements) + " " + kind + "s");
+    if (!g->isElement(h))
+      fail(", which is not in " + graphName(g));
+    if (index >= slots) {
+      file_.charge(index + 1 - slots, at, [&] { return "the " + std::string(kind) + " values of " + name(); });
+      slots = std::uint64_t(index) + 1;
+    }
+    setValue(h, f);
+  }
+}
+
+template <typename Handle> void PropertyRecord::setValue(Handle h, Form f) {
+  if (f == Form::BINARY) {
+    readBinary(p_, in_, h);
+    return;
+  }
+  if (f != Form::TEXT) {
+    setGraphValue(h);
+    return;
+  }
+  std::uint64_t at = in_.offset();
+  std::string s = valueText();
+  if (!setText(p_, h, s))
+    failAt(at, std::string("the value of ") + kindOf(h) + " " + std::to_string(h.id) + " of " + name() + ", " +
+                   shown(s) + ", is not a " + p_->getPropertyTypeName() + " value");
+}
+
+// ==== Section ==============================================================
+
+void FileReader::readProperties() {
+  std::uint32_t count = in_.u32("property count");
+  in_.requireItems(count, MIN_PROPERTY_RECORD, "property record");
+  for (std::uint32_t i = 0; i < count; ++i)
+    readProperty(i);
+}
+
+void FileReader::readProperty(std::uint32_t record) {
+  std::uint64_t at = in_.offset();
+  std::string name = in_.lengthPrefixed("property name");
+  auto which = [&] { return "property record " + std::to_string(record) + " (" + shown(name) + ")"; };
+  std::uint64_t graphAt = in_.offset();
+  std::uint32_t graphId = in_.u32("property graph id");
+  kvr::Graph *g = graphById(graphId);
+  if (g == nullptr)
+    failAt(graphAt, which() + " names graph " + std::to_string(graphId) + ", which the file does not have");
+  std::uint64_t typeAt = in_.offset();
+  std::string type = in_.lengthPrefixed("property type name");
+  if (!isKnownType(type))
+    failAt(typeAt, which() + " has type " + shown(type) + ", which the host does not know");
+  if (g->existLocalProperty(name))
+    failAt(at, which() + ": " + graphName(g) + " already has a property of that name");
+
+  PropertyRecord rec(*this, g->addLocalProperty(name, type));
+  rec.readDefaults();
+  rec.readValues<kvr::node>(numNodes_);
+  rec.readValues<kvr::edge>(numEdges_);
+}
+
+} // namespace detail
+} // namespace kvrb
