@@ -5,7 +5,8 @@
 //
 //   graph id (4 bytes), the attribute set as DataSet::write writes it, ")"
 //
-// Attribute values that name nodes or edges are written as file indexes.
+// Attribute values that name nodes or edges, in the set itself or in a set
+// nested in it, are written as file indexes.
 // They are renumbered in a copy of the set: the graph's own set is never
 // touched, so an exception halfway leaves it as it was.
 //
@@ -85,8 +86,20 @@ std::optional<DataSet> renumberedCopy(const KVRBExport &ex, const DataSet &set) 
   while (it->hasNext()) {
     const std::pair<std::string, DataType *> entry = it->next();
     const HandleValue kind = handleValue(*entry.second);
-    if (kind == HandleValue::NONE)
+    if (kind == HandleValue::NONE) {
+      // A nested set may hold handles too; left as they are they would name
+      // the exporting host's ids, which mean nothing in the file.
+      if (entry.second->getTypeName() != typeid(DataSet).name())
+        continue;
+      std::optional<DataSet> inner =
+          renumberedCopy(ex, *static_cast<const DataSet *>(entry.second->value));
+      if (!inner)
+        continue;
+      if (!copy)
+        copy.emplace(set);
+      copy->set(entry.first, *inner);
       continue;
+    }
     if (!copy)
       copy.emplace(set);
     // Setting a name that the copy holds replaces the value in place, so

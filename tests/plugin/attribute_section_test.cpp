@@ -97,6 +97,23 @@ TEST_F(AttributeSectionTest, ValuesNamingNodesAndEdgesAreWrittenAsFileIndexes) {
          s.set("edges of nothing", std::vector<edge>{edge(0), edge(0), edge(0)});
        }},
       {"other types as they are", otherTypes, otherTypes},
+      {"handles in nested sets",
+       [&](kvr::DataSet &s) {
+         kvr::DataSet inner, innermost;
+         innermost.set("e", e[3]);
+         inner.set("n", n[4]);
+         inner.set("deeper", innermost);
+         s.set("plain", kvr::DataSet());
+         s.set("nested", inner);
+       },
+       [](kvr::DataSet &s) {
+         kvr::DataSet inner, innermost;
+         innermost.set("e", edge(3));
+         inner.set("n", node(4));
+         inner.set("deeper", innermost);
+         s.set("plain", kvr::DataSet());
+         s.set("nested", inner);
+       }},
       {"mixed entries keep their order",
        [&](kvr::DataSet &s) {
          s.set("a", std::string("x"));
