@@ -583,6 +583,23 @@ Graph *Graph::getDescendantGraph(unsigned int id) {
 
 // ---- Properties ------------------------------------------------------------
 
+PropertyInterface *Graph::addProperty(std::unique_ptr<PropertyInterface> p) {
+  assert(p != nullptr && p->getGraph() == this && "the property must be made for this graph");
+  const std::string &name = p->getName();
+  if (getLocalProperty(name) != nullptr)
+    throw std::invalid_argument("graph " + std::to_string(id_) + " already has a property named '" +
+                                name + "'");
+  properties_.push_back(std::move(p));
+  PropertyInterface *added = properties_.back().get();
+  try {
+    propertiesByName_.emplace(added->getName(), added);
+  } catch (...) {
+    properties_.pop_back();
+    throw;
+  }
+  return added;
+}
+
 PropertyInterface *Graph::addLocalProperty(const std::string &name, const std::string &typeName) {
   if (getLocalProperty(name) != nullptr)
     throw std::invalid_argument("graph " + std::to_string(id_) + " already has a property named '" +
@@ -590,12 +607,12 @@ PropertyInterface *Graph::addLocalProperty(const std::string &name, const std::s
   std::unique_ptr<PropertyInterface> made = makeProperty(typeName, this, name);
   if (made == nullptr)
     throw std::invalid_argument("unknown property type '" + typeName + "'");
-  PropertyInterface *p = made.get();
-  properties_.push_back(std::move(made));
+  PropertyInterface *p = addProperty(std::move(made));
   if (auto *gp = dynamic_cast<GraphProperty *>(p)) {
     try {
       storage().graphProperties.insert(gp);
     } catch (...) {
+      propertiesByName_.erase(name);
       properties_.pop_back();
       throw;
     }
@@ -603,11 +620,13 @@ PropertyInterface *Graph::addLocalProperty(const std::string &name, const std::s
   return p;
 }
 
+PropertyInterface *Graph::adoptLocalProperty(std::unique_ptr<PropertyInterface> p) {
+  return addProperty(std::move(p));
+}
+
 PropertyInterface *Graph::getLocalProperty(const std::string &name) const {
-  for (const std::unique_ptr<PropertyInterface> &p : properties_)
-    if (p->getName() == name)
-      return p.get();
-  return nullptr;
+  auto found = propertiesByName_.find(name);
+  return found == propertiesByName_.end() ? nullptr : found->second;
 }
 
 PropertyInterface *Graph::getProperty(const std::string &name) const {
@@ -620,11 +639,13 @@ PropertyInterface *Graph::getProperty(const std::string &name) const {
 }
 
 void Graph::delLocalProperty(const std::string &name) {
-  auto pos = std::find_if(properties_.begin(), properties_.end(),
-                          [&](const std::unique_ptr<PropertyInterface> &p) { return p->getName() == name; });
-  if (pos == properties_.end())
+  PropertyInterface *doomed = getLocalProperty(name);
+  if (doomed == nullptr)
     return;
-  storage().graphProperties.erase(dynamic_cast<GraphProperty *>(pos->get()));
+  auto pos = std::find_if(properties_.begin(), properties_.end(),
+                          [doomed](const std::unique_ptr<PropertyInterface> &p) { return p.get() == doomed; });
+  storage().graphProperties.erase(dynamic_cast<GraphProperty *>(doomed));
+  propertiesByName_.erase(name);
   properties_.erase(pos);
 }
 

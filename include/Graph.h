@@ -27,6 +27,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,13 +129,7 @@ public:
   /// std::invalid_argument for a name already in use here. Graph-valued
   /// properties are made with addLocalProperty only: deleting a graph resets
   /// only the values of those.
-  PropertyInterface *adoptLocalProperty(std::unique_ptr<PropertyInterface> p) {
-    assert(p != nullptr && p->getGraph() == this && "the property must be made for this graph");
-    if (getLocalProperty(p->getName()) != nullptr)
-      throw std::invalid_argument("property '" + p->getName() + "' exists");
-    properties_.push_back(std::move(p));
-    return properties_.back().get();
-  }
+  PropertyInterface *adoptLocalProperty(std::unique_ptr<PropertyInterface> p);
   /// The property defined on this graph itself; null if none.
   PropertyInterface *getLocalProperty(const std::string &name) const;
   /// The property visible from this graph: its own, else the nearest
@@ -169,7 +164,13 @@ private:
   std::unique_ptr<Storage> storage_;         // the root's only: ends, ids
   std::unique_ptr<ElementSet> nodes_, edges_; // this graph's members
   std::vector<std::unique_ptr<Graph>> children_;
+  /// Takes `p` as a local property; throws for a name in use here.
+  PropertyInterface *addProperty(std::unique_ptr<PropertyInterface> p);
+
+  // Creation order, for getLocalPropertyIterator; the map finds a property
+  // by name in constant time, so a graph with many properties is no slower.
   std::vector<std::unique_ptr<PropertyInterface>> properties_;
+  std::unordered_map<std::string, PropertyInterface *> propertiesByName_;
   DataSet attributes_;
 };
 
