@@ -33,12 +33,23 @@ void KVRBExport::renumber() {
 void KVRBExport::writeEdges(std::ostream &os) {
   // A second walk of the root's edges yields them in the order renumber()
   // saw, so record k describes the edge with index k.
+  //
+  // A batch first takes the ends' host ids and has them all turned into
+  // file indexes once it is full. The ends are scattered over the node
+  // index, so most lookups miss the cache; one after another in a tight
+  // loop, the 2000 reads of a batch overlap instead of each waiting behind
+  // the iterator calls around it.
   RecordBatch vEdges(os);
+  auto fileIndex = [this](std::uint32_t id) { return getNode(node(id)).id; };
   std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
   while (edges->hasNext()) {
     const std::pair<node, node> &ends = graph->getEdgeEnds(edges->next());
-    vEdges.add(getNode(ends.first).id, getNode(ends.second).id);
+    if (vEdges.stage(ends.first.id, ends.second.id)) {
+      vEdges.transform(fileIndex);
+      vEdges.flush();
+    }
   }
+  vEdges.transform(fileIndex);
   vEdges.flush();
 }
 

@@ -85,9 +85,7 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
       return false;
     const T e = elements.next();
     const std::size_t start = buf.size();
-    unsigned char index[INDEX_SIZE];
-    storeLE32(index, indexOf(e).id);
-    buf.sputn(reinterpret_cast<const char *>(index), INDEX_SIZE);
+    buf.putLE32(indexOf(e).id);
     writeValue(staging, e);
     if (staging.fail())
       return false;

@@ -41,12 +41,25 @@ public:
   /// Stores the record (first, second); a batch that becomes full goes out
   /// at once as one 8000-byte write.
   void add(std::uint32_t first, std::uint32_t second) {
+    if (stage(first, second))
+      flush();
+  }
+
+  /// Stores the record without writing anything: true when the batch is now
+  /// full, and must be written with flush() before the next record.
+  bool stage(std::uint32_t first, std::uint32_t second) {
     assert(held_ < CAPACITY && "a full batch is written before the next record");
     unsigned char *record = buffer_.get() + held_ * RECORD_SIZE;
     storeLE32(record, first);
     storeLE32(record + 4, second);
-    if (++held_ == CAPACITY)
-      flush();
+    return ++held_ == CAPACITY;
+  }
+
+  /// Replaces every integer of the records held, v, by f(v).
+  template <typename F> void transform(F f) {
+    unsigned char *const end = buffer_.get() + held_ * RECORD_SIZE;
+    for (unsigned char *p = buffer_.get(); p != end; p += 4)
+      storeLE32(p, f(loadLE32(p)));
   }
 
   /// Writes the records held, with one write; nothing when there are none.

@@ -23,9 +23,12 @@
 #ifndef KVRB_STAGINGBUFFER_H
 #define KVRB_STAGINGBUFFER_H
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -56,6 +59,20 @@ public:
   std::size_t size() const { return static_cast<std::size_t>(pptr() - pbase()); }
   /// True once a write did not fit into a fixed block.
   bool overrun() const { return overrun_; }
+
+  /// Stages `v` as 4 little-endian bytes: what sputn of those bytes does,
+  /// without the virtual call and the copy of a length known only at run
+  /// time. The section writer stages the file index of every record so.
+  void putLE32(std::uint32_t v) {
+    if (epptr() - pptr() >= 4) {
+      storeLE32(reinterpret_cast<unsigned char *>(pptr()), v);
+      pbump(4);
+      return;
+    }
+    unsigned char b[4];
+    storeLE32(b, v);
+    xsputn(reinterpret_cast<const char *>(b), 4);
+  }
 
   /// Hands the staged bytes to `os` in one write and starts the next batch
   /// at the start of the storage.

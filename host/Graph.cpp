@@ -283,17 +283,19 @@ namespace {
 template <typename Handle> class ElementIterator final : public Iterator<Handle> {
 public:
   ElementIterator(const std::vector<unsigned int> &order, const std::vector<std::uint64_t> &members)
-      : cur_(order.data()), end_(order.data() + order.size()), members_(members.data()) {}
-
-  bool hasNext() override {
+      : cur_(order.data()), end_(order.data() + order.size()), members_(members.data()) {
     skipDead();
-    return cur_ != end_;
   }
 
+  // cur_ always rests on a live entry or at the end, so hasNext() is one
+  // comparison and each entry is tested once.
+  bool hasNext() override { return cur_ != end_; }
+
   Handle next() override {
-    skipDead();
     assert(cur_ != end_ && "next() past the end");
-    return Handle(*cur_++);
+    const Handle h(*cur_++);
+    skipDead();
+    return h;
   }
 
 private:

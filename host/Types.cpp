@@ -70,7 +70,7 @@ public:
   }
   void flush() {
     if (size_ != 0)
-      os_.write(buf_, static_cast<std::streamsize>(size_));
+      writeBytes(os_, buf_, size_);
     size_ = 0;
   }
 

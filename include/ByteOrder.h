@@ -11,9 +11,12 @@
 #ifndef KVR_BYTEORDER_H
 #define KVR_BYTEORDER_H
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
+#include <streambuf>
 
 namespace kvr {
 
@@ -60,17 +63,49 @@ inline double doubleFromBits(std::uint64_t u) {
   return d;
 }
 
+namespace detail {
+
+/// The put area of any stream buffer. Its operations are protected members
+/// of std::streambuf; a pointer to member formed in a derived class still
+/// points into std::streambuf, so it applies to every buffer.
+struct PutArea : std::streambuf {
+  static char *next(std::streambuf &b) { return (b.*&PutArea::pptr)(); }
+  static char *end(std::streambuf &b) { return (b.*&PutArea::epptr)(); }
+  static void advance(std::streambuf &b, int n) { (b.*&PutArea::pbump)(n); }
+};
+
+} // namespace detail
+
+/// Writes `n` bytes to `os` as os.write(p, n) does. A few bytes at a time,
+/// the sentry and the virtual call of os.write cost more than the copy, so
+/// when the stream is good, flushes no tied stream, has no unitbuf flag and
+/// its buffer has room, the bytes go straight into the buffer's put area:
+/// what sputc does for one byte.
+inline void writeBytes(std::ostream &os, const void *p, std::size_t n) {
+  std::streambuf *b = os.rdbuf();
+  const bool plain = os.good() && os.tie() == nullptr && (os.flags() & std::ios_base::unitbuf) == 0;
+  if (plain && b != nullptr && n <= static_cast<std::size_t>(INT_MAX)) {
+    char *next = detail::PutArea::next(*b);
+    if (n <= static_cast<std::size_t>(detail::PutArea::end(*b) - next)) {
+      std::memcpy(next, p, n);
+      detail::PutArea::advance(*b, static_cast<int>(n));
+      return;
+    }
+  }
+  os.write(static_cast<const char *>(p), static_cast<std::streamsize>(n));
+}
+
 /// Writes `v` as 4 little-endian bytes with one stream write.
 inline void writeLE32(std::ostream &os, std::uint32_t v) {
   unsigned char b[4];
   storeLE32(b, v);
-  os.write(reinterpret_cast<const char *>(b), 4);
+  writeBytes(os, b, 4);
 }
 
 inline void writeLE64(std::ostream &os, std::uint64_t v) {
   unsigned char b[8];
   storeLE64(b, v);
-  os.write(reinterpret_cast<const char *>(b), 8);
+  writeBytes(os, b, 8);
 }
 
 } // namespace kvr

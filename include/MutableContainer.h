@@ -59,6 +59,9 @@ private:
   // minIndex and maxIndex of a container that holds nothing.
   static constexpr unsigned int EMPTY_MARK = 4294967295u;
 
+  /// get() past the dense store's fast path: a container holding nothing,
+  /// an index outside the dense range, the sparse store, a damaged state.
+  typename StoredType<TYPE>::ReturnedConstValue getOutsideDense(unsigned int i) const;
   void vectset(unsigned int i, Value value);
   void compress(unsigned int min, unsigned int max, unsigned int nbElements);
   void vecttohash();

@@ -39,8 +39,9 @@ public:
   void setDefault(const T &v) { def_ = v; }
   unsigned int count() const { return count_; }
   bool isSet(unsigned int id) const;
-  /// The first marked id at or after `from`, or INVALID_ID.
-  unsigned int nextSet(unsigned int from) const;
+  /// The marks: bit id % 64 of word id / 64 is set for every marked id.
+  /// Walking the words in order visits the ids in ascending order.
+  const std::vector<std::uint64_t> &marks() const { return bits_; }
 
 private:
   // A wrapper, so that bool values get their own bytes instead of

@@ -3,6 +3,11 @@
 // Included at the end of MutableContainer.h. Both stores and the conversions
 // between them live here; the header explains when the container switches.
 //
+// set, get and their helpers on the way are declared inline: the export
+// calls them once per element, and in a shared object a template function
+// that is not inline may be interposed, so the compiler calls it through the
+// PLT instead of inlining it.
+//
 //===----------------------------------------------------------------------===//
 #ifndef KVR_MUTABLECONTAINER_CXX
 #define KVR_MUTABLECONTAINER_CXX
@@ -41,7 +46,7 @@ template <typename TYPE> MutableContainer<TYPE>::~MutableContainer() {
 //===----------------------------------------------------------------------===//
 
 template <typename TYPE>
-void MutableContainer<TYPE>::set(unsigned int i, const TYPE &value) {
+inline void MutableContainer<TYPE>::set(unsigned int i, const TYPE &value) {
   assert(i != EMPTY_MARK && "4294967295 marks an empty container");
   const bool removal = StoredType<TYPE>::equal(defaultValue, value);
 
@@ -91,16 +96,25 @@ void MutableContainer<TYPE>::set(unsigned int i, const TYPE &value) {
 }
 
 template <typename TYPE>
-typename StoredType<TYPE>::ReturnedConstValue
+inline typename StoredType<TYPE>::ReturnedConstValue
 MutableContainer<TYPE>::get(unsigned int i) const {
+  // The dense store first: the export reads it for every element it writes.
+  // With minIndex <= maxIndex, the unsigned i - minIndex is within the range
+  // exactly when minIndex <= i <= maxIndex.
+  if (state == VECT && maxIndex != EMPTY_MARK)
+    return i - minIndex <= maxIndex - minIndex ? (*vData)[i - minIndex] : defaultValue;
+  return getOutsideDense(i);
+}
+
+template <typename TYPE>
+typename StoredType<TYPE>::ReturnedConstValue
+MutableContainer<TYPE>::getOutsideDense(unsigned int i) const {
   if (maxIndex == EMPTY_MARK)
     return defaultValue;
 
   switch (state) {
   case VECT:
-    if (i > maxIndex || i < minIndex)
-      return defaultValue;
-    return (*vData)[i - minIndex];
+    return defaultValue;
   case HASH: {
     const auto it = hData->find(i);
     return it == hData->end() ? defaultValue : it->second;
@@ -118,10 +132,19 @@ MutableContainer<TYPE>::get(unsigned int i) const {
 //===----------------------------------------------------------------------===//
 
 template <typename TYPE>
-void MutableContainer<TYPE>::vectset(unsigned int i, Value value) {
+inline void MutableContainer<TYPE>::vectset(unsigned int i, Value value) {
   if (minIndex == EMPTY_MARK) {
     minIndex = maxIndex = i;
     vData->push_back(value);
+    ++elementInserted;
+    return;
+  }
+
+  // The next index up, the renumbering's every store: the new slot takes
+  // the value at once instead of the default that would be overwritten.
+  if (i == maxIndex + 1) {
+    vData->push_back(value);
+    ++maxIndex;
     ++elementInserted;
     return;
   }
@@ -149,7 +172,7 @@ void MutableContainer<TYPE>::vectset(unsigned int i, Value value) {
 //===----------------------------------------------------------------------===//
 
 template <typename TYPE>
-void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max,
+inline void MutableContainer<TYPE>::compress(unsigned int min, unsigned int max,
                                       unsigned int nbElements) {
   if (max == EMPTY_MARK || max - min < 10)
     return;

@@ -3,6 +3,9 @@
 // Included at the end of Properties.h. The non-default values are found by
 // scanning the bit words of a ValueStore from low ids to high ones, so every
 // walk yields ascending ids and reads the value slots in memory order.
+// ValueStore's get and isSet are declared inline so that the value writers
+// compiled into the host library inline them rather than call them through
+// the PLT.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVR_PROPERTIES_CXX
@@ -17,7 +20,7 @@ namespace kvr {
 
 // ==== ValueStore ===========================================================
 
-template <typename T> const T &ValueStore<T>::get(unsigned int id) const {
+template <typename T> inline const T &ValueStore<T>::get(unsigned int id) const {
   return isSet(id) ? values_[id].v : def_;
 }
 
@@ -53,22 +56,8 @@ template <typename T> void ValueStore<T>::clear() {
   count_ = 0;
 }
 
-template <typename T> bool ValueStore<T>::isSet(unsigned int id) const {
+template <typename T> inline bool ValueStore<T>::isSet(unsigned int id) const {
   return id / 64 < bits_.size() && ((bits_[id / 64] >> (id % 64)) & 1) != 0;
-}
-
-template <typename T> unsigned int ValueStore<T>::nextSet(unsigned int from) const {
-  std::size_t w = from / 64;
-  if (w >= bits_.size())
-    return INVALID_ID;
-  // Drops the bits of the ids below `from` in its word.
-  std::uint64_t word = bits_[w] & (~std::uint64_t(0) << (from % 64));
-  while (word == 0) {
-    if (++w == bits_.size())
-      return INVALID_ID;
-    word = bits_[w];
-  }
-  return static_cast<unsigned int>(w * 64 + static_cast<unsigned int>(__builtin_ctzll(word)));
 }
 
 namespace detail {
@@ -91,30 +80,52 @@ template <> struct PropertyValueIO<GraphType> {
 };
 
 /// The non-default elements of a store in ascending id order, optionally
-/// only those of graph `g`. Borrows the store and `g`.
+/// only those of graph `g`. Walks the store's mark words in memory order,
+/// keeping the marks of the current word that are still to come. Borrows
+/// the store and `g`; the store must not change while the iterator lives.
 template <typename H, typename T> class NonDefaultIterator final : public Iterator<H> {
 public:
-  NonDefaultIterator(const ValueStore<T> &store, const Graph *g) : store_(store), g_(g) {
-    seek(0);
+  NonDefaultIterator(const ValueStore<T> &store, const Graph *g)
+      : word_(store.marks().data()), end_(store.marks().data() + store.marks().size()), g_(g) {
+    if (word_ != end_)
+      pending_ = *word_;
+    advance();
   }
   bool hasNext() override { return next_ != INVALID_ID; }
   H next() override {
     assert(hasNext() && "next() past the end");
     H h(next_);
-    // next_ + 1 may be INVALID_ID itself, which never holds a value.
-    seek(next_ + 1);
+    advance();
     return h;
   }
 
 private:
-  void seek(unsigned int from) {
-    unsigned int id = store_.nextSet(from);
-    while (id != INVALID_ID && g_ != nullptr && !g_->isElement(H(id)))
-      id = store_.nextSet(id + 1);
-    next_ = id;
+  /// Moves next_ to the next marked id (of g_, when there is one), or to
+  /// INVALID_ID past the last.
+  void advance() {
+    for (;;) {
+      while (pending_ == 0) {
+        if (word_ == end_ || ++word_ == end_) {
+          next_ = INVALID_ID;
+          return;
+        }
+        pending_ = *word_;
+        base_ += 64;
+      }
+      const unsigned int id = base_ + static_cast<unsigned int>(__builtin_ctzll(pending_));
+      // Clears the lowest set bit, the mark just taken.
+      pending_ &= pending_ - 1;
+      if (g_ == nullptr || g_->isElement(H(id))) {
+        next_ = id;
+        return;
+      }
+    }
   }
 
-  const ValueStore<T> &store_;
+  const std::uint64_t *word_; // the word being walked
+  const std::uint64_t *end_;
+  std::uint64_t pending_ = 0; // its marks not yet yielded
+  unsigned int base_ = 0;     // the id of its bit 0
   const Graph *g_;
   unsigned int next_ = INVALID_ID;
 };

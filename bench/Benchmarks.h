@@ -1,0 +1,36 @@
+//===- Benchmarks.h - the benchmark families and what they share -*- C++ -*-===//
+//
+// main() registers the families in an order that keeps one generated
+// hierarchy alive at a time: everything that uses a case at one scale runs
+// before the next case is made.
+//
+// Benchmark names: export/<case>/<scale>/<sink>, read/<case>/<scale>,
+// host/<walk>/<scale>, container/<state>/<operation>.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_BENCH_BENCHMARKS_H
+#define KVRB_BENCH_BENCHMARKS_H
+
+#include "Generator.h"
+#include "Graph.h"
+
+#include <string>
+
+namespace kvrbbench {
+
+/// The hierarchy of case `c` at scale `s`, made on first use. Making
+/// another one releases it; the reference stays valid until then.
+kvr::Graph &hierarchy(Case c, const Scale &s);
+
+/// The bytes of the export of hierarchy(c, s), made on first use and kept
+/// until another file is asked for.
+const std::string &exportedFile(Case c, const Scale &s);
+
+void registerExport(Case c, const Scale &s);
+void registerRead(Case c, const Scale &s);
+void registerHostWalks(const Scale &s);
+void registerContainer();
+
+} // namespace kvrbbench
+
+#endif // KVRB_BENCH_BENCHMARKS_H

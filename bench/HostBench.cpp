@@ -1,0 +1,149 @@
+//===- HostBench.cpp - what the host layer costs per element ---------------===//
+//
+// The walks that an export makes, one at a time, on case H: the root's node
+// and edge iterators (with the edge ends), the members of every subgraph,
+// the non-default values of a property, and the host's value writers into an
+// 8000-byte block reused like the export's staging block. Counter:
+// ns_per_elem, per element walked.
+//
+//===----------------------------------------------------------------------===//
+#include "Benchmarks.h"
+#include "Properties.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvrbbench {
+
+namespace {
+
+/// Runs `walk`, which returns the number of elements it visited, and
+/// reports the time per element.
+void walkBenchmark(benchmark::State &state, Scale s, const std::function<std::uint64_t(kvr::Graph &)> &walk) {
+  kvr::Graph &g = hierarchy(Case::H, s);
+  std::uint64_t elements = 0;
+  double time = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    elements += walk(g);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    time += t;
+    state.SetIterationTime(t);
+  }
+  if (elements != 0)
+    state.counters["ns_per_elem"] = time * 1e9 / double(elements);
+}
+
+template <typename T> std::uint64_t drain(kvr::Iterator<T> *raw) {
+  std::unique_ptr<kvr::Iterator<T>> it(raw);
+  std::uint64_t n = 0;
+  while (it->hasNext()) {
+    benchmark::DoNotOptimize(it->next());
+    ++n;
+  }
+  return n;
+}
+
+std::uint64_t rootNodes(kvr::Graph &g) { return drain(g.getNodeIterator()); }
+
+std::uint64_t rootEdgesWithEnds(kvr::Graph &g) {
+  std::unique_ptr<kvr::Iterator<kvr::edge>> it(g.getEdgeIterator());
+  std::uint64_t n = 0;
+  while (it->hasNext()) {
+    benchmark::DoNotOptimize(g.getEdgeEnds(it->next()));
+    ++n;
+  }
+  return n;
+}
+
+std::uint64_t subGraphMembers(kvr::Graph &g) {
+  std::uint64_t n = 0;
+  std::unique_ptr<kvr::Iterator<kvr::Graph *>> tops(g.getChildGraphs());
+  std::vector<kvr::Graph *> pending;
+  while (tops->hasNext())
+    pending.push_back(tops->next());
+  while (!pending.empty()) {
+    kvr::Graph *sg = pending.back();
+    pending.pop_back();
+    n += drain(sg->getNodeIterator()) + drain(sg->getEdgeIterator());
+    std::unique_ptr<kvr::Iterator<kvr::Graph *>> children(sg->getChildGraphs());
+    while (children->hasNext())
+      pending.push_back(children->next());
+  }
+  return n;
+}
+
+std::uint64_t nonDefaultEdges(kvr::Graph &g) {
+  return drain(g.getLocalProperty("weight")->getNonDefaultValuatedEdges(nullptr));
+}
+
+/// An 8000-byte block written over and over, like the export's staging
+/// block: the value writers find room in its put area, as they do there.
+class ReusedBlock final : public std::streambuf {
+public:
+  ReusedBlock() { setp(block_, block_ + sizeof block_); }
+
+protected:
+  int_type overflow(int_type c) override {
+    setp(block_, block_ + sizeof block_);
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+      sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+
+private:
+  char block_[8000];
+};
+
+kvr::Iterator<kvr::node> *nonDefault(const kvr::PropertyInterface &p, kvr::node) {
+  return p.getNonDefaultValuatedNodes(nullptr);
+}
+kvr::Iterator<kvr::edge> *nonDefault(const kvr::PropertyInterface &p, kvr::edge) {
+  return p.getNonDefaultValuatedEdges(nullptr);
+}
+void writeValue(const kvr::PropertyInterface &p, std::ostream &os, kvr::node n) { p.writeNodeValue(os, n); }
+void writeValue(const kvr::PropertyInterface &p, std::ostream &os, kvr::edge e) { p.writeEdgeValue(os, e); }
+
+/// The non-default nodes or edges (H) of property `name` with their values
+/// written into a ReusedBlock.
+template <typename H> std::uint64_t writeValues(kvr::Graph &g, const char *name) {
+  const kvr::PropertyInterface *p = g.getLocalProperty(name);
+  ReusedBlock block;
+  std::ostream os(&block);
+  std::unique_ptr<kvr::Iterator<H>> it(nonDefault(*p, H()));
+  std::uint64_t n = 0;
+  while (it->hasNext()) {
+    writeValue(*p, os, it->next());
+    ++n;
+  }
+  return n;
+}
+
+} // namespace
+
+void registerHostWalks(const Scale &s) {
+  const std::pair<const char *, std::function<std::uint64_t(kvr::Graph &)>> walks[] = {
+      {"root_nodes", rootNodes},
+      {"root_edges_ends", rootEdgesWithEnds},
+      {"subgraph_members", subGraphMembers},
+      {"nondefault_edges", nonDefaultEdges},
+      {"write_edge_double", [](kvr::Graph &g) { return writeValues<kvr::edge>(g, "weight"); }},
+      {"write_edge_int", [](kvr::Graph &g) { return writeValues<kvr::edge>(g, "rank"); }},
+      {"write_node_label", [](kvr::Graph &g) { return writeValues<kvr::node>(g, "label"); }},
+  };
+  for (const auto &w : walks) {
+    const std::string name = std::string("host/") + w.first + "/" + s.name;
+    benchmark::RegisterBenchmark(name.c_str(), walkBenchmark, s, w.second)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+}
+
+} // namespace kvrbbench
