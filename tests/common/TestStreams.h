@@ -46,9 +46,10 @@ protected:
     if (traits_type::eq_int_type(c, traits_type::eof()))
       return traits_type::not_eof(c);
     char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
-    return c;
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
+  /// Where the next byte goes.
+  std::size_t position() const { return pos_; }
   pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
     // tellp() asks for the offset 0 from the current position.
     if (off == 0 && dir == std::ios_base::cur)
@@ -103,46 +104,21 @@ private:
 
 /// Takes the first `limit` bytes, then refuses every write; positions work
 /// like RecordingStreamBuf's within what was taken.
-class FailingStreamBuf : public std::streambuf {
+class FailingStreamBuf : public RecordingStreamBuf {
 public:
   explicit FailingStreamBuf(std::size_t limit) : limit_(limit) {}
-  const std::string &bytes() const { return data_; }
 
 protected:
   std::streamsize xsputn(const char *s, std::streamsize n) override {
-    std::size_t room = pos_ >= limit_ ? 0 : limit_ - pos_;
+    std::size_t room = position() >= limit_ ? 0 : limit_ - position();
     std::size_t take = std::min(room, static_cast<std::size_t>(n));
-    std::size_t end = pos_ + take;
-    if (end > data_.size())
-      data_.resize(end);
-    data_.replace(pos_, take, s, take);
-    pos_ = end;
+    if (take != 0)
+      RecordingStreamBuf::xsputn(s, static_cast<std::streamsize>(take));
     return static_cast<std::streamsize>(take);
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-      return traits_type::not_eof(c);
-    char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
-  }
-  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
-    off_type base = dir == std::ios_base::beg ? 0
-                    : dir == std::ios_base::cur ? static_cast<off_type>(pos_)
-                                                : static_cast<off_type>(data_.size());
-    off_type target = base + off;
-    if (target < 0 || target > static_cast<off_type>(data_.size()))
-      return pos_type(off_type(-1));
-    pos_ = static_cast<std::size_t>(target);
-    return pos_type(target);
-  }
-  pos_type seekpos(pos_type p, std::ios_base::openmode which) override {
-    return seekoff(off_type(p), std::ios_base::beg, which);
   }
 
 private:
   std::size_t limit_;
-  std::string data_;
-  std::size_t pos_ = 0;
 };
 
 /// The exception that test doubles throw on purpose.
