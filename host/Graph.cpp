@@ -14,11 +14,23 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace kvr {
+
+namespace {
+
+/// Room for `more` elements past the end of `v`, growing it at least twofold
+/// so that many small batches stay linear.
+template <typename T> void reserveMore(std::vector<T> &v, std::size_t more) {
+  if (v.capacity() - v.size() < more)
+    v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
+} // namespace
 
 // ---- Storage ---------------------------------------------------------------
 
@@ -34,50 +46,80 @@ struct Graph::Storage {
 
   // By edge id: (source, target); (invalid, invalid) once the edge is deleted.
   std::vector<std::pair<node, node>> ends;
-  std::vector<Links> links; // by edge id
-  // By node id: the first incident edge, INVALID_ID for none. The size is the
-  // next node id, as ends.size() is the next edge id.
+  // By edge id, for the edges below `linked` only. Edges are linked when
+  // something first walks or changes the lists (a deletion), not when they
+  // are added: a bulk addition then only appends ends, and a hierarchy that
+  // never deletes never pays 16 bytes an edge. Linking the pending edges in
+  // id order gives the same lists as linking each one as it came.
+  std::vector<Links> links;
+  unsigned int linked = 0;
+  // By node id: the first incident edge, INVALID_ID for none; exact only
+  // once every edge is linked. The size is the next node id, as ends.size()
+  // is the next edge id.
   std::vector<unsigned int> firstEdge;
   // Past every graph id given so far, chosen ones included.
   unsigned int nextGraphId = 1;
   std::unordered_map<unsigned int, Graph *> graphs;    // borrowed
   std::unordered_set<GraphProperty *> graphProperties; // borrowed
 
-  unsigned int newNode() {
+  /// Makes `count` nodes; returns the first one's id.
+  unsigned int newNodes(std::size_t count) {
     // INVALID_ID names no node, so it is never given out.
-    if (firstEdge.size() >= INVALID_ID)
+    if (count > INVALID_ID - firstEdge.size())
       throw std::length_error("the hierarchy has no node id left");
-    firstEdge.push_back(INVALID_ID);
-    return static_cast<unsigned int>(firstEdge.size() - 1);
+    const unsigned int first = static_cast<unsigned int>(firstEdge.size());
+    firstEdge.resize(firstEdge.size() + count, INVALID_ID);
+    return first;
   }
 
   unsigned int newEdge(node src, node tgt) {
     if (ends.size() >= INVALID_ID)
       throw std::length_error("the hierarchy has no edge id left");
-    unsigned int e = static_cast<unsigned int>(ends.size());
-    links.push_back(Links{{INVALID_ID, INVALID_ID}, {INVALID_ID, INVALID_ID}});
     ends.emplace_back(src, tgt);
-    link(e, 0, src);
-    if (tgt != src)
-      link(e, 1, tgt);
-    return e;
+    return static_cast<unsigned int>(ends.size() - 1);
   }
 
-  /// Appends one edge per pair. A large batch is linked in two passes over
-  /// the new edges rather than edge by edge: each pass reads and writes only
-  /// the new edges' own links and one slot per node, where linking one edge
-  /// at a time also visits the links of the previous head of each end's
-  /// list, a random access per end.
-  void newEdges(const std::vector<std::pair<node, node>> &pairs) {
+  /// Appends one edge per pair, each end being below `nodes` (every node
+  /// id given so far when none was deleted). Returns false, having added
+  /// nothing, when an end is not. A block is checked and then copied while it
+  /// is still in the cache: 4096 pairs are 32 KB.
+  bool newEdgesBelow(const std::vector<std::pair<node, node>> &pairs, std::size_t nodes) {
+    constexpr std::size_t BLOCK = 4096;
     if (pairs.size() >= INVALID_ID - ends.size())
       throw std::length_error("the hierarchy has no edge id left");
-    const unsigned int first = static_cast<unsigned int>(ends.size());
-    // The per-node slots cost 8 bytes a node; worth it when the batch has
-    // at least a quarter as many edges as there are nodes (1000 edges among
+    reserveMore(ends, pairs.size());
+    const std::size_t first = ends.size();
+    for (std::size_t at = 0; at < pairs.size(); at += BLOCK) {
+      const auto from = pairs.begin() + static_cast<std::ptrdiff_t>(at);
+      const auto to = pairs.begin() + static_cast<std::ptrdiff_t>(std::min(at + BLOCK, pairs.size()));
+      unsigned int top = 0;
+      for (auto p = from; p != to; ++p)
+        top = std::max(top, std::max(p->first.id, p->second.id));
+      if (top >= nodes) {
+        ends.resize(first);
+        return false;
+      }
+      ends.insert(ends.end(), from, to);
+    }
+    return true;
+  }
+
+  /// Links every edge not linked yet. Many pending edges are linked in two
+  /// passes over them rather than edge by edge: each pass reads and writes
+  /// only the pending edges' own links and one slot per node, where linking
+  /// one edge at a time also visits the links of the previous head of each
+  /// end's list, a random access per end.
+  void linkPending() {
+    const unsigned int first = linked;
+    if (first == ends.size())
+      return;
+    // No pending edge was deleted: every deletion links first.
+    const std::size_t pending = ends.size() - first;
+    // The per-node slots cost 8 bytes a node; worth it when at least a
+    // quarter as many edges as there are nodes are pending (1000 edges among
     // 4000 nodes, say).
-    const bool bulk = pairs.size() >= firstEdge.size() / 4;
+    const bool bulk = pending >= firstEdge.size() / 4;
     std::vector<std::uint64_t> at(bulk ? firstEdge.size() : 0, UNSET);
-    ends.insert(ends.end(), pairs.begin(), pairs.end());
     links.resize(ends.size(), Links{{INVALID_ID, INVALID_ID}, {INVALID_ID, INVALID_ID}});
     for (unsigned int e = first; e < ends.size(); ++e) {
       const std::pair<node, node> &p = ends[e];
@@ -93,6 +135,7 @@ struct Graph::Storage {
     }
     if (bulk)
       bulkPrev(at, first);
+    linked = static_cast<unsigned int>(ends.size());
   }
 
   // A node's slot during a bulk link: (edge << 1) | side of the edge last
@@ -199,20 +242,34 @@ void setBit(std::vector<std::uint64_t> &bits, unsigned int id) {
   bits[id >> 6] |= std::uint64_t(1) << (id & 63);
 }
 
+/// Sets the bits of ids [from, to), whole words at a time where it can.
+void setBits(std::vector<std::uint64_t> &bits, std::size_t from, std::size_t to) {
+  for (; from < to && (from & 63) != 0; ++from)
+    setBit(bits, static_cast<unsigned int>(from));
+  for (; to - from >= 64; from += 64)
+    bits[from >> 6] = ~std::uint64_t(0);
+  for (; from < to; ++from)
+    setBit(bits, static_cast<unsigned int>(from));
+}
+
 void clearBit(std::vector<std::uint64_t> &bits, unsigned int id) {
   bits[id >> 6] &= ~(std::uint64_t(1) << (id & 63));
 }
 
 } // namespace
 
-// The members in insertion order. A removal only clears the member bit and
-// leaves a dead entry in `order`; dead entries are swept out when they
-// outnumber the live ones, and before an id comes back, so that an id has at
-// most one entry and a re-added element goes to the end.
+// The members in insertion order: the ids [0, leading) first, then those
+// of `order`. A set that takes fresh ids from 0 on in bulk (the root, as a
+// file is read) so stores nothing for them until a sweep needs the entries.
+// A removal only clears the member bit and leaves a dead entry; dead entries
+// are swept out when they outnumber the live ones, and before an id comes
+// back, so that an id has at most one entry and a re-added element goes to
+// the end.
 struct Graph::ElementSet {
+  unsigned int leading = 0;
   std::vector<unsigned int> order;
   std::vector<std::uint64_t> members; // bit per id: in the set
-  std::vector<std::uint64_t> listed;  // bit per id: has an entry in order
+  std::vector<std::uint64_t> listed;  // bit per id: has an entry
   unsigned int live = 0;
 
   bool contains(unsigned int id) const { return testBit(members, id); }
@@ -243,13 +300,15 @@ struct Graph::ElementSet {
       members.resize(words);
       listed.resize(words);
     }
-    order.reserve(order.size() + count);
-    for (std::size_t i = 0; i < count; ++i) {
-      unsigned int id = first + static_cast<unsigned int>(i);
-      order.push_back(id);
-      setBit(members, id);
-      setBit(listed, id);
+    if (order.empty() && first == leading) {
+      leading += static_cast<unsigned int>(count);
+    } else {
+      reserveMore(order, count);
+      for (std::size_t i = 0; i < count; ++i)
+        order.push_back(first + static_cast<unsigned int>(i));
     }
+    setBits(members, first, std::size_t(first) + count);
+    setBits(listed, first, std::size_t(first) + count);
     live += static_cast<unsigned int>(count);
   }
 
@@ -259,56 +318,85 @@ struct Graph::ElementSet {
       return false;
     clearBit(members, id);
     --live;
-    if (order.size() - live > live)
+    if (leading + order.size() - live > live)
       compact();
     return true;
   }
 
   void compact() {
-    std::size_t kept = 0;
-    for (unsigned int id : order) {
+    std::vector<unsigned int> kept;
+    kept.reserve(live);
+    auto sweep = [&](unsigned int id) {
       if (contains(id))
-        order[kept++] = id;
+        kept.push_back(id);
       else
         clearBit(listed, id);
-    }
-    order.resize(kept);
+    };
+    for (unsigned int id = 0; id < leading; ++id)
+      sweep(id);
+    for (unsigned int id : order)
+      sweep(id);
+    order = std::move(kept);
+    leading = 0;
   }
 };
 
 namespace {
 
-/// Walks an ElementSet's order, skipping dead entries. Borrows the set's
-/// arrays, which must not change while the iterator lives.
-template <typename Handle> class ElementIterator final : public Iterator<Handle> {
+/// Walks an ElementSet's entries, the ids [0, leading) and then `order`,
+/// skipping dead ones. Borrows the set's arrays, which must not change while
+/// the iterator lives. Without LEADING the set must have no leading ids, and
+/// the walk tests the order alone.
+template <typename Handle, bool LEADING> class ElementIterator final : public Iterator<Handle> {
 public:
-  ElementIterator(const std::vector<unsigned int> &order, const std::vector<std::uint64_t> &members)
-      : cur_(order.data()), end_(order.data() + order.size()), members_(members.data()) {
+  ElementIterator(unsigned int leading, const std::vector<unsigned int> &order,
+                  const std::vector<std::uint64_t> &members)
+      : leading_(leading), cur_(order.data()), end_(order.data() + order.size()), members_(members.data()) {
+    assert((LEADING || leading == 0) && "the set has leading ids");
     skipDead();
   }
 
-  // cur_ always rests on a live entry or at the end, so hasNext() is one
-  // comparison and each entry is tested once.
-  bool hasNext() override { return cur_ != end_; }
+  // Each part rests on a live entry or at its end, so each entry is tested
+  // once.
+  bool hasNext() override { return (LEADING && at_ < leading_) || cur_ != end_; }
 
   Handle next() override {
-    assert(cur_ != end_ && "next() past the end");
-    const Handle h(*cur_++);
+    assert(hasNext() && "next() past the end");
+    const Handle h(LEADING && at_ < leading_ ? at_++ : *cur_++);
     skipDead();
     return h;
   }
 
 private:
-  // Every id in order has its word in members, so no bound check is needed.
+  // Every entry has its word in members, so no bound check is needed.
+  bool isLive(unsigned int id) const { return ((members_[id >> 6] >> (id & 63)) & 1u) != 0; }
+
   void skipDead() {
-    while (cur_ != end_ && ((members_[*cur_ >> 6] >> (*cur_ & 63)) & 1u) == 0)
+    if (LEADING) {
+      while (at_ < leading_ && !isLive(at_))
+        ++at_;
+      if (at_ < leading_)
+        return;
+    }
+    while (cur_ != end_ && !isLive(*cur_))
       ++cur_;
   }
 
+  unsigned int at_ = 0;
+  const unsigned int leading_;
   const unsigned int *cur_;
   const unsigned int *end_;
   const std::uint64_t *members_;
 };
+
+/// A new iterator over `set`'s members, the simpler walk when it can.
+template <typename Handle>
+Iterator<Handle> *iterate(unsigned int leading, const std::vector<unsigned int> &order,
+                          const std::vector<std::uint64_t> &members) {
+  if (leading == 0)
+    return new ElementIterator<Handle, false>(leading, order, members);
+  return new ElementIterator<Handle, true>(leading, order, members);
+}
 
 /// A new iterator over the objects that `owners` holds, which it borrows.
 template <typename T> Iterator<T *> *borrowAll(const std::vector<std::unique_ptr<T>> &owners) {
@@ -371,16 +459,24 @@ void Graph::addUpward(Members set, unsigned int id) {
 }
 
 node Graph::addNode() {
-  node n(storage().newNode());
+  node n(storage().newNodes(1));
   addUpward(&Graph::nodes_, n.id);
   return n;
 }
 
 std::vector<node> Graph::addNodes(unsigned int count) {
+  const unsigned int first = storage().newNodes(count);
+  // New ids are in no graph yet, so every graph up to the root takes them
+  // all, in order.
+  for (Graph *g = this;; g = g->parent_) {
+    g->nodes_->addFresh(first, count);
+    if (g->isRoot())
+      break;
+  }
   std::vector<node> added;
   added.reserve(count);
   for (unsigned int i = 0; i < count; ++i)
-    added.push_back(addNode());
+    added.push_back(node(first + i));
   return added;
 }
 
@@ -400,13 +496,19 @@ edge Graph::addEdge(node src, node tgt) {
 
 void Graph::addEdges(const std::vector<std::pair<node, node>> &ends) {
   const ElementSet &hierarchyNodes = *root_->nodes_;
-  for (const std::pair<node, node> &p : ends)
-    for (node n : {p.first, p.second})
-      if (!hierarchyNodes.contains(n.id))
-        throw std::invalid_argument("node " + std::to_string(n.id) + " is not in the hierarchy");
   Storage &s = storage();
   const unsigned int first = static_cast<unsigned int>(s.ends.size());
-  s.newEdges(ends);
+  // While the root has every node id given so far, none deleted, a bound
+  // checks the ends; else, or when it fails, each end is looked up, which
+  // also finds the first stranger for the message.
+  const std::size_t made = s.firstEdge.size();
+  if (hierarchyNodes.live != made || !s.newEdgesBelow(ends, made)) {
+    for (const std::pair<node, node> &p : ends)
+      for (node n : {p.first, p.second})
+        if (!hierarchyNodes.contains(n.id))
+          throw std::invalid_argument("node " + std::to_string(n.id) + " is not in the hierarchy");
+    s.newEdgesBelow(ends, INVALID_ID);
+  }
   // The root holds every node of the hierarchy already.
   if (!isRoot())
     for (const std::pair<node, node> &p : ends) {
@@ -444,7 +546,8 @@ void Graph::dropEdge(edge e) {
 void Graph::delNode(node n) {
   if (!isElement(n))
     return;
-  const Storage &s = storage();
+  Storage &s = storage();
+  s.linkPending();
   // A descendant of a graph without the node cannot hold it either.
   visitSubtree([&](Graph &g) {
     if (!g.isElement(n))
@@ -468,8 +571,10 @@ void Graph::delEdge(edge e) {
     g.dropEdge(e);
     return true;
   });
-  if (isRoot())
+  if (isRoot()) {
+    storage().linkPending();
     storage().detachEdge(e);
+  }
 }
 
 bool Graph::isElement(node n) const { return nodes_->contains(n.id); }
@@ -478,11 +583,11 @@ unsigned int Graph::nodeCount() const { return nodes_->live; }
 unsigned int Graph::edgeCount() const { return edges_->live; }
 
 Iterator<node> *Graph::getNodeIterator() const {
-  return new ElementIterator<node>(nodes_->order, nodes_->members);
+  return iterate<node>(nodes_->leading, nodes_->order, nodes_->members);
 }
 
 Iterator<edge> *Graph::getEdgeIterator() const {
-  return new ElementIterator<edge>(edges_->order, edges_->members);
+  return iterate<edge>(edges_->leading, edges_->order, edges_->members);
 }
 
 const std::pair<node, node> &Graph::getEdgeEnds(edge e) const {

@@ -51,6 +51,9 @@ private:
   // Sections, in file order.
   void readHeader();
   void readEdges();
+  /// Fails at the first of records [from, to) of the edge section at p
+  /// (file offset `base`) that names a node the file lacks, if any.
+  void checkRecords(const unsigned char *p, std::uint64_t base, std::size_t from, std::size_t to) const;
   void readHierarchy();
   void readSubGraph(std::uint32_t record);
   template <typename Handle>

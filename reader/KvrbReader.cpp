@@ -1,16 +1,20 @@
 //===- KvrbReader.cpp - entry points, header and edge section -------------===//
 //
 // The edge section is most of a topology-only file, so it is read straight
-// from the buffer: one bounds check for the whole section, two loads and two
-// comparisons per record, and all edges go to the root in one call.
+// from the buffer: one bounds check for the whole section, one maximum per
+// block of records in place of a check per end, and all edges go to the root
+// in one call.
 //
 //===----------------------------------------------------------------------===//
 #include "FileReader.h"
 
 #include "ByteOrder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -32,6 +36,31 @@ namespace {
 constexpr std::uint32_t MAGIC = 0x22794C1B;
 constexpr std::uint8_t MAJOR = 1;
 constexpr std::size_t EDGE_RECORD_SIZE = 8;
+
+/// Edge records as (source, target) pairs, so that a block of records goes
+/// into the vector of ends in one insert. Borrows the section's bytes.
+struct EdgeRecords {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = std::pair<kvr::node, kvr::node>;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const value_type *;
+  using reference = value_type;
+
+  const unsigned char *at = nullptr;
+
+  value_type operator*() const { return value_type(kvr::node(kvr::loadLE32(at)), kvr::node(kvr::loadLE32(at + 4))); }
+  EdgeRecords &operator++() {
+    at += EDGE_RECORD_SIZE;
+    return *this;
+  }
+  EdgeRecords operator++(int) {
+    EdgeRecords was = *this;
+    at += EDGE_RECORD_SIZE;
+    return was;
+  }
+  bool operator==(const EdgeRecords &o) const { return at == o.at; }
+  bool operator!=(const EdgeRecords &o) const { return at != o.at; }
+};
 
 std::string hex32(std::uint32_t v) {
   char buf[11];
@@ -114,21 +143,37 @@ void FileReader::readHeader() {
 
 // ==== Edge section =========================================================
 
-void FileReader::readEdges() {
-  in_.requireItems(numEdges_, EDGE_RECORD_SIZE, "edge record");
-  std::uint64_t base = in_.offset();
-  const unsigned char *p = in_.bytes(std::size_t(numEdges_) * EDGE_RECORD_SIZE, "edge section");
-  std::vector<std::pair<kvr::node, kvr::node>> ends(numEdges_);
-  for (std::uint32_t k = 0; k < numEdges_; ++k, p += EDGE_RECORD_SIZE) {
-    std::uint32_t src = kvr::loadLE32(p);
-    std::uint32_t tgt = kvr::loadLE32(p + 4);
+void FileReader::checkRecords(const unsigned char *p, std::uint64_t base, std::size_t from, std::size_t to) const {
+  for (std::size_t k = from; k < to; ++k) {
+    std::uint32_t src = kvr::loadLE32(p + k * EDGE_RECORD_SIZE);
+    std::uint32_t tgt = kvr::loadLE32(p + k * EDGE_RECORD_SIZE + 4);
     if (src >= numNodes_ || tgt >= numNodes_) {
       bool bad = src >= numNodes_;
       failAt(base + std::uint64_t(k) * EDGE_RECORD_SIZE + (bad ? 0 : 4),
              "edge record " + std::to_string(k) + " names node " + std::to_string(bad ? src : tgt) +
                  ", but the file has " + std::to_string(numNodes_) + " nodes");
     }
-    ends[k] = std::make_pair(kvr::node(src), kvr::node(tgt));
+  }
+}
+
+void FileReader::readEdges() {
+  in_.requireItems(numEdges_, EDGE_RECORD_SIZE, "edge record");
+  std::uint64_t base = in_.offset();
+  const unsigned char *p = in_.bytes(std::size_t(numEdges_) * EDGE_RECORD_SIZE, "edge section");
+  // A block of records is cleared by one maximum and then decoded while it
+  // is still in the cache (8192 records are 64 KB); only a block that fails
+  // the maximum is walked again for the first fault.
+  constexpr std::size_t BLOCK = 8192;
+  std::vector<std::pair<kvr::node, kvr::node>> ends;
+  ends.reserve(numEdges_);
+  for (std::size_t from = 0; from < numEdges_; from += BLOCK) {
+    const std::size_t to = std::min<std::size_t>(from + BLOCK, numEdges_);
+    std::uint32_t top = 0;
+    for (std::size_t i = 2 * from; i < 2 * to; ++i)
+      top = std::max(top, kvr::loadLE32(p + 4 * i));
+    if (top >= numNodes_)
+      checkRecords(p, base, from, to);
+    ends.insert(ends.end(), EdgeRecords{p + from * EDGE_RECORD_SIZE}, EdgeRecords{p + to * EDGE_RECORD_SIZE});
   }
   root_->addNodes(numNodes_);
   root_->addEdges(ends);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace kvr;
@@ -141,6 +142,119 @@ TEST(GraphElements, MembershipMatchesAListModelUnderAddsAndRemovals) {
     ASSERT_EQ(model.size(), sub->nodeCount());
   }
   EXPECT_EQ(40u, g->nodeCount());
+}
+
+// Bulk additions are kept lazily (no incidence lists until a deletion, no
+// order entries for a run of fresh ids). Mixed with single additions,
+// deletions from the root and from a subgraph, and re-additions, they must
+// behave as plain lists do.
+TEST(GraphElements, BulkAdditionsMixedWithDeletionsMatchAListModel) {
+  std::unique_ptr<Graph> g = newGraph();
+  Graph *sub = g->addSubGraph();
+  struct Model {
+    std::vector<unsigned int> nodes, edges;
+  } inRoot, inSub;
+  std::vector<std::pair<node, node>> ends; // by edge id
+  auto has = [](const std::vector<unsigned int> &v, unsigned int id) {
+    return std::find(v.begin(), v.end(), id) != v.end();
+  };
+  auto addTo = [&](Model &m, unsigned int e) {
+    for (node end : {ends[e].first, ends[e].second})
+      if (!has(m.nodes, end.id))
+        m.nodes.push_back(end.id);
+    if (!has(m.edges, e))
+      m.edges.push_back(e);
+  };
+  auto dropNode = [&](Model &m, unsigned int n) {
+    m.nodes.erase(std::remove(m.nodes.begin(), m.nodes.end(), n), m.nodes.end());
+    m.edges.erase(std::remove_if(m.edges.begin(), m.edges.end(),
+                                 [&](unsigned int e) { return ends[e].first.id == n || ends[e].second.id == n; }),
+                  m.edges.end());
+  };
+  auto pick = [](Lcg &rng, const std::vector<unsigned int> &v) { return v[rng.next(static_cast<std::uint32_t>(v.size()))]; };
+  Lcg rng{99};
+  for (int step = 0; step < 800; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    const bool viaSub = rng.next(2) == 0;
+    Graph *target = viaSub ? sub : g.get();
+    Model &own = viaSub ? inSub : inRoot;
+    switch (rng.next(6)) {
+    case 0:
+      for (node n : target->addNodes(rng.next(5))) {
+        inRoot.nodes.push_back(n.id);
+        if (viaSub)
+          inSub.nodes.push_back(n.id);
+      }
+      break;
+    case 1:
+    case 2: {
+      if (inRoot.nodes.empty())
+        break;
+      std::vector<std::pair<node, node>> batch(rng.next(2) == 0 ? 1 : rng.next(12));
+      for (std::pair<node, node> &p : batch)
+        p = std::make_pair(node(pick(rng, inRoot.nodes)), node(pick(rng, inRoot.nodes)));
+      if (batch.size() == 1)
+        EXPECT_EQ(ends.size(), target->addEdge(batch[0].first, batch[0].second).id);
+      else
+        target->addEdges(batch);
+      for (const std::pair<node, node> &p : batch) {
+        ends.push_back(p);
+        inRoot.edges.push_back(static_cast<unsigned int>(ends.size() - 1));
+        if (viaSub)
+          addTo(inSub, static_cast<unsigned int>(ends.size() - 1));
+      }
+      break;
+    }
+    case 3:
+      if (!own.nodes.empty()) {
+        unsigned int n = pick(rng, own.nodes);
+        target->delNode(node(n));
+        dropNode(own, n);
+        dropNode(inSub, n);
+      }
+      break;
+    case 4:
+      if (!own.edges.empty()) {
+        unsigned int e = pick(rng, own.edges);
+        target->delEdge(edge(e));
+        own.edges.erase(std::find(own.edges.begin(), own.edges.end(), e));
+        inSub.edges.erase(std::remove(inSub.edges.begin(), inSub.edges.end(), e), inSub.edges.end());
+      }
+      break;
+    default:
+      if (!inRoot.edges.empty()) {
+        unsigned int e = pick(rng, inRoot.edges);
+        sub->addEdge(edge(e));
+        addTo(inSub, e);
+      }
+      break;
+    }
+    ASSERT_EQ(inRoot.nodes, nodeIds(g.get()));
+    ASSERT_EQ(inRoot.edges, edgeIds(g.get()));
+    ASSERT_EQ(inSub.nodes, nodeIds(sub));
+    ASSERT_EQ(inSub.edges, edgeIds(sub));
+    ASSERT_EQ(inRoot.edges.size(), g->edgeCount());
+    ASSERT_EQ(inSub.nodes.size(), sub->nodeCount());
+  }
+  for (unsigned int e : inRoot.edges)
+    EXPECT_EQ(ends[e], g->getEdgeEnds(edge(e)));
+}
+
+// A bulk addition checks every end against the nodes of the hierarchy,
+// deleted ones and ones never made included, and adds nothing when one
+// fails.
+TEST(GraphElements, BulkEdgesNamingAStrangerAddNothing) {
+  std::unique_ptr<Graph> g = newGraph();
+  std::vector<node> n = g->addNodes(3);
+  EXPECT_THROW(g->addEdges({{n[0], n[1]}, {n[2], node(3)}}), std::invalid_argument);
+  g->delNode(n[1]);
+  EXPECT_THROW(g->addEdges({{n[0], n[2]}, {n[2], n[1]}}), std::invalid_argument);
+  EXPECT_EQ(0u, g->edgeCount());
+  g->addEdges({{n[0], n[2]}, {n[2], n[2]}});
+  EXPECT_EQ((std::vector<unsigned int>{0, 1}), edgeIds(g.get()));
+  g->delNode(n[2]);
+  EXPECT_EQ(0u, g->edgeCount());
+  EXPECT_EQ((std::vector<unsigned int>{0}), nodeIds(g.get()));
 }
 
 // ---- Subgraphs -----------------------------------------------------------------
