@@ -522,6 +522,24 @@ void Graph::addEdges(const std::vector<std::pair<node, node>> &ends) {
   }
 }
 
+void Graph::addEdges(std::vector<std::pair<node, node>> &&ends) {
+  Storage &s = storage();
+  const std::size_t made = s.firstEdge.size();
+  const auto below = [made](const std::pair<node, node> &p) {
+    return p.first.id < made && p.second.id < made;
+  };
+  // Taken over only where the copying form would store exactly these ends
+  // as the first edges: a root with no edge yet and no node deleted.
+  if (!isRoot() || !s.ends.empty() || root_->nodes_->live != made || ends.size() >= INVALID_ID ||
+      !std::all_of(ends.begin(), ends.end(), below)) {
+    addEdges(static_cast<const std::vector<std::pair<node, node>> &>(ends));
+    return;
+  }
+  const std::size_t count = ends.size();
+  s.ends = std::move(ends);
+  edges_->addFresh(0, count);
+}
+
 void Graph::addEdge(edge e) {
   if (!root_->isElement(e))
     throw std::invalid_argument("edge " + std::to_string(e.id) + " is not in the hierarchy");

@@ -58,9 +58,12 @@ public:
   void addEdge(edge e);
   /// New edges, one per (source, target) pair, in order: the same as
   /// addEdge(src, tgt) for each pair, with the storage reserved once and the
-  /// incidence lists linked in bulk. Throws std::invalid_argument, having
+  /// incidence lists linked in bulk when first needed. Throws std::invalid_argument, having
   /// added nothing, when an end is not a node of the hierarchy.
   void addEdges(const std::vector<std::pair<node, node>> &ends);
+  /// The same; a root without edges takes `ends` over instead of copying it
+  /// (a reader rebuilding a file's edges).
+  void addEdges(std::vector<std::pair<node, node>> &&ends);
   /// On the root: deletes the node and its edges everywhere. On a subgraph:
   /// removes them from this graph and its descendants.
   void delNode(node n);

@@ -176,7 +176,7 @@ void FileReader::readEdges() {
     ends.insert(ends.end(), EdgeRecords{p + from * EDGE_RECORD_SIZE}, EdgeRecords{p + to * EDGE_RECORD_SIZE});
   }
   root_->addNodes(numNodes_);
-  root_->addEdges(ends);
+  root_->addEdges(std::move(ends));
 }
 
 } // namespace detail

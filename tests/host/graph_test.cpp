@@ -257,6 +257,25 @@ TEST(GraphElements, BulkEdgesNamingAStrangerAddNothing) {
   EXPECT_EQ((std::vector<unsigned int>{0}), nodeIds(g.get()));
 }
 
+// A root without edges takes the moved vector over; what it holds afterwards
+// must be what the copying form gives, deletions included.
+TEST(GraphElements, MovedBulkEdgesBehaveLikeCopiedOnes) {
+  const std::vector<std::pair<node, node>> ends = {
+      {node(0), node(1)}, {node(1), node(1)}, {node(2), node(0)}, {node(0), node(1)}};
+  std::unique_ptr<Graph> copied = newGraph(), moved = newGraph();
+  copied->addNodes(3);
+  moved->addNodes(3);
+  copied->addEdges(ends);
+  moved->addEdges(std::vector<std::pair<node, node>>(ends));
+  for (Graph *g : {copied.get(), moved.get()}) {
+    g->delNode(node(1));
+    EXPECT_EQ((std::vector<unsigned int>{2}), edgeIds(g));
+    EXPECT_EQ(ends[2], g->getEdgeEnds(edge(2)));
+    g->addEdges(std::vector<std::pair<node, node>>{{node(2), node(2)}});
+    EXPECT_EQ((std::vector<unsigned int>{2, 4}), edgeIds(g));
+  }
+}
+
 // ---- Subgraphs -----------------------------------------------------------------
 
 class GraphHierarchy : public testing::Test {
