@@ -40,7 +40,7 @@ void KVRBExport::writeEdges(std::ostream &os) {
   // loop, the 2000 reads of a batch overlap instead of each waiting behind
   // the iterator calls around it.
   RecordBatch vEdges(os);
-  auto fileIndex = [this](std::uint32_t id) { return getNode(node(id)).id; };
+  auto fileIndex = [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); };
   std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
   while (edges->hasNext()) {
     const std::pair<node, node> &ends = graph->getEdgeEnds(edges->next());

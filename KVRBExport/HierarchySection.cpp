@@ -45,9 +45,10 @@ void pushChildren(const Graph *g, std::vector<Graph *> &pending) {
   std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(base), pending.end());
 }
 
-/// Writes one range list of the members that `members` yields, each turned
-/// into its file index by `fileIndex`. False when the stream cannot report
-/// its write position, which the count patching needs; the export then ends.
+/// Writes one range list of the members that `members` yields, turned into
+/// file indexes by `fileIndex(ids, n)`, which rewrites the n host ids in
+/// `ids` in place. False when the stream cannot report its write position,
+/// which the count patching needs; the export then ends.
 template <typename ELEMENT, typename FileIndex>
 bool writeRanges(std::ostream &os, std::unique_ptr<Iterator<ELEMENT>> members,
                  FileIndex fileIndex) {
@@ -62,17 +63,26 @@ bool writeRanges(std::ostream &os, std::unique_ptr<Iterator<ELEMENT>> members,
   std::uint32_t numRanges = 0;
   bool pendingWrite = false; // a run is open
   std::uint32_t first = 0, last = 0;
+  // The members' ids are turned into file indexes a batch at a time: the
+  // lookups of a batch then run in one tight loop.
+  std::uint32_t ids[RecordBatch::CAPACITY];
   while (members->hasNext()) {
-    const std::uint32_t current = fileIndex(members->next()).id;
-    if (!pendingWrite) {
-      first = current;
-    } else if (current != last + 1) {
-      vRanges.add(first, last);
-      ++numRanges;
-      first = current;
+    std::size_t n = 0;
+    while (n < RecordBatch::CAPACITY && members->hasNext())
+      ids[n++] = members->next().id;
+    fileIndex(ids, n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t current = ids[k];
+      if (!pendingWrite) {
+        first = current;
+      } else if (current != last + 1) {
+        vRanges.add(first, last);
+        ++numRanges;
+        first = current;
+      }
+      last = current;
+      pendingWrite = true;
     }
-    last = current;
-    pendingWrite = true;
   }
   if (!pendingWrite)
     return true; // no member: the zero count stands
@@ -117,9 +127,9 @@ bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGrap
     storeLE32(ids + 4, sg->getParentGraph()->getId());
     os.write(reinterpret_cast<const char *>(ids), sizeof ids);
     if (!writeRanges(os, NodeIterator(sg->getNodeIterator()),
-                     [this](node n) { return getNode(n); }) ||
+                     [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); }) ||
         !writeRanges(os, EdgeIterator(sg->getEdgeIterator()),
-                     [this](edge e) { return getEdge(e); }))
+                     [this](std::uint32_t *ids, std::size_t n) { getEdges(ids, n); }))
       return false;
   }
   return true;

@@ -33,6 +33,7 @@
 #include "MutableContainer.h"
 #include "Plugin.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -90,6 +91,10 @@ public:
   node getNode(node n) const { return nodeIndex->get(n.id); }
   /// An edge's file index.
   edge getEdge(edge e) const { return edgeIndex->get(e.id); }
+  /// Replaces each of the `n` node ids in `ids` by its file index.
+  void getNodes(unsigned int *ids, std::size_t n) const { nodeIndex->getIds(ids, ids, n); }
+  /// Replaces each of the `n` edge ids in `ids` by its file index.
+  void getEdges(unsigned int *ids, std::size_t n) const { edgeIndex->getIds(ids, ids, n); }
 
   /// Appends every descendant of `g` to `vsg`, each before its own
   /// subgraphs, children in getChildGraphs() order. Does not add `g`.

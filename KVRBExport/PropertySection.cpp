@@ -61,10 +61,11 @@ void writeCounted(std::ostream &os, const std::string &s) {
 }
 
 /// Writes `count`, then one record per element of `elements`: its file index
-/// (`indexOf`) and the value that `writeValue` stages. `valueSize` 0 means
-/// values of any size; otherwise every value must be exactly that long.
-/// False when a record came out wrong, when the elements are not `count`
-/// many, or when the output has failed.
+/// and the value that `writeValue` stages. `indexOf(ids, n)` turns the n host
+/// ids in `ids` into file indexes. `valueSize` 0 means values of any size;
+/// otherwise every value must be exactly that long. False when a record came
+/// out wrong, when the elements are not `count` many, or when the output has
+/// failed.
 template <typename T, typename IndexOf, typename WriteValue>
 bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elements,
                        unsigned int valueSize, IndexOf indexOf, WriteValue writeValue) {
@@ -77,6 +78,20 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
   // An allocation failure in the buffer reaches the caller instead of
   // being turned into a failed stream.
   staging.exceptions(std::ios::badbit);
+  // A record is staged with the element's host id in its index field; the
+  // ids of a whole batch are turned into file indexes together just before
+  // it goes out, which costs far less than one lookup per record.
+  unsigned int ids[BATCH_RECORDS];
+  std::size_t starts[BATCH_RECORDS]; // where each record of the batch begins
+  unsigned int held = 0;             // records of the batch
+  auto flush = [&] {
+    indexOf(ids, held);
+    for (unsigned int k = 0; k < held; ++k)
+      buf.overwriteLE32(starts[k], ids[k]);
+    held = 0;
+    buf.flushTo(os);
+    return !os.fail();
+  };
   unsigned int staged = 0; // records of the whole part
   while (elements.hasNext()) {
     // The count already stands in the file: a record beyond it, or too few
@@ -85,29 +100,28 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
       return false;
     const T e = elements.next();
     const std::size_t start = buf.size();
-    buf.putLE32(indexOf(e).id);
+    ids[held] = e.id;
+    starts[held] = start;
+    buf.putLE32(e.id);
     writeValue(staging, e);
     if (staging.fail())
       return false;
     if (valueSize != 0 && (buf.overrun() || buf.size() - start != recordSize))
       return false;
-    if (++staged % BATCH_RECORDS == 0) {
-      buf.flushTo(os);
-      if (os.fail())
-        return false;
-    }
+    ++staged;
+    if (++held == BATCH_RECORDS && !flush())
+      return false;
   }
   if (staged != count)
     return false;
-  buf.flushTo(os);
-  return !os.fail();
+  return flush();
 }
 
 bool writeNodeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
                      bool pnViewProp) {
   const unsigned int count = p.numberOfNonDefaultValuatedNodes(nullptr);
   std::unique_ptr<Iterator<node>> it(p.getNonDefaultValuatedNodes(nullptr));
-  auto indexOf = [&ex](node n) { return ex.getNode(n); };
+  auto indexOf = [&ex](unsigned int *ids, std::size_t n) { ex.getNodes(ids, n); };
   if (pnViewProp)
     return writeValueRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, node n) {
       std::string v = p.getNodeStringValue(n);
@@ -140,7 +154,7 @@ bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
                      const std::string &typeName, bool pnViewProp) {
   const unsigned int count = p.numberOfNonDefaultValuatedEdges(nullptr);
   std::unique_ptr<Iterator<edge>> it(p.getNonDefaultValuatedEdges(nullptr));
-  auto indexOf = [&ex](edge e) { return ex.getEdge(e); };
+  auto indexOf = [&ex](unsigned int *ids, std::size_t n) { ex.getEdges(ids, n); };
   const unsigned int valueSize = p.edgeValueSize();
   if (const GraphProperty *gp = asGraphProperty(p, typeName))
     return writeValueRecords(os, count, *it, 0, indexOf, [gp, &ex](std::ostream &s, edge e) {

@@ -50,16 +50,25 @@ public:
   bool stage(std::uint32_t first, std::uint32_t second) {
     assert(held_ < CAPACITY && "a full batch is written before the next record");
     unsigned char *record = buffer_.get() + held_ * RECORD_SIZE;
-    storeLE32(record, first);
-    storeLE32(record + 4, second);
+    // One 64-bit store: first in the low half, so its bytes come first.
+    storeLE64(record, static_cast<std::uint64_t>(second) << 32 | first);
     return ++held_ == CAPACITY;
   }
 
-  /// Replaces every integer of the records held, v, by f(v).
+  /// Replaces the integers of the records held, in record order: f(v, n)
+  /// gets the n of them in the array v and rewrites them in place.
   template <typename F> void transform(F f) {
-    unsigned char *const end = buffer_.get() + held_ * RECORD_SIZE;
-    for (unsigned char *p = buffer_.get(); p != end; p += 4)
-      storeLE32(p, f(loadLE32(p)));
+    // A native array for f: a byte store may alias anything, so results
+    // stored straight into the buffer would make f read its own state (an
+    // index container's bounds and store) again for every integer.
+    std::uint32_t values[2 * CAPACITY];
+    const std::size_t n = 2 * held_;
+    unsigned char *const base = buffer_.get();
+    for (std::size_t k = 0; k < n; ++k)
+      values[k] = loadLE32(base + 4 * k);
+    f(values, n);
+    for (std::size_t k = 0; k < n; ++k)
+      storeLE32(base + 4 * k, values[k]);
   }
 
   /// Writes the records held, with one write; nothing when there are none.

@@ -26,6 +26,7 @@
 #include "ByteOrder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,12 @@ public:
     unsigned char b[4];
     storeLE32(b, v);
     xsputn(reinterpret_cast<const char *>(b), 4);
+  }
+
+  /// Replaces the 4 staged bytes at `offset` by `v`, little-endian.
+  void overwriteLE32(std::size_t offset, std::uint32_t v) {
+    assert(offset + 4 <= size() && "only bytes already staged are replaced");
+    storeLE32(reinterpret_cast<unsigned char *>(pbase() + offset), v);
   }
 
   /// Hands the staged bytes to `os` in one write and starts the next batch

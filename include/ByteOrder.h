@@ -28,8 +28,11 @@ inline void storeLE32(unsigned char *p, std::uint32_t v) {
 }
 
 inline void storeLE64(unsigned char *p, std::uint64_t v) {
-  storeLE32(p, static_cast<std::uint32_t>(v));
-  storeLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
+  // All eight bytes from the one 64-bit value: g++ makes that a single
+  // store, while two halves stored side by side turn into a long run of
+  // shifts and ors.
+  for (int k = 0; k < 8; ++k)
+    p[k] = static_cast<unsigned char>(v >> (8 * k));
 }
 
 inline std::uint32_t loadLE32(const unsigned char *p) {

@@ -27,6 +27,7 @@
 #include "Error.h"
 #include "StoredType.h"
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -45,6 +46,10 @@ public:
   void set(unsigned int i, const TYPE &value);
   /// The value of index `i`; the default for an index that holds nothing.
   typename StoredType<TYPE>::ReturnedConstValue get(unsigned int i) const;
+  /// out[k] = get(ids[k]).id for every k < n: what n calls of get() give,
+  /// with the store's state and bounds read once. `ids` and `out` may be
+  /// the same array.
+  void getIds(const unsigned int *ids, unsigned int *out, std::size_t n) const;
 
 private:
   MutableContainer(const MutableContainer &);

@@ -50,6 +50,15 @@ inline void MutableContainer<TYPE>::set(unsigned int i, const TYPE &value) {
   assert(i != EMPTY_MARK && "4294967295 marks an empty container");
   const bool removal = StoredType<TYPE>::equal(defaultValue, value);
 
+  // The renumbering's every store: the next index up of a dense store that
+  // is dense enough to stay so. compress() would leave the store as it is
+  // (the same test as its own), so it is not asked.
+  if (state == VECT && !removal && maxIndex != EMPTY_MARK && i == maxIndex + 1 &&
+      !(elementInserted < (static_cast<double>(i - minIndex) + 1.0) * ratio)) {
+    vectset(i, value);
+    return;
+  }
+
   // compress() sees the count before this store and a range that already
   // includes i, and the value then goes into whichever store it left live.
   if (!compressing && !removal) {
@@ -104,6 +113,26 @@ MutableContainer<TYPE>::get(unsigned int i) const {
   if (state == VECT && maxIndex != EMPTY_MARK)
     return i - minIndex <= maxIndex - minIndex ? (*vData)[i - minIndex] : defaultValue;
   return getOutsideDense(i);
+}
+
+template <typename TYPE>
+inline void MutableContainer<TYPE>::getIds(const unsigned int *ids, unsigned int *out,
+                                           std::size_t n) const {
+  if (state != VECT || maxIndex == EMPTY_MARK) {
+    for (std::size_t k = 0; k < n; ++k)
+      out[k] = getOutsideDense(ids[k]).id;
+    return;
+  }
+  // Copies in locals: a store into `out` may alias the members, which the
+  // compiler would otherwise read again for every index.
+  const unsigned int first = minIndex;
+  const unsigned int span = maxIndex - minIndex;
+  const unsigned int fallback = defaultValue.id;
+  const typename std::deque<Value>::const_iterator begin = vData->cbegin();
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned int offset = ids[k] - first;
+    out[k] = offset <= span ? begin[offset].id : fallback;
+  }
 }
 
 template <typename TYPE>

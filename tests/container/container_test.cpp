@@ -337,6 +337,23 @@ TEST(MutableContainerTransitions, EmptiedDenseStoreTurnsSparseThenStores) {
   expectMatchesModel(d, dModel);
 }
 
+/// getIds over every index of the range, past both ends and far away,
+/// also in place, gives what get gives one index at a time.
+void expectBatchMatchesGet(const MutableContainer<kvr::node> &c) {
+  std::vector<unsigned int> ids;
+  for (unsigned int i = 0; i <= 402; ++i)
+    ids.push_back(i);
+  ids.insert(ids.end(), {100000u, 4294967294u, 4294967295u, 7u, 7u});
+  std::vector<unsigned int> expected;
+  for (unsigned int id : ids)
+    expected.push_back(c.get(id).id);
+  std::vector<unsigned int> out(ids.size());
+  c.getIds(ids.data(), out.data(), ids.size());
+  EXPECT_EQ(out, expected) << "state " << Peer::state(c);
+  c.getIds(ids.data(), ids.data(), ids.size());
+  EXPECT_EQ(ids, expected) << "in place, state " << Peer::state(c);
+}
+
 // Phases alternate between mostly stores and mostly removals over 400
 // indexes, so the density crosses both thresholds many times.
 TEST(MutableContainerRandom, MatchesMapModelAcrossBothStates) {
@@ -363,6 +380,7 @@ TEST(MutableContainerRandom, MatchesMapModelAcrossBothStates) {
     if (step % 50 == 0) {
       SCOPED_TRACE("step " + std::to_string(step));
       expectMatchesModel(c, model);
+      expectBatchMatchesGet(c);
       if (::testing::Test::HasFailure())
         return;
     }
