@@ -83,9 +83,8 @@ bool KVRBExport::exportGraph(std::ostream &os) {
   // not worth writing.
   if (os.fail() || !writeSubGraphs(os, vSubGraphs))
     return false;
+  // writeProperties answers false too for a stream that has failed by its end.
   if (os.fail() || !writeProperties(os, vSubGraphs))
-    return false;
-  if (os.fail())
     return false;
   writeAttributes(os, graph);
   return !os.fail();
