@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "OutputFile.h"
 #include "PluginHost.h"
+#include "StandardStreams.h"
 
 #include "KvrbReader.h"
 #include "kvrb/GraphML.h"
@@ -65,6 +66,7 @@ Format chooseFormat(const std::string &path, const std::string &named, const cha
 std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress) {
   std::unique_ptr<kvr::Graph> g;
   if (path == "-") {
+    standardInput(); // fails for a closed one
     g = readFrom(std::cin, path, format, progress);
   } else {
     std::ifstream in(path, std::ios::binary);
@@ -76,25 +78,22 @@ std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Pr
   return g;
 }
 
-void saveGraph(kvr::Graph &g, const std::string &path, Format format, Progress &progress) {
-  std::string name = path == "-" ? std::string("standard output") : path;
-  OutputFile out(path);
+void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress) {
+  const std::string &name = out.name();
   kvr::Graph *root = g.getRootGraph();
   std::uint64_t elements = std::uint64_t(root->nodeCount()) + root->edgeCount();
   progress.phase("writing " + name, elements);
   if (format == Format::Kvrb) {
     // The plugin gives up when its stream fails; the cause is the stream's.
     if (!exportWithPlugin(g, out.stream())) {
-      if (out.writeError() != 0)
-        failWithErrno("cannot write " + name, out.writeError());
+      out.checkWritten();
       throw Failure("the plugin could not write " + name);
     }
   } else {
     try {
       kvrb::writeGraphML(out.stream(), g);
     } catch (const kvrb::GraphMLError &e) {
-      if (out.writeError() != 0)
-        failWithErrno("cannot write " + name, out.writeError());
+      out.checkWritten();
       throw Failure("cannot write " + name + " as GraphML: " + e.what());
     }
   }

@@ -8,6 +8,7 @@
 #ifndef KVRB_TOOLS_FORMATS_H
 #define KVRB_TOOLS_FORMATS_H
 
+#include "OutputFile.h"
 #include "Progress.h"
 
 #include "Graph.h"
@@ -27,9 +28,9 @@ Format chooseFormat(const std::string &path, const std::string &named, const cha
 /// Reads the graph at `path`. Throws Failure naming the input.
 std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress);
 
-/// Writes the hierarchy of `g` to `path`, which appears only once it is
-/// whole. Throws Failure naming the output.
-void saveGraph(kvr::Graph &g, const std::string &path, Format format, Progress &progress);
+/// Writes the hierarchy of `g` to `out` and commits it. Throws Failure
+/// naming the output.
+void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress);
 
 } // namespace kvrbtool
 

@@ -14,8 +14,11 @@
 #include "Errors.h"
 #include "Formats.h"
 #include "Info.h"
+#include "OutputFile.h"
 #include "PluginHost.h"
 #include "Progress.h"
+#include "Signals.h"
+#include "StandardStreams.h"
 
 #include "FdStream.h"
 #include "Kavro.h"
@@ -48,9 +51,12 @@ void runConvert(const Options &o) {
   // A missing plugin should stop the work before the input is read.
   if (to == Format::Kvrb)
     loadPlugin(pluginDirectory(o.pluginDir));
+  // Made before the input is read, so that an output that cannot be
+  // written fails before the work.
+  OutputFile out(o.out);
   Progress progress(o.quiet);
   std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, progress);
-  saveGraph(*g, o.out, to, progress);
+  saveGraph(*g, out, to, progress);
 }
 
 void runInfo(const Options &o) {
@@ -58,7 +64,7 @@ void runInfo(const Options &o) {
   Progress progress(o.quiet);
   std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, progress);
   nlohmann::json summary = summarize(*g);
-  FdStream out(STDOUT_FILENO);
+  FdStream out(standardOutput());
   if (o.json)
     printSummaryJson(out, summary);
   else
@@ -69,6 +75,8 @@ void runInfo(const Options &o) {
 }
 
 int run(int argc, char **argv) {
+  guardStandardDescriptors();
+  removeTempOnSignals();
   Options o;
   CLI::App app{"kvrb: converts graphs between GraphML and .kvrb through the KVRB Export plugin, "
                "and shows what a graph file holds.",
