@@ -6,7 +6,9 @@
 //
 // The edge section is one (source index, target index) record per edge of
 // the root, in edge index order, with no count in front: the header's edge
-// count tells a reader its length.
+// count tells a reader its length. The node indexes are given first, on a
+// walk of the root's nodes; the edge indexes as the edge section walks the
+// edges.
 //
 //===----------------------------------------------------------------------===//
 #include "KVRBExportImport.h"
@@ -18,21 +20,21 @@
 
 namespace kvr {
 
-void KVRBExport::renumber() {
-  unsigned int i = 0;
+void KVRBExport::getNodes(unsigned int *ids, std::size_t n) const { nodeIndex->getIds(ids, n); }
+void KVRBExport::getEdges(unsigned int *ids, std::size_t n) const { edgeIndex->getIds(ids, n); }
+
+void KVRBExport::renumberNodes() {
   std::unique_ptr<Iterator<node>> nodes(graph->getNodeIterator());
   while (nodes->hasNext())
-    nodeIndex->set(nodes->next().id, node(i++));
-
-  i = 0;
-  std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
-  while (edges->hasNext())
-    edgeIndex->set(edges->next().id, edge(i++));
+    nodeIndex->add(nodes->next());
 }
 
 void KVRBExport::writeEdges(std::ostream &os) {
-  // A second walk of the root's edges yields them in the order renumber()
-  // saw, so record k describes the edge with index k.
+  // The edges are numbered on this walk rather than on one of their own
+  // before it: the k-th edge yielded gets index k and goes out as record
+  // k, which is what a numbering walk followed by a writing walk gives, as
+  // an unchanged graph yields its edges in one order. Nothing reads an
+  // edge's index before this section ends.
   //
   // A batch first takes the ends' host ids and has them all turned into
   // file indexes once it is full. The ends are scattered over the node
@@ -41,9 +43,12 @@ void KVRBExport::writeEdges(std::ostream &os) {
   // the iterator calls around it.
   RecordBatch vEdges(os);
   auto fileIndex = [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); };
+  FileIndexes<edge> &numbering = *edgeIndex;
   std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
   while (edges->hasNext()) {
-    const std::pair<node, node> &ends = graph->getEdgeEnds(edges->next());
+    const edge e = edges->next();
+    numbering.add(e);
+    const std::pair<node, node> &ends = graph->getEdgeEnds(e);
     if (vEdges.stage(ends.first.id, ends.second.id)) {
       vEdges.transform(fileIndex);
       vEdges.flush();

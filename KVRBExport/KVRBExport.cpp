@@ -74,7 +74,7 @@ bool KVRBExport::exportGraph(std::ostream &os) {
   edgeIndex.emplace();
 
   writeHeader(os);
-  renumber();
+  renumberNodes();
   writeEdges(os);
   // Owned here until the end of the export; the property section walks the
   // same list.

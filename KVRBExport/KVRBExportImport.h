@@ -4,11 +4,14 @@
 // data flows, top to bottom through exportGraph:
 //
 //   host root graph
-//     -> renumbering (EdgeSection.cpp): node and edge ids to file indexes,
-//        kept in nodeIndex and edgeIndex
+//     -> node renumbering (EdgeSection.cpp): node ids to file indexes,
+//        kept in nodeIndex (FileIndexes.h: nothing stored while the ids
+//        are their own indexes)
 //     -> section writers, in file order:
 //          header                        (KVRBExport.cpp)
-//          edge section                  (EdgeSection.cpp)
+//          edge section                  (EdgeSection.cpp), which numbers
+//                                        the edges in edgeIndex as it walks
+//                                        them
 //          subgraph hierarchy section    (HierarchySection.cpp)
 //          property section              (PropertySection.cpp)
 //          attributes section            (AttributeSection.cpp)
@@ -29,8 +32,8 @@
 #ifndef KVRBEXPORTIMPORT_H
 #define KVRBEXPORTIMPORT_H
 
+#include "FileIndexes.h"
 #include "Graph.h"
-#include "MutableContainer.h"
 #include "Plugin.h"
 
 #include <cstddef>
@@ -88,13 +91,14 @@ public:
   bool exportGraph(std::ostream &os) override;
 
   /// A node's file index (its position in the root's node iteration).
-  node getNode(node n) const { return nodeIndex->get(n.id); }
+  node getNode(node n) const { return nodeIndex->get(n); }
   /// An edge's file index.
-  edge getEdge(edge e) const { return edgeIndex->get(e.id); }
-  /// Replaces each of the `n` node ids in `ids` by its file index.
-  void getNodes(unsigned int *ids, std::size_t n) const { nodeIndex->getIds(ids, ids, n); }
+  edge getEdge(edge e) const { return edgeIndex->get(e); }
+  /// Replaces each of the `n` node ids in `ids` by its file index. Called
+  /// once per batch of ids, so it is not inline.
+  void getNodes(unsigned int *ids, std::size_t n) const;
   /// Replaces each of the `n` edge ids in `ids` by its file index.
-  void getEdges(unsigned int *ids, std::size_t n) const { edgeIndex->getIds(ids, ids, n); }
+  void getEdges(unsigned int *ids, std::size_t n) const;
 
   /// Appends every descendant of `g` to `vsg`, each before its own
   /// subgraphs, children in getChildGraphs() order. Does not add `g`.
@@ -106,7 +110,8 @@ private:
   // Section writers, in file order. Each returns false only when the export
   // must stop.
   void writeHeader(std::ostream &os);
-  void renumber();
+  void renumberNodes();
+  /// Writes the edge section and numbers the edges on the same walk.
   void writeEdges(std::ostream &os);
   bool writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGraphs);
   bool writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs);
@@ -115,8 +120,8 @@ private:
   // Remade empty at the start of every export, so an export never sees the
   // numbering of an earlier one. Declared node first: edgeIndex is destroyed
   // first.
-  std::optional<MutableContainer<node>> nodeIndex;
-  std::optional<MutableContainer<edge>> edgeIndex;
+  std::optional<FileIndexes<node>> nodeIndex;
+  std::optional<FileIndexes<edge>> edgeIndex;
 };
 
 class KVRBExportFactory : public FactoryInterface {

@@ -14,6 +14,11 @@
 // other than the count, stops the export rather than leave a file that a
 // reader would take apart wrongly.
 //
+// The host's own int and double properties have their values put straight
+// into the block, the same bytes their value writers give; every other
+// property goes through the host's value writers and a stream over the
+// block.
+//
 // The two view path properties carry file paths: their defaults and values
 // get the bitmap directory replaced by a fixed marker, so the file does not
 // carry this installation's directory.
@@ -55,41 +60,98 @@ void putBitmapMarker(std::string &value) {
     value.replace(p, KavroBitmapDir.size(), BITMAP_MARKER);
 }
 
+template <typename P> const typename P::NodeValue &valueOf(const P &p, node n) { return p.getNodeValue(n); }
+template <typename P> const typename P::EdgeValue &valueOf(const P &p, edge e) { return p.getEdgeValue(e); }
+
 void writeCounted(std::ostream &os, const std::string &s) {
   writeLE32(os, static_cast<std::uint32_t>(s.size()));
   os.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
-/// Writes `count`, then one record per element of `elements`: its file index
-/// and the value that `writeValue` stages. `indexOf(ids, n)` turns the n host
-/// ids in `ids` into file indexes. `valueSize` 0 means values of any size;
-/// otherwise every value must be exactly that long. False when a record came
-/// out wrong, when the elements are not `count` many, or when the output has
-/// failed.
-template <typename T, typename IndexOf, typename WriteValue>
-bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elements,
-                       unsigned int valueSize, IndexOf indexOf, WriteValue writeValue) {
+/// Stages records through a std::ostream, for the host's value writers: the
+/// host id goes into the index field, then `writeValue(stream, e)` writes
+/// the value. `valueSize` 0 means values of any size; otherwise every value
+/// must be exactly that long.
+template <typename T, typename WriteValue> class StreamRecords {
+public:
+  StreamRecords(unsigned int valueSize, WriteValue writeValue)
+      // A fixed block takes exactly one batch: for an int property,
+      // 1000 x (4 + 4) = 8000 bytes.
+      : valueSize_(valueSize), buf_(valueSize == 0 ? 0 : BATCH_RECORDS * (valueSize + INDEX_SIZE)),
+        staging_(&buf_), writeValue_(writeValue) {
+    // An allocation failure in the buffer reaches the caller instead of
+    // being turned into a failed stream.
+    staging_.exceptions(std::ios::badbit);
+  }
+
+  /// Stages record `k` of the batch; false when it came out wrong.
+  bool stage(unsigned int k, T e) {
+    const std::size_t start = buf_.size();
+    starts_[k] = start;
+    buf_.putLE32(e.id);
+    writeValue_(staging_, e);
+    if (staging_.fail())
+      return false;
+    return valueSize_ == 0 || (!buf_.overrun() && buf_.size() - start == valueSize_ + INDEX_SIZE);
+  }
+  void setIndex(unsigned int k, unsigned int index) { buf_.overwriteLE32(starts_[k], index); }
+  /// Writes the `held` records staged and starts the next batch.
+  void flush(std::ostream &os, unsigned int) { buf_.flushTo(os); }
+
+private:
+  const unsigned int valueSize_;
+  StagingBuffer buf_;
+  std::ostream staging_;
+  WriteValue writeValue_;
+  std::size_t starts_[BATCH_RECORDS]; // where each record of the batch begins
+};
+
+/// Stages records of VALUE_SIZE-byte values straight into one block of
+/// exactly one batch, `store(p, e)` putting the value of `e` at p: for the
+/// host's own value classes whose form this writer can put in place, with
+/// no virtual call and no stream per value.
+template <typename T, std::size_t VALUE_SIZE, typename Store> class BlockRecords {
+public:
+  explicit BlockRecords(Store store) : store_(store) {}
+
+  bool stage(unsigned int k, T e) {
+    store_(block_ + k * RECORD_SIZE + INDEX_SIZE, e);
+    return true;
+  }
+  void setIndex(unsigned int k, unsigned int index) { storeLE32(block_ + k * RECORD_SIZE, index); }
+  void flush(std::ostream &os, unsigned int held) {
+    if (held != 0)
+      os.write(reinterpret_cast<const char *>(block_), static_cast<std::streamsize>(held * RECORD_SIZE));
+  }
+
+private:
+  static constexpr std::size_t RECORD_SIZE = INDEX_SIZE + VALUE_SIZE;
+  Store store_;
+  // 1000 x (4 + 8) = 12000 bytes for a double property: on the stack, reused
+  // for every batch of the part.
+  unsigned char block_[BATCH_RECORDS * RECORD_SIZE];
+};
+
+/// Writes `count`, then one record per element of `elements`, staged by
+/// `records` (StreamRecords or BlockRecords): its file index and its value.
+/// `indexOf(ids, n)` turns the n host ids in `ids` into file indexes. False
+/// when a record came out wrong, when the elements are not `count` many, or
+/// when the output has failed.
+template <typename T, typename Records, typename IndexOf>
+bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elements, Records &records,
+                       IndexOf indexOf) {
   writeLE32(os, count);
-  const std::size_t recordSize = valueSize + INDEX_SIZE;
-  // A fixed block takes exactly one batch: for an int property,
-  // 1000 x (4 + 4) = 8000 bytes.
-  StagingBuffer buf(valueSize == 0 ? 0 : BATCH_RECORDS * recordSize);
-  std::ostream staging(&buf);
-  // An allocation failure in the buffer reaches the caller instead of
-  // being turned into a failed stream.
-  staging.exceptions(std::ios::badbit);
   // A record is staged with the element's host id in its index field; the
   // ids of a whole batch are turned into file indexes together just before
   // it goes out, which costs far less than one lookup per record.
   unsigned int ids[BATCH_RECORDS];
-  std::size_t starts[BATCH_RECORDS]; // where each record of the batch begins
-  unsigned int held = 0;             // records of the batch
+  unsigned int held = 0; // records of the batch
   auto flush = [&] {
     indexOf(ids, held);
     for (unsigned int k = 0; k < held; ++k)
-      buf.overwriteLE32(starts[k], ids[k]);
+      records.setIndex(k, ids[k]);
+    records.flush(os, held);
     held = 0;
-    buf.flushTo(os);
     return !os.fail();
   };
   unsigned int staged = 0; // records of the whole part
@@ -99,14 +161,8 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
     if (staged == count)
       return false;
     const T e = elements.next();
-    const std::size_t start = buf.size();
     ids[held] = e.id;
-    starts[held] = start;
-    buf.putLE32(e.id);
-    writeValue(staging, e);
-    if (staging.fail())
-      return false;
-    if (valueSize != 0 && (buf.overrun() || buf.size() - start != recordSize))
+    if (!records.stage(held, e))
       return false;
     ++staged;
     if (++held == BATCH_RECORDS && !flush())
@@ -117,19 +173,61 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
   return flush();
 }
 
+/// The same with values that `writeValue(stream, e)` writes.
+template <typename T, typename IndexOf, typename WriteValue>
+bool writeStreamRecords(std::ostream &os, unsigned int count, Iterator<T> &elements,
+                        unsigned int valueSize, IndexOf indexOf, WriteValue writeValue) {
+  StreamRecords<T, WriteValue> records(valueSize, writeValue);
+  return writeValueRecords(os, count, elements, records, indexOf);
+}
+
+/// The same with VALUE_SIZE-byte values that `store(p, e)` puts at p.
+template <std::size_t VALUE_SIZE, typename T, typename IndexOf, typename Store>
+bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<T> &elements, IndexOf indexOf,
+                       Store store) {
+  BlockRecords<T, VALUE_SIZE, Store> records(store);
+  return writeValueRecords(os, count, elements, records, indexOf);
+}
+
+/// Writes the value part of `p`'s nodes (H node) or edges (H edge) when `p`
+/// is one of the host's int or double properties, whose values are put
+/// straight into the block; answers the part's result in `ok`. False, and
+/// nothing written, for any other property, which goes through the host's
+/// value writers.
+template <typename H, typename IndexOf>
+bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int count, Iterator<H> &it,
+                      IndexOf indexOf, bool &ok) {
+  // The classes are final, so a successful cast means exactly that class,
+  // whose value writers write what storeb puts.
+  if (const auto *ip = dynamic_cast<const IntegerProperty *>(&p)) {
+    ok = writeBlockRecords<4>(os, count, it, indexOf,
+                              [ip](unsigned char *at, H h) { IntegerType::storeb(at, valueOf(*ip, h)); });
+    return true;
+  }
+  if (const auto *dp = dynamic_cast<const DoubleProperty *>(&p)) {
+    ok = writeBlockRecords<8>(os, count, it, indexOf,
+                              [dp](unsigned char *at, H h) { DoubleType::storeb(at, valueOf(*dp, h)); });
+    return true;
+  }
+  return false;
+}
+
 bool writeNodeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
                      bool pnViewProp) {
   const unsigned int count = p.numberOfNonDefaultValuatedNodes(nullptr);
   std::unique_ptr<Iterator<node>> it(p.getNonDefaultValuatedNodes(nullptr));
   auto indexOf = [&ex](unsigned int *ids, std::size_t n) { ex.getNodes(ids, n); };
   if (pnViewProp)
-    return writeValueRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, node n) {
+    return writeStreamRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, node n) {
       std::string v = p.getNodeStringValue(n);
       putBitmapMarker(v);
       StringType::write(s, v);
     });
-  return writeValueRecords(os, count, *it, p.nodeValueSize(), indexOf,
-                           [&p](std::ostream &s, node n) { p.writeNodeValue(s, n); });
+  bool ok = false;
+  if (writeKnownValues(os, p, count, *it, indexOf, ok))
+    return ok;
+  return writeStreamRecords(os, count, *it, p.nodeValueSize(), indexOf,
+                            [&p](std::ostream &s, node n) { p.writeNodeValue(s, n); });
 }
 
 /// `p` as a graph property, whose edge values are sets of edges; null for
@@ -157,17 +255,20 @@ bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
   auto indexOf = [&ex](unsigned int *ids, std::size_t n) { ex.getEdges(ids, n); };
   const unsigned int valueSize = p.edgeValueSize();
   if (const GraphProperty *gp = asGraphProperty(p, typeName))
-    return writeValueRecords(os, count, *it, 0, indexOf, [gp, &ex](std::ostream &s, edge e) {
+    return writeStreamRecords(os, count, *it, 0, indexOf, [gp, &ex](std::ostream &s, edge e) {
       EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
     });
   if (pnViewProp)
-    return writeValueRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, edge e) {
+    return writeStreamRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, edge e) {
       std::string v = p.getEdgeStringValue(e);
       putBitmapMarker(v);
       StringType::write(s, v);
     });
-  return writeValueRecords(os, count, *it, valueSize, indexOf,
-                           [&p](std::ostream &s, edge e) { p.writeEdgeValue(s, e); });
+  bool ok = false;
+  if (writeKnownValues(os, p, count, *it, indexOf, ok))
+    return ok;
+  return writeStreamRecords(os, count, *it, valueSize, indexOf,
+                            [&p](std::ostream &s, edge e) { p.writeEdgeValue(s, e); });
 }
 
 bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p) {

@@ -18,7 +18,13 @@
 //   S  T plus a string for every node and edge ("label", 4 to 27
 //      characters, about half of them too long for the short-string
 //      buffer), view textures on every 8th node and edge and view fonts on
-//      every 64th node, under the bitmap directory.
+//      every 64th node, under the bitmap directory;
+//   PD P with elements deleted before the export: the nodes whose id is 5
+//      modulo 16, with their edges, and then the remaining edges whose id
+//      is 9 modulo 16. The root then yields node ids with gaps from 5 on
+//      and edge ids with gaps from the first edge that lost an end, so the
+//      export numbers its elements the general way. About 6% of the nodes and 18% of the
+//      edges go.
 //
 // Every scale has ten edges per node.
 //
@@ -60,7 +66,7 @@ private:
   std::uint64_t state_;
 };
 
-enum class Case { T, P, H, S };
+enum class Case { T, P, H, S, PD };
 
 inline const char *caseName(Case c) {
   switch (c) {
@@ -72,6 +78,8 @@ inline const char *caseName(Case c) {
     return "H";
   case Case::S:
     return "S";
+  case Case::PD:
+    return "PD";
   }
   return "?";
 }
@@ -223,6 +231,26 @@ inline void addStrings(kvr::Graph &g, Rng &rng) {
   });
 }
 
+/// The elements that `raw`, a new host iterator, yields with id % 16 ==
+/// `rest`.
+template <typename T> std::vector<T> every16th(kvr::Iterator<T> *raw, unsigned int rest) {
+  std::vector<T> picked;
+  forEach(raw, [&](T x) {
+    if (x.id % 16 == rest)
+      picked.push_back(x);
+  });
+  return picked;
+}
+
+/// Deletes the nodes with id % 16 == 5, then the edges left with
+/// id % 16 == 9.
+inline void deleteElements(kvr::Graph &g) {
+  for (kvr::node n : every16th(g.getNodeIterator(), 5))
+    g.delNode(n);
+  for (kvr::edge e : every16th(g.getEdgeIterator(), 9))
+    g.delEdge(e);
+}
+
 } // namespace detail
 
 /// A new hierarchy of case `c` at scale `s`; the same for the same seed.
@@ -230,8 +258,10 @@ inline std::unique_ptr<kvr::Graph> makeCase(Case c, const Scale &s, std::uint64_
   Rng rng(seed);
   std::unique_ptr<kvr::Graph> g = kvr::newGraph();
   detail::addTopology(*g, s, rng);
-  if (c == Case::P || c == Case::H)
+  if (c == Case::P || c == Case::H || c == Case::PD)
     detail::addValues(*g, rng);
+  if (c == Case::PD)
+    detail::deleteElements(*g);
   if (c == Case::H)
     detail::addSubGraphs(*g, rng);
   if (c == Case::S)

@@ -36,9 +36,9 @@ void registerAll() {
   // the next: each hierarchy is made once.
   for (const Scale &s : {SCALE_100K, SCALE_1M, SCALE_10M}) {
     const bool full = s.edges != SCALE_1M.edges;
-    for (Case c : {Case::T, Case::P, Case::H, Case::S}) {
+    for (Case c : {Case::T, Case::P, Case::H, Case::S, Case::PD}) {
       // The 1M-edge scale is there to compare with 10M: T and P only.
-      if (!full && (c == Case::H || c == Case::S))
+      if (!full && c != Case::T && c != Case::P)
         continue;
       registerExport(c, s);
       registerRead(c, s);

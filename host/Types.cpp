@@ -276,7 +276,11 @@ bool BooleanType::fromString(bool &v, const std::string &s) {
 
 // ==== IntegerType, LongType, DoubleType ====================================
 
-void IntegerType::writeb(std::ostream &os, int v) { writeLE32(os, static_cast<std::uint32_t>(v)); }
+void IntegerType::writeb(std::ostream &os, int v) {
+  unsigned char b[4];
+  storeb(b, v);
+  writeBytes(os, b, sizeof b);
+}
 int IntegerType::readb(ByteReader &in) { return static_cast<int>(in.u32("int")); }
 std::string IntegerType::toString(int v) { return std::to_string(v); }
 bool IntegerType::fromString(int &v, const std::string &s) { return parseNumber(v, s); }
@@ -286,7 +290,11 @@ std::int64_t LongType::readb(ByteReader &in) { return static_cast<std::int64_t>(
 std::string LongType::toString(std::int64_t v) { return std::to_string(v); }
 bool LongType::fromString(std::int64_t &v, const std::string &s) { return parseNumber(v, s); }
 
-void DoubleType::writeb(std::ostream &os, double v) { writeLE64(os, doubleBits(v)); }
+void DoubleType::writeb(std::ostream &os, double v) {
+  unsigned char b[8];
+  storeb(b, v);
+  writeBytes(os, b, sizeof b);
+}
 double DoubleType::readb(ByteReader &in) { return in.f64("double"); }
 std::string DoubleType::toString(double v) { return shortest(v); }
 bool DoubleType::fromString(double &v, const std::string &s) { return parseNumber(v, s); }

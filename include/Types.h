@@ -18,6 +18,7 @@
 #ifndef KVR_TYPES_H
 #define KVR_TYPES_H
 
+#include "ByteOrder.h"
 #include "ByteReader.h"
 #include "Handles.h"
 
@@ -69,6 +70,9 @@ struct IntegerType {
   static int defaultValue() { return 0; }
   static unsigned int valueSize() { return 4; }
   static void writeb(std::ostream &os, int v);
+  /// Puts writeb's 4 bytes at `p`, for a writer that stages values in a
+  /// block of its own instead of a stream.
+  static void storeb(unsigned char *p, int v) { storeLE32(p, static_cast<std::uint32_t>(v)); }
   static int readb(ByteReader &in);
   static std::string toString(int v);
   static bool fromString(int &v, const std::string &s);
@@ -91,6 +95,8 @@ struct DoubleType {
   static double defaultValue() { return 0; }
   static unsigned int valueSize() { return 8; }
   static void writeb(std::ostream &os, double v);
+  /// Puts writeb's 8 bytes at `p`.
+  static void storeb(unsigned char *p, double v) { storeLE64(p, doubleBits(v)); }
   static double readb(ByteReader &in);
   /// Shortest text that reads back to the same double.
   static std::string toString(double v);

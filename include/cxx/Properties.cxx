@@ -199,13 +199,15 @@ TypedProperty<NT, ET>::TypedProperty(Graph *g, std::string name)
   assert(g != nullptr && "a property is defined on a graph");
 }
 
+// Inline, like ValueStore::get: a writer that reads the values of a whole
+// property one by one gets them without a call each.
 template <typename NT, typename ET>
-const typename TypedProperty<NT, ET>::NodeValue &TypedProperty<NT, ET>::getNodeValue(node n) const {
+inline const typename TypedProperty<NT, ET>::NodeValue &TypedProperty<NT, ET>::getNodeValue(node n) const {
   return nodeValues_.get(n.id);
 }
 
 template <typename NT, typename ET>
-const typename TypedProperty<NT, ET>::EdgeValue &TypedProperty<NT, ET>::getEdgeValue(edge e) const {
+inline const typename TypedProperty<NT, ET>::EdgeValue &TypedProperty<NT, ET>::getEdgeValue(edge e) const {
   return edgeValues_.get(e.id);
 }
 
