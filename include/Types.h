@@ -22,6 +22,7 @@
 #include "ByteReader.h"
 #include "Handles.h"
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -51,6 +52,29 @@ struct Vec3f {
 };
 typedef Vec3f Coord;
 typedef Vec3f Size;
+
+// ==== Telling a value from a default ========================================
+//
+// sameValue(a, b) decides whether a value is a property's default. Floating
+// point numbers compare by their bits, so that -0.0 and 0.0 stay apart (the
+// == of doubles calls them equal and would drop a -0.0 value beside a 0
+// default), and every NaN is the same as every other NaN (== would keep a NaN
+// value beside a NaN default as if it differed). Other values use ==.
+
+inline bool sameValue(double a, double b) { return std::isnan(a) ? std::isnan(b) : doubleBits(a) == doubleBits(b); }
+inline bool sameValue(float a, float b) { return std::isnan(a) ? std::isnan(b) : floatBits(a) == floatBits(b); }
+inline bool sameValue(const Vec3f &a, const Vec3f &b) {
+  return sameValue(a.x, b.x) && sameValue(a.y, b.y) && sameValue(a.z, b.z);
+}
+template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
+template <typename T> bool sameValue(const std::vector<T> &a, const std::vector<T> &b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!sameValue(a[i], b[i]))
+      return false;
+  return true;
+}
 
 // Binary form: 1 byte, 0 or 1 (a reader refuses any other byte).
 struct BooleanType {

@@ -26,7 +26,7 @@ template <typename T> inline const T &ValueStore<T>::get(unsigned int id) const 
 
 template <typename T> void ValueStore<T>::set(unsigned int id, const T &v) {
   assert(id != INVALID_ID && "the invalid id holds no value");
-  if (v == def_) {
+  if (sameValue(v, def_)) {
     erase(id);
     return;
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -221,6 +222,37 @@ TEST_F(PropertyTest, ValueEqualToTheDefaultIsNoValue) {
   EXPECT_EQ(p->getNodeValue(nodes[1]), 6);
   EXPECT_FALSE(p->setNodeStringValue(nodes[1], "x"));
   EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+}
+
+TEST_F(PropertyTest, SignedZerosAreValuesAndNaNIsTheNaNDefault) {
+  const double nan = std::nan(""), otherNan = -std::nan("7");
+  struct Case {
+    const char *name;
+    double def, value;
+    bool kept;
+  } cases[] = {
+      {"-0 with a default of 0", 0.0, -0.0, true},      {"0 with a default of -0", -0.0, 0.0, true},
+      {"-0 with a default of -0", -0.0, -0.0, false},   {"NaN with a NaN default", nan, nan, false},
+      {"another NaN with a NaN default", nan, otherNan, false}, {"NaN with a default of 0", 0.0, nan, true},
+      {"0 with a NaN default", nan, 0.0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DoubleProperty *p = root->getLocalProperty<DoubleProperty>(c.name);
+    p->setAllNodeValue(c.def);
+    p->setNodeValue(nodes[3], c.value);
+    EXPECT_EQ(c.kept ? 1u : 0u, p->numberOfNonDefaultValuatedNodes());
+    EXPECT_EQ(std::signbit(c.kept ? c.value : c.def), std::signbit(p->getNodeValue(nodes[3])));
+  }
+  // The same for the floats of a point and the doubles of a vector.
+  LayoutProperty *layout = root->getLocalProperty<LayoutProperty>("layout");
+  layout->setNodeValue(nodes[3], Coord(1, -0.0f, 2));
+  EXPECT_EQ(1u, layout->numberOfNonDefaultValuatedNodes());
+  DoubleVectorProperty *vec = root->getLocalProperty<DoubleVectorProperty>("vec");
+  vec->setAllNodeValue({0.0, nan});
+  vec->setNodeValue(nodes[3], {-0.0, nan});
+  vec->setNodeValue(nodes[4], {0.0, otherNan});
+  EXPECT_EQ(std::vector<node>{nodes[3]}, drain(vec->getNonDefaultValuatedNodes()));
 }
 
 TEST_F(PropertyTest, NonDefaultElementsComeInAscendingIdOrder) {

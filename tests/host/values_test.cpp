@@ -142,9 +142,9 @@ template <> struct Samples<EdgeSetType> {
   }
 };
 
-/// Equality that also tells -0.0 from 0.0 and sees a NaN equal to itself.
-template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
-template <> bool sameValue(const double &a, const double &b) { return doubleBits(a) == doubleBits(b); }
+/// Equality that also tells -0.0 from 0.0 and one NaN payload from another.
+template <typename T> bool identical(const T &a, const T &b) { return a == b; }
+template <> bool identical(const double &a, const double &b) { return doubleBits(a) == doubleBits(b); }
 
 template <typename VT> class RoundTrip : public ::testing::Test {};
 typedef ::testing::Types<BooleanType, IntegerType, LongType, DoubleType, StringType, ColorType,
@@ -158,7 +158,7 @@ TYPED_TEST(RoundTrip, BinaryFormReadsBackAndFixedSizesHoldExactly) {
     kvrbtest::RecordingStreamBuf buf;
     std::ostream os(&buf);
     TypeParam::writeb(os, v);
-    EXPECT_TRUE(sameValue<typename TypeParam::RealType>(readAll<TypeParam>(buf.bytes()), v));
+    EXPECT_TRUE(identical<typename TypeParam::RealType>(readAll<TypeParam>(buf.bytes()), v));
     if (TypeParam::valueSize() != 0) {
       EXPECT_EQ(buf.bytes().size(), TypeParam::valueSize());
       EXPECT_EQ(buf.writes().size(), 1u) << "a fixed-size value goes out in one write";
@@ -172,7 +172,7 @@ TYPED_TEST(RoundTrip, TextFormReadsBack) {
     SCOPED_TRACE(text.substr(0, 40));
     typename TypeParam::RealType back{};
     ASSERT_TRUE(TypeParam::fromString(back, text));
-    EXPECT_TRUE(sameValue<typename TypeParam::RealType>(back, v));
+    EXPECT_TRUE(identical<typename TypeParam::RealType>(back, v));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -143,6 +144,37 @@ TEST_F(Cli, BitmapDirIsTheOneTheFileForgets) {
   r = run({"convert", path("t.kvrb"), path("u.graphml"), "--bitmap-dir", "/srv/bitmaps/"});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, slurp(path("u.graphml")).find(">/srv/bitmaps/wood.png<")) << slurp(path("u.graphml"));
+}
+
+TEST_F(Cli, SignedZerosAndNaNDefaultsSurviveBothWays) {
+  // a: -0 beside a default of 0; b: 0 beside a default of -0; c: NaN beside
+  // a NaN default, which is no value of its own.
+  spit(path("z.graphml"),
+       "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">"
+       "<key id=\"a\" for=\"node\" attr.name=\"a\" attr.type=\"double\"><default>0</default></key>"
+       "<key id=\"b\" for=\"node\" attr.name=\"b\" attr.type=\"double\"><default>-0</default></key>"
+       "<key id=\"c\" for=\"node\" attr.name=\"c\" attr.type=\"double\"><default>NaN</default></key>"
+       "<graph edgedefault=\"directed\"><node id=\"n0\"><data key=\"a\">-0</data><data key=\"b\">0</data>"
+       "<data key=\"c\">NaN</data></node><node id=\"n1\"/></graph></graphml>");
+  ASSERT_EQ(0, run({"convert", path("z.graphml"), path("z.kvrb")}).status);
+  Result info = run({"info", "--json", path("z.kvrb")});
+  ASSERT_EQ(0, info.status) << info.err;
+  std::map<std::string, std::pair<std::string, int>> props;
+  nlohmann::json summary = nlohmann::json::parse(info.out);
+  for (const nlohmann::json &p : summary["properties"])
+    props[p["name"].get<std::string>()] = {p["nodeDefault"].get<std::string>(), p["nodeValues"].get<int>()};
+  EXPECT_EQ(std::make_pair(std::string("0"), 1), props["a"]);
+  EXPECT_EQ(std::make_pair(std::string("-0"), 1), props["b"]);
+  EXPECT_EQ(std::make_pair(std::string("nan"), 0), props["c"]);
+
+  ASSERT_EQ(0, run({"convert", path("z.kvrb"), path("back.graphml")}).status);
+  std::string back = slurp(path("back.graphml"));
+  EXPECT_NE(std::string::npos, back.find("<default>-0</default>")) << back;
+  EXPECT_NE(std::string::npos, back.find(">-0</data>")) << back;
+  EXPECT_NE(std::string::npos, back.find(">0</data>")) << back;
+  EXPECT_EQ(std::string::npos, back.find("NaN</data>")) << back;
+  ASSERT_EQ(0, run({"convert", path("back.graphml"), path("again.kvrb")}).status);
+  EXPECT_EQ(slurp(path("z.kvrb")), slurp(path("again.kvrb")));
 }
 
 TEST_F(Cli, InfoOfTheSampleIsTheExpectedText) {
