@@ -39,6 +39,7 @@ struct Options {
   std::string pluginDir;
   bool quiet = false;
   std::string in, out, from, to, bitmapDir;
+  bool bitmapDirGiven = false; // "" is a directory too: the empty one
   std::string file;
   bool json = false;
 };
@@ -46,8 +47,11 @@ struct Options {
 void runConvert(const Options &o) {
   Format from = chooseFormat(o.in, o.from, "--from");
   Format to = chooseFormat(o.out, o.to, "--to");
-  if (!o.bitmapDir.empty())
-    kvr::KavroBitmapDir = o.bitmapDir.back() == '/' ? o.bitmapDir : o.bitmapDir + "/";
+  // The value texts hold a directory and a file name, so a directory given
+  // without its slash gets one; an empty one stays empty and then matches at
+  // the start of every text.
+  if (o.bitmapDirGiven)
+    kvr::KavroBitmapDir = o.bitmapDir.empty() || o.bitmapDir.back() == '/' ? o.bitmapDir : o.bitmapDir + "/";
   // A missing plugin should stop the work before the input is read.
   if (to == Format::Kvrb)
     loadPlugin(pluginDirectory(o.pluginDir));
@@ -95,7 +99,8 @@ int run(int argc, char **argv) {
   convert->add_option("OUT", o.out, "output file, - for standard output; written only when whole")->required();
   convert->add_option("--from", o.from, "input format: kvrb or graphml (default: by extension)");
   convert->add_option("--to", o.to, "output format: kvrb or graphml (default: by extension)");
-  convert->add_option("--bitmap-dir", o.bitmapDir, "the host's bitmap directory during the conversion");
+  CLI::Option *bitmapDir = convert->add_option(
+      "--bitmap-dir", o.bitmapDir, "the host's bitmap directory during the conversion (a slash is appended; \"\" is the empty one)");
 
   CLI::App *info = app.add_subcommand("info", "what a .kvrb or GraphML file holds");
   info->add_option("FILE", o.file, "input file, - for standard input")->required();
@@ -108,6 +113,7 @@ int run(int argc, char **argv) {
     int code = app.exit(e);
     return code == 0 ? 0 : EXIT_USAGE;
   }
+  o.bitmapDirGiven = bitmapDir->count() > 0;
   try {
     if (convert->parsed())
       runConvert(o);

@@ -144,6 +144,19 @@ TEST_F(Cli, BitmapDirIsTheOneTheFileForgets) {
   r = run({"convert", path("t.kvrb"), path("u.graphml"), "--bitmap-dir", "/srv/bitmaps/"});
   ASSERT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, slurp(path("u.graphml")).find(">/srv/bitmaps/wood.png<")) << slurp(path("u.graphml"));
+
+  // "" is the empty directory, not a missing option: it is found at the
+  // start of every text, so each value gets the marker in front, and reading
+  // with it takes the marker off again.
+  spit(path("e.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">"
+                          "<key id=\"t\" for=\"node\" attr.name=\"viewTexture\" attr.type=\"string\"/>"
+                          "<graph><node id=\"a\"><data key=\"t\">pics/wood.png</data></node></graph></graphml>");
+  r = run({"convert", path("e.graphml"), path("e.kvrb"), "--bitmap-dir", ""});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, slurp(path("e.kvrb")).find("KavroBitmapDir/pics/wood.png"));
+  r = run({"convert", path("e.kvrb"), path("e2.graphml"), "--bitmap-dir", ""});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos, slurp(path("e2.graphml")).find(">pics/wood.png<")) << slurp(path("e2.graphml"));
 }
 
 TEST_F(Cli, SignedZerosAndNaNDefaultsSurviveBothWays) {
