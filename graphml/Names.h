@@ -10,6 +10,8 @@ namespace kvrb {
 namespace names {
 
 constexpr const char *GRAPHML_NS = "http://graphml.graphdrawing.org/xmlns";
+/// The namespace of GraphML before 1.0, read like the current one.
+constexpr const char *GRAPHML_OLD_NS = "http://graphml.graphdrawing.org/xmlns/graphml";
 constexpr const char *XSI_NS = "http://www.w3.org/2001/XMLSchema-instance";
 constexpr const char *GRAPHML_SCHEMA =
     "http://graphml.graphdrawing.org/xmlns http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd";
@@ -29,6 +31,25 @@ constexpr const char *EDGEDEFAULT_ATTRIBUTE = "graphml.edgedefault";
 constexpr const char *HIERARCHY_KEY = "kvrb.hierarchy";
 /// Node and edge data: the subgraphs holding the element, "id id ...".
 constexpr const char *MEMBERSHIP_KEY = "kvrb.subgraphs";
+
+
+// What GraphML says beyond the graph, kept for writing it back.
+/// Root DataSet attribute: per key, what the host names do not say.
+constexpr const char *KEYS_ATTRIBUTE = "graphml.keys";
+/// Root string attributes: the root's other namespace declarations, and its
+/// xsi:schemaLocation when not the usual one.
+constexpr const char *XMLNS_ATTRIBUTE = "graphml.xmlns";
+constexpr const char *SCHEMA_ATTRIBUTE = "graphml.schemaLocation";
+/// Root string attribute: the view properties made from the data, one per line.
+constexpr const char *DERIVED_ATTRIBUTE = "graphml.derived";
+/// Root node StringVectorProperty: a node's port names.
+constexpr const char *PORTS_PROPERTY = "graphml.ports";
+/// Root edge StringProperties: an edge's ports, and its own `directed`.
+constexpr const char *SOURCEPORT_PROPERTY = "graphml.sourceport";
+constexpr const char *TARGETPORT_PROPERTY = "graphml.targetport";
+constexpr const char *DIRECTED_PROPERTY = "graphml.directed";
+/// In front of a user key's name that is one of ours.
+constexpr const char *USER_PREFIX = "user:";
 
 } // namespace names
 } // namespace kvrb

@@ -230,18 +230,10 @@ TEST(GraphMLReader, RefusesWhatItCannotCarryWithLineAndColumn) {
   } cases[] = {
       {"hyperedge", graphml("", "<graph>\n<node id=\"a\"/>\n<hyperedge><endpoint node=\"a\"/></hyperedge>\n</graph>\n"),
        5, "hyperedges are not supported"},
-      {"port", graphml("", "<graph>\n<node id=\"a\">\n<port name=\"p\"/></node>\n</graph>\n"), 5,
-       "ports are not supported"},
-      {"edge port", graphml("", "<graph>\n<node id=\"a\"/>\n<edge source=\"a\" target=\"a\" sourceport=\"p\"/>\n</graph>\n"),
-       5, "ports are not supported"},
       {"undeclared key", graphml("", "<graph>\n<node id=\"a\">\n<data key=\"nope\">1</data></node>\n</graph>\n"), 5,
        "the key 'nope' is not declared"},
       {"duplicate node id", graphml("", "<graph>\n<node id=\"a\"/>\n<node id=\"a\"/>\n</graph>\n"), 5,
        "the node id 'a' is declared twice"},
-      {"duplicate edge id",
-       graphml("", "<graph>\n<node id=\"a\"/>\n<edge id=\"e\" source=\"a\" target=\"a\"/>\n<edge id=\"e\" source=\"a\" "
-                   "target=\"a\"/>\n</graph>\n"),
-       6, "the edge id 'e' is declared twice"},
       {"duplicate key id", graphml(key + key, "<graph/>\n"), 4, "the key 'k' is declared twice"},
       {"dangling end", graphml("", "<graph>\n<node id=\"a\"/>\n<edge source=\"a\" target=\"zz\"/>\n</graph>\n"), 5,
        "the node 'zz', which the document does not declare"},
@@ -253,15 +245,8 @@ TEST(GraphMLReader, RefusesWhatItCannotCarryWithLineAndColumn) {
       {"data for another domain",
        graphml(key, "<graph>\n<node id=\"a\"/>\n<edge source=\"a\" target=\"a\">\n<data key=\"k\">1</data></edge>\n</graph>\n"),
        7, "the key 'k' is not for this element"},
-      {"clashing key types",
-       graphml(key + "<key id=\"j\" for=\"edge\" attr.name=\"k\" attr.type=\"string\"/>\n", "<graph/>\n"), 4,
-       "gives 'k' the type string"},
       {"unknown attr.type", graphml("<key id=\"k\" for=\"node\" attr.type=\"date\"/>\n", ""), 3,
        "the attr.type 'date'"},
-      {"mixed directions",
-       graphml("", "<graph edgedefault=\"undirected\">\n<node id=\"a\"/>\n<edge source=\"a\" target=\"a\" "
-                   "directed=\"true\"/>\n</graph>\n"),
-       5, "mixed graphs are not supported"},
       {"graph in an edge",
        graphml("", "<graph>\n<node id=\"a\"/>\n<edge source=\"a\" target=\"a\">\n<graph/></edge>\n</graph>\n"), 6,
        "a graph nested in an edge"},
@@ -269,6 +254,29 @@ TEST(GraphMLReader, RefusesWhatItCannotCarryWithLineAndColumn) {
        "<locator>"},
       {"two top-level graphs", graphml("", "<graph/>\n<graph/>\n"), 4, "more than one top-level graph"},
       {"not GraphML", "<?xml version=\"1.0\"?>\n<html/>\n", 2, "the document is not GraphML"},
+      {"nested port", graphml("", "<graph>\n<node id=\"a\">\n<port name=\"p\"><port name=\"q\"/></port></node>\n</graph>\n"),
+       5, "nested ports are not supported"},
+      {"data in a port",
+       graphml(key, "<graph>\n<node id=\"a\">\n<port name=\"p\"><data key=\"k\">1</data></port></node>\n</graph>\n"), 6,
+       "data on a port is not supported"},
+      {"other root namespace", "<?xml version=\"1.0\"?>\n<graphml xmlns=\"urn:example:other\"/>\n", 2,
+       "the namespace \"urn:example:other\""},
+      {"XML in a typed key",
+       graphml(key, "<graph>\n<node id=\"a\">\n<data key=\"k\"><b>1</b></data></node>\n</graph>\n"), 6,
+       "holds XML elements, but its attr.type is 'int'"},
+      {"undefined entity", graphml("", "<graph>\n<node id=\"&nope;\"/>\n</graph>\n"), 4,
+       "the entity \"nope\" is not defined"},
+      {"external entity",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]>\n"
+       "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n<graph>\n<node id=\"a\"><desc>&ext;</desc></node>\n"
+       "</graph>\n</graphml>\n",
+       5, "the entity \"ext\" stands for \"file:///etc/hostname\", outside the document"},
+      {"bad byte", graphml("", "<graph>\n<node id=\"a\"/>\n<node id=\"b\xff\"/>\n</graph>\n"), 5,
+       "the byte 0xFF is not part of a valid character"},
+      {"control character", graphml("", "<graph>\n<node id=\"a\x01\"/>\n</graph>\n"), 4,
+       "the control character 0x01 is not allowed"},
+      {"unknown vector type", graphml("<key id=\"k\" for=\"node\" attr.type=\"vector_date\"/>\n", ""), 3,
+       "the attr.type 'vector_date'"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,4 +305,134 @@ TEST(GraphMLReader, ReadsForeignExtensionsAndDescriptionsAsNothing) {
   std::unique_ptr<kvr::Graph> g = readDoc(doc);
   EXPECT_EQ(1u, g->nodeCount());
   EXPECT_EQ("4", property(*g, "k")->getNodeStringValue(kvr::node(0)));
+}
+
+TEST(GraphMLReader, KeepsPortsEdgeDirectionsAndRepeatedEdgeIds) {
+  // networkx writes a multigraph's edge keys as edge ids, which repeat.
+  std::string body = R"(<graph edgedefault="undirected">
+<node id="a"><port name="north"/><port name="south"><desc>below</desc></port></node>
+<node id="b"/>
+<edge id="0" source="a" target="b" sourceport="north" targetport="" directed="true"/>
+<edge id="0" source="b" target="a" directed="False"/>
+<edge id="1" source="a" target="b"/>
+</graph>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(graphml("", body));
+  ASSERT_EQ(3u, g->edgeCount());
+  auto *ports = dynamic_cast<kvr::StringVectorProperty *>(property(*g, "graphml.ports"));
+  ASSERT_NE(nullptr, ports);
+  EXPECT_EQ((std::vector<std::string>{"north", "south"}), ports->getNodeValue(kvr::node(0)));
+  EXPECT_TRUE(ports->getNodeValue(kvr::node(1)).empty());
+  struct Case {
+    const char *property;
+    const char *values[3];
+  } cases[] = {{"graphml.id", {"0", "0", "1"}},
+               {"graphml.sourceport", {"north", "", ""}},
+               {"graphml.targetport", {"", "", ""}},
+               {"graphml.directed", {"true", "false", ""}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.property);
+    kvr::PropertyInterface *p = property(*g, c.property);
+    ASSERT_NE(nullptr, p);
+    for (unsigned int i = 0; i < 3; ++i)
+      EXPECT_EQ(c.values[i], p->getEdgeStringValue(kvr::edge(i))) << "edge " << i;
+  }
+}
+
+TEST(GraphMLReader, KeysOfOneNameKeepTheirOwnTypesWhereverDeclared) {
+  // A node key and an edge key named alike but typed apart; an id used for
+  // a node key and an edge key; a key declared inside the graph, after the
+  // data that uses it.
+  std::string keys = R"(
+<key id="w" for="node" attr.name="weight" attr.type="int"/>
+<key id="w2" for="edge" attr.name="weight" attr.type="double"/>
+<key id="same" for="node" attr.name="name" attr.type="string"/>
+<key id="same" for="edge" attr.name="kind" attr.type="string"/>
+<key id="lbl" for="node" attr.name="label"/>
+<key id="lbl2" for="edge" attr.name="label"/>
+)";
+  std::string body = R"(<graph>
+<node id="a"><data key="w">3</data><data key="same">A</data><data key="late">7</data></node>
+<node id="b"><data key="lbl">B</data></node>
+<edge source="a" target="b"><data key="w2">0.5</data><data key="same">road</data><data key="lbl2">ab</data></edge>
+<key id="late" for="node" attr.name="late" attr.type="long"/>
+</graph>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(graphml(keys, body));
+  struct Case {
+    const char *name, *type, *nodeValue, *edgeValue;
+    unsigned int n;
+  } cases[] = {{"weight", "int", "3", "0", 0},          {"weight@edge", "double", "0", "0.5", 0},
+               {"name", "string", "A", "", 0},          {"kind", "string", "", "road", 0},
+               {"label", "string", "B", "ab", 1},       {"late", "long", "7", "0", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr::PropertyInterface *p = property(*g, c.name);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(c.type, p->getPropertyTypeName());
+    EXPECT_EQ(c.nodeValue, p->getNodeStringValue(kvr::node(c.n)));
+    EXPECT_EQ(c.edgeValue, p->getEdgeStringValue(kvr::edge(0)));
+  }
+}
+
+TEST(GraphMLReader, GraphToolTypesBecomeHostTypes) {
+  // As graph-tool writes them: vectors apart by ", ", a ", " inside a string
+  // item as ",\ ".
+  std::string keys = R"(
+<key id="k0" for="node" attr.name="vd" attr.type="vector_float"/>
+<key id="k1" for="node" attr.name="vi" attr.type="vector_int"/>
+<key id="k2" for="node" attr.name="vb" attr.type="vector_boolean"/>
+<key id="k3" for="node" attr.name="vs" attr.type="vector_string"/>
+<key id="k4" for="node" attr.name="sh" attr.type="short"/>
+<key id="k5" for="node" attr.name="obj" attr.type="python_object"/>
+)";
+  std::string body = R"(<graph>
+<node id="n0"><data key="k0">0, 0.5</data><data key="k1">1, -1</data><data key="k2">1, 0</data>
+<data key="k3">a,\ b, c"d, </data><data key="k4">-3</data><data key="k5">[1, 2]</data></node>
+<node id="n1"><data key="k0"></data></node>
+</graph>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(graphml(keys, body));
+  struct Case {
+    const char *name, *type, *value;
+  } cases[] = {{"vd", "vector<double>", "(0, 0.5)"},          {"vi", "vector<double>", "(1, -1)"},
+               {"vb", "vector<double>", "(1, 0)"},            {"vs", "vector<string>", R"(("a, b", "c\"d", ""))"},
+               {"sh", "int", "-3"},                           {"obj", "string", "[1, 2]"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr::PropertyInterface *p = property(*g, c.name);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(c.type, p->getPropertyTypeName());
+    EXPECT_EQ(c.value, p->getNodeStringValue(kvr::node(0)));
+  }
+  EXPECT_EQ("()", property(*g, "vd")->getNodeStringValue(kvr::node(1)));
+}
+
+TEST(GraphMLReader, ElementContentIsKeptAsXmlAndDrawsTheView) {
+  // yEd style: graphics in another namespace, declared on the root.
+  std::string doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:y="http://www.yworks.com/xml/graphml" xmlns:u="urn:unused">
+<key id="d6" for="node" yfiles.type="nodegraphics"/>
+<key id="d9" for="edge" yfiles.type="edgegraphics"/>
+<graph id="G" edgedefault="directed">
+<node id="n0"><data key="d6"><y:ShapeNode><y:Geometry height="30.0" width="40.0" x="10.0" y="20.0"/><y:Fill color="#FF8000" transparent="false"/><y:NodeLabel visible="true">Start &amp; <![CDATA[<go>]]></y:NodeLabel><x:any xmlns:x="urn:x" x:flag="1"/></y:ShapeNode></data></node>
+<node id="n1"><data key="d6"/></node>
+<edge source="n0" target="n1"><data key="d9"><y:PolyLineEdge><y:Path sx="0" sy="0"><y:Point x="5" y="6"/></y:Path><y:LineStyle color="#0000FF"/></y:PolyLineEdge></data></edge>
+</graph>
+</graphml>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(doc);
+  kvr::PropertyInterface *shapes = property(*g, "d6");
+  ASSERT_NE(nullptr, shapes);
+  EXPECT_EQ("<y:ShapeNode><y:Geometry height=\"30.0\" width=\"40.0\" x=\"10.0\" y=\"20.0\"/><y:Fill color=\"#FF8000\" "
+            "transparent=\"false\"/><y:NodeLabel visible=\"true\">Start &amp; <![CDATA[<go>]]></y:NodeLabel><x:any "
+            "xmlns:x=\"urn:x\" x:flag=\"1\"/></y:ShapeNode>",
+            shapes->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("", shapes->getNodeStringValue(kvr::node(1)));
+  EXPECT_EQ("(30,35,0)", property(*g, "viewLayout")->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("(40,30,1)", property(*g, "viewSize")->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("(255,128,0,255)", property(*g, "viewColor")->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("Start & <go>", property(*g, "viewLabel")->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("((5,6,0))", property(*g, "viewLayout")->getEdgeStringValue(kvr::edge(0)));
+  EXPECT_EQ("(0,0,255,255)", property(*g, "viewColor")->getEdgeStringValue(kvr::edge(0)));
 }

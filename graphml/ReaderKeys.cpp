@@ -1,0 +1,433 @@
+//===- ReaderKeys.cpp - GraphML keys: types, host names, metadata ---------===//
+//
+// A key becomes a property (node and edge keys) or names an attribute (graph
+// keys). What the host names and types cannot say, such as the key's own
+// attr.type, its other attributes or that its values are XML, goes into the
+// root's "graphml.keys", so the writer can give the key back as it was.
+//
+//===----------------------------------------------------------------------===//
+#include "ReaderState.h"
+
+#include "Names.h"
+
+#include <algorithm>
+
+namespace kvrb {
+namespace gml {
+
+namespace {
+
+unsigned domainsOf(std::string_view forValue) {
+  if (forValue == "node")
+    return NODE;
+  if (forValue == "edge")
+    return EDGE;
+  if (forValue == "graph" || forValue == "graphml")
+    return GRAPH;
+  if (forValue == "all")
+    return NODE | EDGE | GRAPH;
+  if (forValue == "port" || forValue == "hyperedge" || forValue == "endpoint")
+    return OTHER;
+  return 0;
+}
+
+struct TypeMapping {
+  const char *attrType;
+  ValueKind kind;
+  AttributeKind attribute;
+};
+
+/// attr.type as GraphML, igraph, graph-tool, Gephi and yEd write it. Graph
+/// data of a vector type stays a string attribute with the text as written.
+const TypeMapping TYPES[] = {
+    {"boolean", ValueKind::Bool, AttributeKind::Bool},
+    {"bool", ValueKind::Bool, AttributeKind::Bool},
+    {"int", ValueKind::Int, AttributeKind::Int},
+    {"integer", ValueKind::Int, AttributeKind::Int},
+    {"short", ValueKind::Int, AttributeKind::Int},
+    {"byte", ValueKind::Int, AttributeKind::Int},
+    {"int8", ValueKind::Int, AttributeKind::Int},
+    {"int16", ValueKind::Int, AttributeKind::Int},
+    {"int32", ValueKind::Int, AttributeKind::Int},
+    {"uint8", ValueKind::Int, AttributeKind::Int},
+    {"uint16", ValueKind::Int, AttributeKind::Int},
+    {"long", ValueKind::Long, AttributeKind::Long},
+    {"int64", ValueKind::Long, AttributeKind::Long},
+    {"uint32", ValueKind::Long, AttributeKind::Long},
+    {"float", ValueKind::Double, AttributeKind::Float},
+    {"double", ValueKind::Double, AttributeKind::Double},
+    {"long double", ValueKind::Double, AttributeKind::Double},
+    {"long_double", ValueKind::Double, AttributeKind::Double},
+    {"string", ValueKind::String, AttributeKind::String},
+    {"python_object", ValueKind::String, AttributeKind::String},
+    {"vector_boolean", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_bool", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_short", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_int", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_long", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_float", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_double", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_long_double", ValueKind::DoubleVector, AttributeKind::String},
+    {"vector_string", ValueKind::StringVector, AttributeKind::String},
+};
+
+const std::string &propertyTypeOf(ValueKind kind) {
+  switch (kind) {
+  case ValueKind::Bool:
+    return kvr::BooleanProperty::propertyTypename;
+  case ValueKind::Int:
+    return kvr::IntegerProperty::propertyTypename;
+  case ValueKind::Long:
+    return kvr::LongProperty::propertyTypename;
+  case ValueKind::Double:
+    return kvr::DoubleProperty::propertyTypename;
+  case ValueKind::DoubleVector:
+    return kvr::DoubleVectorProperty::propertyTypename;
+  case ValueKind::StringVector:
+    return kvr::StringVectorProperty::propertyTypename;
+  case ValueKind::String:
+  case ValueKind::HostText:
+    break;
+  }
+  return kvr::StringProperty::propertyTypename;
+}
+
+/// The attr.type our writer gives a host type when nothing says otherwise.
+std::string writtenType(const std::string &propertyType) {
+  if (propertyType == kvr::BooleanProperty::propertyTypename)
+    return "boolean";
+  if (propertyType == kvr::IntegerProperty::propertyTypename || propertyType == kvr::LongProperty::propertyTypename ||
+      propertyType == kvr::DoubleProperty::propertyTypename)
+    return propertyType;
+  return "string";
+}
+
+std::string writtenType(AttributeKind kind) {
+  switch (kind) {
+  case AttributeKind::Bool:
+    return "boolean";
+  case AttributeKind::Int:
+    return "int";
+  case AttributeKind::UnsignedInt:
+  case AttributeKind::Long:
+    return "long";
+  case AttributeKind::Double:
+    return "double";
+  case AttributeKind::Float:
+    return "float";
+  default:
+    return "string";
+  }
+}
+
+} // namespace
+
+void Reader::startKey(const XmlElement &e) {
+  Key k;
+  k.pos = here();
+  k.id = required(e, "id");
+  for (const XmlAttribute &a : e.attributes) {
+    if (a.declaration) {
+      k.extra += (k.extra.empty() ? "" : " ") + std::string(a.qname) + "=\"";
+      appendEscaped(k.extra, a.value, true);
+      k.extra += '"';
+      continue;
+    }
+    if (a.prefix.empty()) {
+      if (a.local == "id")
+        continue;
+      if (a.local == "for") {
+        k.hasFor = true;
+        k.forText = std::string(a.value);
+        continue;
+      }
+      if (a.local == "attr.name") {
+        k.hasAttrName = true;
+        k.attrName = std::string(a.value);
+        continue;
+      }
+      if (a.local == "attr.type") {
+        k.hasAttrType = true;
+        k.attrType = std::string(a.value);
+        continue;
+      }
+    } else if (a.ns == names::KVRB_NS) {
+      k.ours = true;
+      continue;
+    }
+    k.extra += (k.extra.empty() ? "" : " ") + std::string(a.qname) + "=\"";
+    appendEscaped(k.extra, a.value, true);
+    k.extra += '"';
+    if (!a.prefix.empty() && a.prefix != "xml") {
+      bool local = std::any_of(e.attributes.begin(), e.attributes.end(),
+                               [&a](const XmlAttribute &d) { return d.declaration && d.prefix == a.prefix; });
+      if (!local)
+        needNamespace(k, a.prefix);
+    }
+  }
+  k.domains = domainsOf(k.hasFor ? std::string_view(k.forText) : std::string_view("all"));
+  if (k.domains == 0)
+    fail("the key '" + k.id + "' is for '" + k.forText + "', which GraphML does not know");
+  const std::string_view *kvrbType = e.find(names::KVRB_NS, names::KVRB_TYPE);
+  if (const std::string_view *graphId = e.find(names::KVRB_NS, names::KVRB_GRAPH)) {
+    k.hasOwner = parseInteger(*graphId, k.owner);
+    if (!k.hasOwner)
+      fail("the key '" + k.id + "' names the subgraph '" + std::string(*graphId) + "'");
+  }
+  settleKeyTypes(k, kvrbType != nullptr ? std::string(*kvrbType) : std::string());
+  std::vector<Key *> &sameId = keysById_[k.id];
+  for (const Key *other : sameId)
+    if (other->domains & k.domains)
+      fail("the key '" + k.id + "' is declared twice");
+  nameKey(k);
+  keys_.push_back(std::move(k));
+  sameId.push_back(&keys_.back());
+  openKey_ = &keys_.back();
+  open_.emplace_back(Frame::Key);
+}
+
+void Reader::endKey() {
+  Key &k = *openKey_;
+  openKey_ = nullptr;
+  if ((k.domains & (NODE | EDGE)) && k.special == Special::None && !k.hasOwner)
+    propertyOf(k, k.pos);
+}
+
+void Reader::settleKeyTypes(Key &k, const std::string &kvrbType) {
+  std::string attrType = k.hasAttrType ? k.attrType : "string";
+  const TypeMapping *m = nullptr;
+  for (const TypeMapping &t : TYPES)
+    if (attrType == t.attrType)
+      m = &t;
+  if (m == nullptr)
+    fail("the key '" + k.id + "' has the attr.type '" + attrType +
+         "', which is not supported (boolean, int, long, float, double, string, and graph-tool's short, "
+         "vector_* and python_object are)");
+  k.kind = m->kind;
+  k.propertyType = propertyTypeOf(k.kind);
+  k.attribute = m->attribute;
+  k.graphText = k.kind == ValueKind::DoubleVector || k.kind == ValueKind::StringVector;
+  if (kvrbType.empty())
+    return;
+  if (kvrbType == "hierarchy" && k.domains == GRAPH) {
+    k.special = Special::Hierarchy;
+    return;
+  }
+  if (kvrbType == "subgraphs" && (k.domains == NODE || k.domains == EDGE)) {
+    k.special = Special::Membership;
+    return;
+  }
+  const std::vector<std::string> &types = kvr::propertyTypeNames();
+  if ((k.domains & (NODE | EDGE)) && std::find(types.begin(), types.end(), kvrbType) != types.end()) {
+    k.propertyType = kvrbType;
+    k.kind = ValueKind::HostText;
+    return;
+  }
+  AttributeKind kind = attributeKindFromName(kvrbType);
+  if (k.domains == GRAPH && kind != AttributeKind::Unknown && kind != AttributeKind::Set) {
+    k.attribute = kind;
+    k.graphText = false;
+    return;
+  }
+  fail("the key '" + k.id + "' has the kvrb:type '" + kvrbType + "', which does not fit its domain");
+}
+
+/// The host name of a key's data. A name of our own mapping, from a key that
+/// is not ours, goes under "user:"; a name already given to a key of other
+/// elements or another type gets the key's domain after an '@', so two keys
+/// never share a property they would fight over.
+void Reader::nameKey(Key &k) {
+  if (k.special != Special::None)
+    return;
+  std::string base = k.hasAttrName ? k.attrName : k.id;
+  if (k.ours && k.hasOwner) {
+    // Our writer names a subgraph's data "name@ID".
+    std::string suffix = "@" + std::to_string(k.owner);
+    if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+      base.erase(base.size() - suffix.size());
+  }
+  unsigned mine = k.domains & (NODE | EDGE);
+  std::string scope = k.hasOwner ? std::to_string(k.owner) + "/" : std::string();
+  if (mine == 0) {
+    std::string name = base;
+    for (unsigned n = 2; !takenAttributes_.insert(scope + name).second; ++n)
+      name = base + "@graph" + (n > 2 ? std::to_string(n - 1) : std::string());
+    k.name = name;
+    return;
+  }
+  if (k.domains & GRAPH)
+    takenAttributes_.insert(scope + base);
+  std::string name = base;
+  for (unsigned n = 1;; ++n) {
+    auto it = takenNames_.find(scope + name);
+    if (it == takenNames_.end()) {
+      takenNames_.emplace(scope + name, Taken{mine, k.propertyType});
+      break;
+    }
+    if ((it->second.domains & mine) == 0 && it->second.type == k.propertyType) {
+      it->second.domains |= mine; // a node key and an edge key of one property
+      break;
+    }
+    const char *domain = mine == NODE ? "@node" : mine == EDGE ? "@edge" : "@all";
+    name = base + domain + (n > 1 ? std::to_string(n) : std::string());
+  }
+  k.name = name;
+}
+
+/// The key `id` declared for `domain`; null when no key has the id (yet).
+Key *Reader::findKey(const std::string &id, unsigned domain) const {
+  auto it = keysById_.find(id);
+  if (it == keysById_.end())
+    return nullptr;
+  for (Key *k : it->second)
+    if (k->domains & domain)
+      return k;
+  fail("the key '" + id + "' is not for this element");
+}
+
+/// The property of a node or edge key, made on first need: a key of a
+/// subgraph waits until the subgraph tree has been read.
+PropertyInterface *Reader::propertyOf(Key &k, XmlPos at) {
+  if (k.property != nullptr)
+    return k.property;
+  Graph *g = k.hasOwner ? root_->getDescendantGraph(k.owner) : root_.get();
+  if (g == nullptr)
+    failAt(at, "the key '" + k.id + "' belongs to the subgraph " + std::to_string(k.owner) +
+                   ", which the document does not declare");
+  PropertyInterface *p = g->getLocalProperty(k.name);
+  if (p == nullptr)
+    p = g->addLocalProperty(k.name, k.propertyType);
+  else if (p->getPropertyTypeName() != k.propertyType)
+    failAt(at, "the key '" + k.id + "' gives '" + k.name + "' the type " + k.propertyType +
+                   ", but it has the type " + p->getPropertyTypeName());
+  if (k.hasDefault) {
+    std::string def;
+    unsigned mine = k.domains & (NODE | EDGE);
+    if (!hostText(k, k.defaultText, def) || ((mine & NODE) && !p->setAllNodeStringValue(def)) ||
+        ((mine & EDGE) && !p->setAllEdgeStringValue(def)))
+      failAt(at, "the default '" + k.defaultText + "' of the key '" + k.id + "' is not a " + k.propertyType +
+                     " value");
+  }
+  k.property = p;
+  return p;
+}
+
+void Reader::needNamespace(Key &k, std::string_view prefix) {
+  const std::string *uri = xml_.lookup(prefix);
+  if (uri != nullptr)
+    k.needs.emplace(std::string(prefix), *uri);
+}
+
+/// From now on the key's values are XML content: what it stored as plain
+/// text so far becomes character data.
+void Reader::markXml(Key &k) {
+  if (k.xml)
+    return;
+  if (k.propertyType != kvr::StringProperty::propertyTypename || k.kind != ValueKind::String)
+    fail("the data of the key '" + k.id + "' holds XML elements, but its attr.type is '" + k.attrType +
+         "'; only string keys may");
+  k.xml = true;
+  if (k.hasDefault) {
+    std::string escaped;
+    appendEscaped(escaped, k.defaultText, false);
+    k.defaultText = escaped;
+  }
+  auto *p = static_cast<kvr::StringProperty *>(k.property);
+  if (p == nullptr)
+    return;
+  auto escape = [](const std::string &s) {
+    std::string out;
+    appendEscaped(out, s, false);
+    return out;
+  };
+  // Takes the iterator over.
+  auto rewrite = [&escape](auto *raw, auto get, auto set, auto setAll, const std::string &def) {
+    std::unique_ptr<std::remove_pointer_t<decltype(raw)>> it(raw);
+    std::vector<std::pair<decltype(it->next()), std::string>> values;
+    while (it->hasNext()) {
+      auto x = it->next();
+      values.emplace_back(x, escape(get(x)));
+    }
+    setAll(escape(def));
+    for (const auto &[x, v] : values)
+      set(x, v);
+  };
+  unsigned mine = k.domains & (NODE | EDGE);
+  if (mine & NODE)
+    rewrite(p->getNonDefaultValuatedNodes(), [p](node n) { return p->getNodeValue(n); },
+            [p](node n, const std::string &v) { p->setNodeValue(n, v); },
+            [p](const std::string &v) { p->setAllNodeValue(v); }, p->getNodeDefaultValue());
+  if (mine & EDGE)
+    rewrite(p->getNonDefaultValuatedEdges(), [p](edge e) { return p->getEdgeValue(e); },
+            [p](edge e, const std::string &v) { p->setEdgeValue(e, v); },
+            [p](const std::string &v) { p->setAllEdgeValue(v); }, p->getEdgeDefaultValue());
+}
+
+/// GraphML's graph key defaults stand for the value of every graph that
+/// gives none.
+void Reader::applyGraphDefaults() {
+  for (Graph *g : graphs_)
+    for (Key &k : keys_)
+      if ((k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner &&
+          graphData_.count({g, &k}) == 0)
+        setAttribute(g, {&k, k.id, k.defaultText, k.xml, k.pos});
+}
+
+/// One entry per key that the writer's own choices would not give back: a
+/// renamed key, an attr.type or `for` other than the writer's, extra
+/// attributes, XML content, or explicit values equal to the default.
+void Reader::writeKeyMetadata() {
+  kvr::DataSet all;
+  for (const Key &k : keys_) {
+    if (k.special != Special::None)
+      continue;
+    unsigned mine = k.domains & (NODE | EDGE);
+    std::string written = mine != 0 ? writtenType(k.propertyType) : writtenType(k.attribute);
+    bool plainFor = k.hasFor && (k.forText == "node" || k.forText == "edge" || k.forText == "graph");
+    bool keep = !plainFor || !k.hasAttrName || k.attrName != k.name || !k.hasAttrType ||
+                k.attrType != written || !k.extra.empty() || k.xml || !k.needs.empty() ||
+                !k.explicitNodes.empty() || !k.explicitEdges.empty();
+    if (k.ours && k.hasOwner)
+      keep = !k.explicitNodes.empty() || !k.explicitEdges.empty();
+    if (!keep)
+      continue;
+    kvr::DataSet entry;
+    entry.set("id", k.id);
+    if (k.hasFor)
+      entry.set("for", k.forText);
+    if (k.hasAttrName)
+      entry.set("attr.name", k.attrName);
+    if (k.hasAttrType)
+      entry.set("attr.type", k.attrType);
+    if (mine != 0)
+      entry.set("property", k.name);
+    if (k.domains & GRAPH)
+      entry.set("attribute", k.name);
+    entry.set("xml", k.xml);
+    if (!k.extra.empty())
+      entry.set("extra", k.extra);
+    if (!k.needs.empty()) {
+      std::string decls;
+      for (const auto &[prefix, uri] : k.needs) {
+        decls += (decls.empty() ? "" : " ") + (prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix) + "=\"";
+        appendEscaped(decls, uri, true);
+        decls += '"';
+      }
+      entry.set("xmlns", decls);
+    }
+    if (!k.explicitNodes.empty())
+      entry.set("explicit nodes", k.explicitNodes);
+    if (!k.explicitEdges.empty())
+      entry.set("explicit edges", k.explicitEdges);
+    // A key id used again for other elements gets its domain after it.
+    std::string name = k.id;
+    while (all.exists(name))
+      name += "@" + (k.hasFor ? k.forText : std::string("all"));
+    all.set(name, entry);
+  }
+  if (!all.empty())
+    root_->setAttribute(names::KEYS_ATTRIBUTE, all);
+}
+
+} // namespace gml
+} // namespace kvrb

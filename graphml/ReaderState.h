@@ -1,0 +1,296 @@
+//===- ReaderState.h - the GraphML reader's state, shared by its parts -*- C++ -*-===//
+//
+// The reader is one XmlHandler split by concern over several files:
+// GraphMLReader.cpp (the document's structure: graphs, nodes, edges, ports),
+// ReaderKeys.cpp (keys, their types and names, the key metadata),
+// ReaderValues.cpp (data values and the content kept as XML) and
+// ReaderView.cpp (the view properties derived from yEd and Gephi data).
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_GRAPHML_READERSTATE_H
+#define KVRB_GRAPHML_READERSTATE_H
+
+#include "XmlParser.h"
+#include "kvrb/AttributeText.h"
+#include "kvrb/GraphML.h"
+
+#include "Graph.h"
+#include "Properties.h"
+
+#include <charconv>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kvrb {
+namespace gml {
+
+using kvr::edge;
+using kvr::Graph;
+using kvr::node;
+using kvr::PropertyInterface;
+
+// Key domains as bits: "all" is the first three.
+enum : unsigned { NODE = 1, EDGE = 2, GRAPH = 4, OTHER = 8 };
+
+enum class Special { None, Hierarchy, Membership };
+
+/// How a key's text becomes a node or edge value.
+enum class ValueKind { Bool, Int, Long, Double, String, DoubleVector, StringVector, HostText };
+
+struct Key {
+  XmlPos pos;
+  std::string id;
+  unsigned domains = 0;
+  // As written; the flags say whether the attribute was there at all.
+  std::string forText, attrName, attrType;
+  bool hasFor = false, hasAttrName = false, hasAttrType = false;
+  /// The other attributes, as they would stand in a start tag.
+  std::string extra;
+  /// Declarations the extra attributes and the kept content use from
+  /// outside: prefix -> namespace.
+  std::map<std::string, std::string> needs;
+  /// The host name of the data: property (node, edge) or attribute (graph).
+  std::string name;
+  ValueKind kind = ValueKind::String;
+  std::string propertyType;                        // for node and edge data
+  AttributeKind attribute = AttributeKind::String; // for graph data
+  /// Graph data of a vector type: a string attribute with the text as written.
+  bool graphText = false;
+  bool ours = false; // carries kvrb: attributes: written by our writer
+  bool hasOwner = false;
+  unsigned int owner = 0; // a subgraph id, with hasOwner
+  bool hasDefault = false;
+  std::string defaultText;
+  /// Its data (or default) held element content: values are XML content.
+  bool xml = false;
+  Special special = Special::None;
+  PropertyInterface *property = nullptr; // made when first needed
+  /// Elements whose explicit data equals the property's default.
+  std::vector<node> explicitNodes;
+  std::vector<edge> explicitEdges;
+};
+
+/// One <data>, waiting for its element (or, of a key not declared yet, for
+/// the end of the document).
+struct DataItem {
+  Key *key = nullptr;
+  std::string keyId; // while key is null
+  std::string text;
+  bool xml = false; // text is XML content
+  XmlPos pos;
+};
+
+/// The content of an open <data> or <default>, as text or, once an element
+/// shows up in it, as XML.
+struct Collector {
+  bool active = false;
+  bool isDefault = false;
+  unsigned depth = 0;   // open elements inside the content
+  bool tagOpen = false; // the last start tag still lacks its '>'
+  bool xml = false;     // an element was seen: text holds XML
+  std::string text;     // raw text, or XML once xml is set
+  std::vector<std::string> openNames; // qualified names of the open content
+  std::vector<std::pair<std::string, unsigned>> declared; // prefixes declared inside, with depth
+  std::map<std::string, std::string> needs; // declarations used from outside
+  Key *key = nullptr; // null: not declared yet
+  std::string keyId;
+  XmlPos pos;
+};
+
+/// What yEd graphics of the open element say about its drawing.
+struct ViewState {
+  bool geometry = false, fill = false, label = false, line = false;
+  bool inLabel = false, inPath = false;
+  double x = 0, y = 0, w = 0, h = 0;
+  kvr::Color color;
+  std::string text;
+  std::vector<kvr::Coord> bends;
+  unsigned labelDepth = 0, pathDepth = 0;
+  void clear() { *this = ViewState(); }
+};
+
+struct PendingEdge {
+  Graph *declared = nullptr;
+  std::string id, source, target, sourcePort, targetPort, directed;
+  bool hasId = false, hasSourcePort = false, hasTargetPort = false;
+  std::vector<DataItem> data;
+  std::size_t dataCount = 0; // the live items of data
+  ViewState view;
+  XmlPos pos;
+};
+
+enum class Frame { GraphML, Graph, Node, Edge, Key, Port };
+
+struct Open {
+  explicit Open(Frame f, Graph *g = nullptr, node held = node()) : frame(f), graph(g), n(held) {}
+  Frame frame;
+  Graph *graph = nullptr; // Graph: the graph; Node: the graph holding the node
+  node n;                 // Node
+  bool holdsGraph = false;
+};
+
+class Reader final : public XmlHandler {
+public:
+  Reader(std::istream &in, const GraphMLReadOptions &options);
+  std::unique_ptr<Graph> run();
+
+  // XmlHandler
+  void startElement(const XmlElement &e) override;
+  void endElement() override;
+  void characters(std::string_view text, bool cdata) override;
+  void consumed(std::uint64_t bytes) override { bytes_ = bytes; }
+
+private:
+  XmlPos here() const { return xml_.position(); }
+  [[noreturn]] void failAt(XmlPos p, const std::string &message) const;
+  [[noreturn]] void fail(const std::string &message) const { failAt(here(), message); }
+  std::string required(const XmlElement &e, const char *name) const;
+  bool ours(const XmlElement &e) const;
+  [[noreturn]] void refuse(const XmlElement &e) const;
+  void charge(std::uint64_t n);
+
+  // Structure (GraphMLReader.cpp)
+  void startRoot(const XmlElement &e);
+  void startGraph(const XmlElement &e, Open &top);
+  void startNode(const XmlElement &e, Open &top);
+  void startPort(const XmlElement &e, Open &top);
+  void startEdge(const XmlElement &e, Open &top);
+  void endNode(Open &closed);
+  void endEdge();
+  void flushEdges();
+  bool ready(const PendingEdge &p) const;
+  void makeEdge(PendingEdge &p);
+  Graph *commonGraph(Graph *a, Graph *b) const;
+  unsigned depthOf(const Graph *g) const;
+  Graph *graphById(unsigned int id) const;
+  void readHierarchy(const DataItem &d);
+  void setMembership(const DataItem &d, node n, edge e);
+  void finish();
+  void counted();
+
+  // Keys (ReaderKeys.cpp)
+  void startKey(const XmlElement &e);
+  void endKey();
+  void settleKeyTypes(Key &k, const std::string &kvrbType);
+  void nameKey(Key &k);
+  Key *findKey(const std::string &id, unsigned domain) const;
+  PropertyInterface *propertyOf(Key &k, XmlPos at);
+  void needNamespace(Key &k, std::string_view prefix);
+  void markXml(Key &k);
+  void writeKeyMetadata();
+  void applyGraphDefaults();
+
+  // Values and kept XML (ReaderValues.cpp)
+  void startData(const XmlElement &e, Open &top);
+  void startDefault(const XmlElement &e);
+  void contentStart(const XmlElement &e);
+  void contentEnd();
+  void contentText(std::string_view text, bool cdata);
+  void endCollect();
+  void applyNodeData(node n, std::vector<DataItem> &items, std::size_t count);
+  void applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t count);
+  template <typename E> void setData(E el, const DataItem &d);
+  bool hostText(const Key &k, std::string_view text, std::string &out) const;
+  void setAttribute(Graph *g, const DataItem &d);
+  void resolveDeferred();
+
+  // View properties (ReaderView.cpp)
+  void viewStart(const XmlElement &e);
+  void viewEnd();
+  void viewText(std::string_view text);
+  void settleNodeView(node n);
+  void settleEdgeView(edge e, const ViewState &v);
+  PropertyInterface *derived(const char *name, const std::string &type);
+  void deriveFromGephi();
+  void writeDerivedList();
+
+  XmlParser xml_;
+  const GraphMLReadOptions &options_;
+  std::unique_ptr<Graph> root_;
+  std::vector<Open> open_;
+  unsigned skipDepth_ = 0; // inside an element read as nothing
+  Collector collect_;
+
+  std::deque<Key> keys_; // stable addresses, declaration order
+  std::unordered_map<std::string, std::vector<Key *>> keysById_;
+  Key *openKey_ = nullptr; // the <key> being read
+  /// Host property names given to keys (with their owner: "ID/name"): the
+  /// domains using each and its host type.
+  struct Taken {
+    unsigned domains;
+    std::string type;
+  };
+  std::unordered_map<std::string, Taken> takenNames_;
+  std::unordered_set<std::string> takenAttributes_; // graph attribute names given to keys
+
+  struct NodeEntry {
+    node n;
+    Graph *graph;
+  };
+  std::unordered_map<std::string, NodeEntry> nodes_;
+  std::vector<node> nodeOrder_; // by position
+  std::vector<edge> edgeOrder_;
+  std::deque<PendingEdge> pending_;
+  PendingEdge edge_; // the open <edge>
+  std::vector<DataItem> nodeItems_; // of the open node; the first nodeCount_ are live
+  std::size_t nodeCount_ = 0;
+  std::vector<std::string> ports_; // of the open node
+  /// Data of keys not declared yet, with the element each belongs to.
+  struct Deferred {
+    DataItem item;
+    unsigned domain;
+    node n;
+    edge e;
+    Graph *g;
+  };
+  std::vector<Deferred> deferred_;
+  std::vector<Graph *> graphs_; // in document order
+  std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
+  std::unordered_map<const Graph *, unsigned> depth_;
+  std::unordered_map<unsigned int, Graph *> byId_; // subgraphs by id
+  std::vector<std::function<void()>> atEnd_; // references to elements, settled at the end
+
+  kvr::StringProperty *ids_ = nullptr;
+  kvr::GraphProperty *holders_ = nullptr;
+  kvr::StringVectorProperty *portsProperty_ = nullptr;
+  kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr;
+  bool sawRoot_ = false;
+  std::string edgeDefault_ = "directed";
+  std::uint64_t elements_ = 0;
+  std::uint64_t bytes_ = 0, charged_ = 0;
+
+  // View properties
+  ViewState view_;     // of the open node's data
+  ViewState *viewing_ = nullptr; // the element whose data is being read
+  std::vector<std::string> derivedNames_;
+};
+
+// ReaderValues.cpp
+/// `s` without the spaces, tabs and line breaks around it.
+std::string_view trimmed(std::string_view s);
+bool parseBool(std::string_view s, bool &v);
+bool parseDouble(std::string_view s, double &v);
+/// XML Schema numbers may carry spaces around them and a leading '+'.
+template <typename T> bool parseInteger(std::string_view s, T &v) {
+  s = trimmed(s);
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-')
+    s.remove_prefix(1);
+  std::from_chars_result r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+/// Appends `s` as XML character data (an attribute value when `attribute`).
+void appendEscaped(std::string &out, std::string_view s, bool attribute);
+
+} // namespace gml
+} // namespace kvrb
+
+#endif // KVRB_GRAPHML_READERSTATE_H

@@ -1,0 +1,632 @@
+//===- ReaderValues.cpp - GraphML data: values and content kept as XML ----===//
+//
+// The content of a <data> or <default> is collected as text; once an element
+// shows up in it, as XML: the element content of another vocabulary (yEd's
+// graphics, say) is kept as a fragment, written back as it came, with the
+// namespace declarations it uses from outside recorded on its key.
+//
+//===----------------------------------------------------------------------===//
+#include "ReaderState.h"
+
+#include "Names.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+
+namespace kvrb {
+namespace gml {
+
+std::string_view trimmed(std::string_view s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos)
+    return std::string_view();
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+/// xsd:boolean is lower case, but some writers (networkx among them) write
+/// True and False.
+bool parseBool(std::string_view s, bool &v) {
+  s = trimmed(s);
+  auto is = [s](const char *word) {
+    std::size_t n = std::strlen(word);
+    if (s.size() != n)
+      return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(s[i])) != word[i])
+        return false;
+    return true;
+  };
+  if (is("true") || s == "1")
+    v = true;
+  else if (is("false") || s == "0")
+    v = false;
+  else
+    return false;
+  return true;
+}
+
+/// Also INF, -INF and NaN in any case, as XML Schema and Python write them.
+bool parseDouble(std::string_view s, double &v) {
+  s = trimmed(s);
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-')
+    s.remove_prefix(1);
+  std::from_chars_result r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+void appendEscaped(std::string &out, std::string_view s, bool attribute) {
+  for (char c : s) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += attribute ? "&quot;" : "\"";
+      break;
+    case '\r':
+      out += "&#13;"; // a literal one would come back as a line feed
+      break;
+    case '\t':
+      out += attribute ? "&#9;" : "\t";
+      break;
+    case '\n':
+      out += attribute ? "&#10;" : "\n";
+      break;
+    default:
+      out += c;
+    }
+  }
+}
+
+namespace {
+
+/// graph-tool's vectors: items apart by ", "; in a string item a ", " of its
+/// own is written ",\ ". An empty text is the empty vector.
+std::vector<std::string> splitVector(std::string_view s) {
+  std::vector<std::string> items;
+  if (s.empty())
+    return items;
+  std::string cur;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ',' && i + 1 < s.size() && s[i + 1] == ' ') {
+      items.push_back(std::move(cur));
+      cur.clear();
+      ++i;
+    } else if (s[i] == ',' && i + 2 < s.size() && s[i + 1] == '\\' && s[i + 2] == ' ') {
+      cur += ", ";
+      i += 2;
+    } else {
+      cur += s[i];
+    }
+  }
+  items.push_back(std::move(cur));
+  return items;
+}
+
+bool parseDoubles(std::string_view s, std::vector<double> &out) {
+  out.clear();
+  std::string_view t = trimmed(s);
+  if (t.empty())
+    return true;
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t comma = t.find(',', at);
+    std::string_view item = t.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at);
+    double v = 0;
+    bool b = false;
+    if (parseDouble(item, v))
+      out.push_back(v);
+    else if (parseBool(item, b))
+      out.push_back(b ? 1 : 0);
+    else
+      return false;
+    if (comma == std::string_view::npos)
+      return true;
+    at = comma + 1;
+  }
+}
+
+bool sameValue(double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
+template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
+
+} // namespace
+
+/// `text` as the text form of the key's host type.
+bool Reader::hostText(const Key &k, std::string_view text, std::string &out) const {
+  switch (k.kind) {
+  case ValueKind::Bool: {
+    bool v = false;
+    if (!parseBool(text, v))
+      return false;
+    out = v ? "true" : "false";
+    return true;
+  }
+  case ValueKind::Int:
+  case ValueKind::Long:
+  case ValueKind::Double: {
+    std::string_view t = trimmed(text);
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-')
+      t.remove_prefix(1);
+    out = std::string(t);
+    return true;
+  }
+  case ValueKind::DoubleVector: {
+    std::vector<double> v;
+    if (!parseDoubles(text, v))
+      return false;
+    out = kvr::DoubleVectorType::toString(v);
+    return true;
+  }
+  case ValueKind::StringVector:
+    out = kvr::StringVectorType::toString(splitVector(text));
+    return true;
+  case ValueKind::String:
+  case ValueKind::HostText:
+    break;
+  }
+  out = std::string(text);
+  return true;
+}
+
+// ==== Collecting content ====================================================
+
+void Reader::startData(const XmlElement &e, Open &top) {
+  std::string keyId = required(e, "key");
+  unsigned domain = top.frame == Frame::Node ? NODE : top.frame == Frame::Edge ? EDGE : GRAPH;
+  Collector &c = collect_;
+  c.active = true;
+  c.isDefault = false;
+  c.key = findKey(keyId, domain);
+  c.keyId = std::move(keyId);
+  c.pos = here();
+  c.depth = 0;
+  c.tagOpen = false;
+  c.xml = false;
+  c.text.clear();
+  c.openNames.clear();
+  c.declared.clear();
+  c.needs.clear();
+}
+
+void Reader::startDefault(const XmlElement &) {
+  Collector &c = collect_;
+  c.active = true;
+  c.isDefault = true;
+  c.key = openKey_;
+  c.keyId = openKey_->id;
+  c.pos = here();
+  c.depth = 0;
+  c.tagOpen = false;
+  c.xml = false;
+  c.text.clear();
+  c.openNames.clear();
+  c.declared.clear();
+  c.needs.clear();
+}
+
+void Reader::contentStart(const XmlElement &e) {
+  Collector &c = collect_;
+  if (!c.xml) {
+    std::string text;
+    appendEscaped(text, c.text, false);
+    c.text = std::move(text);
+    c.xml = true;
+  }
+  if (c.tagOpen)
+    c.text += '>';
+  ++c.depth;
+  c.text += '<';
+  c.text += e.qname;
+  for (const XmlAttribute &a : e.attributes) {
+    c.text += ' ';
+    c.text += a.qname;
+    c.text += "=\"";
+    appendEscaped(c.text, a.value, true);
+    c.text += '"';
+    if (a.declaration)
+      c.declared.emplace_back(std::string(a.prefix), c.depth);
+  }
+  auto need = [&c, this](std::string_view prefix) {
+    if (prefix == "xml")
+      return;
+    for (const auto &d : c.declared)
+      if (d.first == prefix)
+        return;
+    if (const std::string *uri = xml_.lookup(prefix))
+      c.needs.emplace(std::string(prefix), *uri);
+  };
+  need(e.prefix);
+  for (const XmlAttribute &a : e.attributes)
+    if (!a.declaration && !a.prefix.empty())
+      need(a.prefix);
+  c.openNames.emplace_back(e.qname);
+  c.tagOpen = true;
+  if (viewing_ != nullptr)
+    viewStart(e);
+}
+
+void Reader::contentEnd() {
+  Collector &c = collect_;
+  if (c.tagOpen) {
+    c.text += "/>";
+    c.tagOpen = false;
+  } else {
+    c.text += "</";
+    c.text += c.openNames.back();
+    c.text += '>';
+  }
+  c.openNames.pop_back();
+  while (!c.declared.empty() && c.declared.back().second == c.depth)
+    c.declared.pop_back();
+  --c.depth;
+  if (viewing_ != nullptr)
+    viewEnd();
+}
+
+void Reader::contentText(std::string_view text, bool cdata) {
+  Collector &c = collect_;
+  if (viewing_ != nullptr && c.depth != 0)
+    viewText(text);
+  if (!c.xml) {
+    c.text.append(text);
+    return;
+  }
+  if (c.tagOpen) {
+    c.text += '>';
+    c.tagOpen = false;
+  }
+  if (cdata) {
+    c.text += "<![CDATA[";
+    c.text.append(text);
+    c.text += "]]>";
+  } else {
+    appendEscaped(c.text, text, false);
+  }
+}
+
+/// The end of the <data> or <default>: its content goes to its element.
+void Reader::endCollect() {
+  Collector &c = collect_;
+  c.active = false;
+  if (c.key != nullptr && c.xml) {
+    XmlPos at = here();
+    try {
+      markXml(*c.key);
+    } catch (const GraphMLError &) {
+      failAt(c.pos, "the data of the key '" + c.key->id + "' holds XML elements, but its attr.type is '" +
+                        c.key->attrType + "'; only string keys may");
+    }
+    (void)at;
+    c.key->needs.insert(c.needs.begin(), c.needs.end());
+  }
+  if (c.isDefault) {
+    Key &k = *c.key;
+    k.hasDefault = true;
+    k.defaultText = c.text;
+    return;
+  }
+  if (c.key != nullptr && c.key->xml && !c.xml) {
+    std::string text;
+    appendEscaped(text, c.text, false);
+    c.text = std::move(text);
+  }
+  Open &top = open_.back();
+  auto fill = [&c](std::vector<DataItem> &items, std::size_t &count) {
+    if (count == items.size())
+      items.emplace_back();
+    DataItem &d = items[count++];
+    d.key = c.key;
+    d.keyId = c.keyId;
+    d.text.swap(c.text);
+    d.xml = c.xml;
+    d.pos = c.pos;
+  };
+  switch (top.frame) {
+  case Frame::Node:
+    return fill(nodeItems_, nodeCount_);
+  case Frame::Edge:
+    return fill(edge_.data, edge_.dataCount);
+  default:
+    break;
+  }
+  Graph *g = top.graph != nullptr ? top.graph : root_.get();
+  DataItem d{c.key, c.keyId, c.text, c.xml, c.pos};
+  if (d.key == nullptr) {
+    deferred_.push_back({std::move(d), GRAPH, node(), edge(), g});
+    return;
+  }
+  graphData_.insert({g, d.key});
+  if (d.key->special == Special::Hierarchy)
+    return readHierarchy(d);
+  setAttribute(g, d);
+}
+
+// ==== Values ================================================================
+
+/// Membership first, so the values of subgraph properties find their
+/// element in their graph.
+void Reader::applyNodeData(node n, std::vector<DataItem> &items, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (items[i].key != nullptr && items[i].key->special == Special::Membership)
+      setMembership(items[i], n, edge());
+  for (std::size_t i = 0; i < count; ++i) {
+    DataItem &d = items[i];
+    if (d.key == nullptr)
+      deferred_.push_back({d, NODE, n, edge(), nullptr});
+    else if (d.key->special == Special::None)
+      setData(n, d);
+  }
+}
+
+void Reader::applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (items[i].key != nullptr && items[i].key->special == Special::Membership)
+      setMembership(items[i], node(), e);
+  for (std::size_t i = 0; i < count; ++i) {
+    DataItem &d = items[i];
+    if (d.key == nullptr) {
+      deferred_.push_back({d, EDGE, node(), e, nullptr});
+      continue;
+    }
+    if (d.key->special != Special::None)
+      continue;
+    if (d.key->propertyType != kvr::GraphProperty::propertyTypename) {
+      setData(e, d);
+      continue;
+    }
+    // An edge set names edges by position; they may come later.
+    std::vector<unsigned int> positions;
+    std::string_view t = trimmed(d.text);
+    if (t.size() >= 2 && t.front() == '(' && t.back() == ')')
+      t = t.substr(1, t.size() - 2);
+    std::size_t at = 0;
+    while ((at = t.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
+      std::size_t end = std::min(t.find_first_of(" \t\r\n", at), t.size());
+      unsigned int p = 0;
+      if (!parseInteger(t.substr(at, end - at), p))
+        failAt(d.pos, "'" + d.text + "' is not a set of edge positions");
+      positions.push_back(p);
+      at = end;
+    }
+    DataItem item = d;
+    atEnd_.push_back([this, item, e, positions] {
+      std::string ids = "(";
+      for (unsigned int p : positions) {
+        if (p >= edgeOrder_.size())
+          failAt(item.pos, "the edge set names the edge " + std::to_string(p) + ", but the document has " +
+                               std::to_string(edgeOrder_.size()));
+        ids += (ids.size() > 1 ? " " : "") + std::to_string(edgeOrder_[p].id);
+      }
+      DataItem set = item;
+      set.text = ids + ")";
+      setData(e, set);
+    });
+  }
+}
+
+/// One value of a node or edge. A value equal to the default is noted on the
+/// key, so the writer gives it as a value again.
+template <typename E> void Reader::setData(E el, const DataItem &d) {
+  constexpr bool isNode = std::is_same_v<E, node>;
+  Key &k = *d.key;
+  PropertyInterface *p = propertyOf(k, d.pos);
+  auto bad = [&] { failAt(d.pos, "'" + d.text + "' is not a " + k.propertyType + " value"); };
+  auto store = [&](auto *typed, const auto &v) {
+    const auto &def = [&]() -> const auto & {
+      if constexpr (isNode)
+        return typed->getNodeDefaultValue();
+      else
+        return typed->getEdgeDefaultValue();
+    }();
+    if (sameValue(v, def)) {
+      if constexpr (isNode)
+        k.explicitNodes.push_back(el);
+      else
+        k.explicitEdges.push_back(el);
+    }
+    if constexpr (isNode)
+      typed->setNodeValue(el, v);
+    else
+      typed->setEdgeValue(el, v);
+  };
+  try {
+    switch (k.kind) {
+    case ValueKind::Bool: {
+      bool v = false;
+      if (!parseBool(d.text, v))
+        bad();
+      return store(static_cast<kvr::BooleanProperty *>(p), v);
+    }
+    case ValueKind::Int: {
+      int v = 0;
+      if (!parseInteger(d.text, v))
+        bad();
+      return store(static_cast<kvr::IntegerProperty *>(p), v);
+    }
+    case ValueKind::Long: {
+      std::int64_t v = 0;
+      if (!parseInteger(d.text, v))
+        bad();
+      return store(static_cast<kvr::LongProperty *>(p), v);
+    }
+    case ValueKind::Double: {
+      double v = 0;
+      if (!parseDouble(d.text, v))
+        bad();
+      return store(static_cast<kvr::DoubleProperty *>(p), v);
+    }
+    case ValueKind::String:
+      return store(static_cast<kvr::StringProperty *>(p), d.text);
+    case ValueKind::DoubleVector: {
+      std::vector<double> v;
+      if (!parseDoubles(d.text, v))
+        bad();
+      return store(static_cast<kvr::DoubleVectorProperty *>(p), v);
+    }
+    case ValueKind::StringVector:
+      return store(static_cast<kvr::StringVectorProperty *>(p), splitVector(d.text));
+    case ValueKind::HostText:
+      break;
+    }
+    // Host types our writer wrote in their text form.
+    std::string text;
+    bool ok = false;
+    if constexpr (isNode) {
+      ok = p->setNodeStringValue(el, d.text);
+      if (ok && p->getNodeStringValue(el) == p->getNodeDefaultStringValue())
+        k.explicitNodes.push_back(el);
+    } else {
+      ok = p->setEdgeStringValue(el, d.text);
+      if (ok && p->getEdgeStringValue(el) == p->getEdgeDefaultStringValue())
+        k.explicitEdges.push_back(el);
+    }
+    if (!ok)
+      bad();
+  } catch (const std::invalid_argument &) {
+    failAt(d.pos, "the key '" + k.id + "' belongs to a subgraph that does not hold this element");
+  }
+}
+
+template void Reader::setData(node, const DataItem &);
+template void Reader::setData(edge, const DataItem &);
+
+void Reader::setAttribute(Graph *g, const DataItem &d) {
+  const Key &k = *d.key;
+  if (k.hasOwner && (g = root_->getDescendantGraph(k.owner)) == nullptr)
+    failAt(d.pos, "the key '" + k.id + "' belongs to the subgraph " + std::to_string(k.owner) +
+                      ", which the document does not declare");
+  auto bad = [&] { failAt(d.pos, "'" + d.text + "' is not a " + attributeKindName(k.attribute) + " value"); };
+  kvr::DataSet &attrs = g->getAttributes();
+  if (k.graphText || k.xml)
+    return attrs.set(k.name, d.text);
+  auto integer = [&](auto v) {
+    if (!parseInteger(d.text, v))
+      bad();
+    attrs.set(k.name, v);
+  };
+  double real = 0;
+  switch (k.attribute) {
+  case AttributeKind::Bool: {
+    bool v = false;
+    if (!parseBool(d.text, v))
+      bad();
+    return attrs.set(k.name, v);
+  }
+  case AttributeKind::Int:
+    return integer(int(0));
+  case AttributeKind::UnsignedInt:
+    return integer(0u);
+  case AttributeKind::Long:
+    return integer(long(0));
+  case AttributeKind::Double:
+  case AttributeKind::Float:
+    if (!parseDouble(d.text, real))
+      bad();
+    if (k.attribute == AttributeKind::Float)
+      return attrs.set(k.name, static_cast<float>(real));
+    return attrs.set(k.name, real);
+  case AttributeKind::String:
+  case AttributeKind::Set:
+  case AttributeKind::Unknown:
+    return attrs.set(k.name, d.text);
+  case AttributeKind::Node:
+  case AttributeKind::Edge:
+  case AttributeKind::NodeVector:
+  case AttributeKind::EdgeVector:
+    break;
+  }
+  // Nodes and edges are named by position, and may come later.
+  std::vector<unsigned int> positions;
+  bool single = k.attribute == AttributeKind::Node || k.attribute == AttributeKind::Edge;
+  std::string_view t = trimmed(d.text);
+  std::size_t at = 0;
+  while ((at = t.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
+    std::size_t end = std::min(t.find_first_of(" \t\r\n", at), t.size());
+    unsigned int p = 0;
+    if (!parseInteger(t.substr(at, end - at), p))
+      bad();
+    positions.push_back(p);
+    at = end;
+  }
+  if (single && positions.size() != 1)
+    bad();
+  atEnd_.push_back([this, g, d, positions, single] {
+    bool nodes = d.key->attribute == AttributeKind::Node || d.key->attribute == AttributeKind::NodeVector;
+    std::size_t count = nodes ? nodeOrder_.size() : edgeOrder_.size();
+    for (unsigned int p : positions)
+      if (p >= count && !(single && p == kvr::INVALID_ID))
+        failAt(d.pos, "the attribute '" + d.key->name + "' names the " + (nodes ? "node" : "edge") + " " +
+                          std::to_string(p) + ", but the document has " + std::to_string(count));
+    auto nodeAt = [this](unsigned int p) { return p < nodeOrder_.size() ? nodeOrder_[p] : node(); };
+    auto edgeAt = [this](unsigned int p) { return p < edgeOrder_.size() ? edgeOrder_[p] : edge(); };
+    kvr::DataSet &a = g->getAttributes();
+    if (single && nodes)
+      return a.set(d.key->name, nodeAt(positions[0]));
+    if (single)
+      return a.set(d.key->name, edgeAt(positions[0]));
+    if (nodes) {
+      std::vector<node> v;
+      for (unsigned int p : positions)
+        v.push_back(nodeAt(p));
+      return a.set(d.key->name, v);
+    }
+    std::vector<edge> v;
+    for (unsigned int p : positions)
+      v.push_back(edgeAt(p));
+    a.set(d.key->name, v);
+  });
+}
+
+/// Data of keys declared after it: GraphML wants keys first, but readers
+/// take them anywhere.
+void Reader::resolveDeferred() {
+  for (Deferred &x : deferred_) {
+    DataItem &d = x.item;
+    auto it = keysById_.find(d.keyId);
+    if (it == keysById_.end())
+      failAt(d.pos, "the key '" + d.keyId + "' is not declared");
+    Key *k = nullptr;
+    for (Key *c : it->second)
+      if (c->domains & x.domain)
+        k = c;
+    if (k == nullptr)
+      failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
+    d.key = k;
+    if (d.xml) {
+      markXml(*k);
+    } else if (k->xml) {
+      std::string text;
+      appendEscaped(text, d.text, false);
+      d.text = std::move(text);
+    }
+    if (x.domain == GRAPH) {
+      graphData_.insert({x.g, k});
+      if (k->special == Special::Hierarchy)
+        failAt(d.pos, "the subgraph tree must come before the elements it holds");
+      setAttribute(x.g, d);
+    } else if (k->special == Special::Membership) {
+      setMembership(d, x.n, x.e);
+    } else if (k->special == Special::None) {
+      if (x.domain == NODE)
+        setData(x.n, d);
+      else
+        setData(x.e, d);
+    }
+  }
+  deferred_.clear();
+}
+
+} // namespace gml
+} // namespace kvrb

@@ -1,0 +1,222 @@
+//===- ReaderView.cpp - view properties from yEd and Gephi drawings -------===//
+//
+// A drawing's visible part becomes the host's view properties, so a host
+// shows the diagram as drawn: yEd's graphics (kept as XML as well, which
+// stays what is written back) and Gephi's x, y, size, r, g, b keys. The
+// properties made are listed in the root's "graphml.derived", so the writer
+// leaves them out. docs/graphml.md gives the mapping.
+//
+//===----------------------------------------------------------------------===//
+#include "ReaderState.h"
+
+#include "Names.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kvrb {
+namespace gml {
+
+namespace {
+
+constexpr std::string_view YED_NS = "http://www.yworks.com/xml/graphml";
+
+constexpr const char *VIEW_LABEL = "viewLabel";
+constexpr const char *VIEW_LAYOUT = "viewLayout";
+constexpr const char *VIEW_SIZE = "viewSize";
+constexpr const char *VIEW_COLOR = "viewColor";
+
+bool number(const XmlElement &e, const char *name, double &v) {
+  const std::string_view *s = e.find(name);
+  return s != nullptr && parseDouble(*s, v);
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+/// "#RRGGBB" or "#RRGGBBAA", as yEd writes colours.
+bool parseColor(std::string_view s, kvr::Color &c) {
+  if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+    return false;
+  std::uint8_t parts[4] = {0, 0, 0, 255};
+  for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+    int hi = hexDigit(s[i + 1]), lo = i + 2 < s.size() ? hexDigit(s[i + 2]) : -1;
+    if (hi < 0 || lo < 0)
+      return false;
+    parts[i / 2] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  c = kvr::Color(parts[0], parts[1], parts[2], parts[3]);
+  return true;
+}
+
+float toFloat(double v) { return static_cast<float>(v); }
+
+} // namespace
+
+// ==== yEd graphics ==========================================================
+
+/// An element of the data content being read, at the collector's depth.
+void Reader::viewStart(const XmlElement &e) {
+  ViewState &v = *viewing_;
+  if (e.ns != YED_NS)
+    return;
+  unsigned depth = collect_.depth;
+  if (e.local == "Geometry" && !v.geometry) {
+    v.geometry = number(e, "x", v.x) && number(e, "y", v.y) && number(e, "width", v.w) &&
+                 number(e, "height", v.h);
+  } else if (e.local == "Fill" && !v.fill) {
+    if (const std::string_view *c = e.find("color"))
+      v.fill = parseColor(*c, v.color);
+  } else if (e.local == "LineStyle" && !v.line && !v.fill) {
+    // An edge's colour; a node's line is its border, which its fill outweighs.
+    if (const std::string_view *c = e.find("color"))
+      v.line = parseColor(*c, v.color);
+  } else if ((e.local == "NodeLabel" || e.local == "EdgeLabel") && !v.label && !v.inLabel) {
+    v.inLabel = true;
+    v.labelDepth = depth;
+  } else if (e.local == "Path" && !v.inPath && v.bends.empty()) {
+    v.inPath = true;
+    v.pathDepth = depth;
+  } else if (e.local == "Point" && v.inPath) {
+    double x = 0, y = 0;
+    if (number(e, "x", x) && number(e, "y", y))
+      v.bends.emplace_back(toFloat(x), toFloat(y), 0.f);
+  }
+}
+
+void Reader::viewEnd() {
+  ViewState &v = *viewing_;
+  if (v.inLabel && collect_.depth < v.labelDepth) {
+    v.inLabel = false;
+    v.label = true;
+  }
+  if (v.inPath && collect_.depth < v.pathDepth)
+    v.inPath = false;
+}
+
+void Reader::viewText(std::string_view text) {
+  if (viewing_->inLabel)
+    viewing_->text.append(text);
+}
+
+/// The view property `name` of host type `type`; null when a key of the
+/// document has the name already.
+PropertyInterface *Reader::derived(const char *name, const std::string &type) {
+  if (std::find(derivedNames_.begin(), derivedNames_.end(), name) != derivedNames_.end())
+    return root_->getLocalProperty(name);
+  if (takenNames_.count(name) != 0 || root_->getLocalProperty(name) != nullptr)
+    return nullptr;
+  derivedNames_.emplace_back(name);
+  return root_->addLocalProperty(name, type);
+}
+
+/// yEd places a node by its top left corner; the host by its centre.
+void Reader::settleNodeView(node n) {
+  const ViewState &v = view_;
+  if (v.geometry) {
+    if (auto *p = static_cast<kvr::LayoutProperty *>(derived(VIEW_LAYOUT, kvr::LayoutProperty::propertyTypename)))
+      p->setNodeValue(n, kvr::Coord(toFloat(v.x + v.w / 2), toFloat(v.y + v.h / 2), 0));
+    if (auto *p = static_cast<kvr::SizeProperty *>(derived(VIEW_SIZE, kvr::SizeProperty::propertyTypename)))
+      p->setNodeValue(n, kvr::Size(toFloat(v.w), toFloat(v.h), 1));
+  }
+  if (v.fill || v.line)
+    if (auto *p = static_cast<kvr::ColorProperty *>(derived(VIEW_COLOR, kvr::ColorProperty::propertyTypename)))
+      p->setNodeValue(n, v.color);
+  if (v.label)
+    if (auto *p = static_cast<kvr::StringProperty *>(derived(VIEW_LABEL, kvr::StringProperty::propertyTypename)))
+      p->setNodeValue(n, std::string(trimmed(v.text)));
+}
+
+void Reader::settleEdgeView(edge e, const ViewState &v) {
+  if (!v.bends.empty())
+    if (auto *p = static_cast<kvr::LayoutProperty *>(derived(VIEW_LAYOUT, kvr::LayoutProperty::propertyTypename)))
+      p->setEdgeValue(e, v.bends);
+  if (v.fill || v.line)
+    if (auto *p = static_cast<kvr::ColorProperty *>(derived(VIEW_COLOR, kvr::ColorProperty::propertyTypename)))
+      p->setEdgeValue(e, v.color);
+  if (v.label)
+    if (auto *p = static_cast<kvr::StringProperty *>(derived(VIEW_LABEL, kvr::StringProperty::propertyTypename)))
+      p->setEdgeValue(e, std::string(trimmed(v.text)));
+}
+
+// ==== Gephi's keys ==========================================================
+
+namespace {
+
+/// A numeric node property's value as a double.
+bool numericValue(const PropertyInterface *p, node n, double &v) {
+  if (auto *d = dynamic_cast<const kvr::DoubleProperty *>(p))
+    v = d->getNodeValue(n);
+  else if (auto *i = dynamic_cast<const kvr::IntegerProperty *>(p))
+    v = i->getNodeValue(n);
+  else if (auto *l = dynamic_cast<const kvr::LongProperty *>(p))
+    v = static_cast<double>(l->getNodeValue(n));
+  else
+    return false;
+  return true;
+}
+
+std::uint8_t channel(double v) {
+  if (!(v > 0))
+    return 0;
+  return v >= 255 ? 255 : static_cast<std::uint8_t>(std::lround(v));
+}
+
+} // namespace
+
+/// Gephi writes the drawing as node keys named x, y (z), size, r, g and b.
+/// Used where no yEd graphics gave the same view property.
+void Reader::deriveFromGephi() {
+  auto key = [this](const char *name) -> const PropertyInterface * {
+    for (const Key &k : keys_)
+      if ((k.domains & NODE) && k.name == name && k.property != nullptr && !k.hasOwner &&
+          (k.kind == ValueKind::Double || k.kind == ValueKind::Int || k.kind == ValueKind::Long))
+        return k.property;
+    return nullptr;
+  };
+  auto fresh = [this](const char *name) {
+    return std::find(derivedNames_.begin(), derivedNames_.end(), name) == derivedNames_.end();
+  };
+  const PropertyInterface *x = key("x"), *y = key("y"), *z = key("z"), *size = key("size");
+  const PropertyInterface *r = key("r"), *g = key("g"), *b = key("b");
+  kvr::LayoutProperty *layout = nullptr;
+  kvr::SizeProperty *sizes = nullptr;
+  kvr::ColorProperty *colors = nullptr;
+  if (x != nullptr && y != nullptr && fresh(VIEW_LAYOUT))
+    layout = static_cast<kvr::LayoutProperty *>(derived(VIEW_LAYOUT, kvr::LayoutProperty::propertyTypename));
+  if (size != nullptr && fresh(VIEW_SIZE))
+    sizes = static_cast<kvr::SizeProperty *>(derived(VIEW_SIZE, kvr::SizeProperty::propertyTypename));
+  if (r != nullptr && g != nullptr && b != nullptr && fresh(VIEW_COLOR))
+    colors = static_cast<kvr::ColorProperty *>(derived(VIEW_COLOR, kvr::ColorProperty::propertyTypename));
+  if (layout == nullptr && sizes == nullptr && colors == nullptr)
+    return;
+  for (node n : nodeOrder_) {
+    double vx = 0, vy = 0, vz = 0, vs = 0, vr = 0, vg = 0, vb = 0;
+    if (layout != nullptr && numericValue(x, n, vx) && numericValue(y, n, vy) &&
+        (z == nullptr || numericValue(z, n, vz)))
+      layout->setNodeValue(n, kvr::Coord(toFloat(vx), toFloat(vy), toFloat(vz)));
+    if (sizes != nullptr && numericValue(size, n, vs))
+      sizes->setNodeValue(n, kvr::Size(toFloat(vs), toFloat(vs), toFloat(vs)));
+    if (colors != nullptr && numericValue(r, n, vr) && numericValue(g, n, vg) && numericValue(b, n, vb))
+      colors->setNodeValue(n, kvr::Color(channel(vr), channel(vg), channel(vb)));
+  }
+}
+
+void Reader::writeDerivedList() {
+  if (derivedNames_.empty())
+    return;
+  std::string list;
+  for (const std::string &name : derivedNames_)
+    list += (list.empty() ? "" : "\n") + name;
+  root_->setAttribute(names::DERIVED_ATTRIBUTE, list);
+}
+
+} // namespace gml
+} // namespace kvrb

@@ -1,0 +1,82 @@
+//===- XmlParser.h - a streaming XML reader over expat ----------*- C++ -*-===//
+//
+// Feeds a std::istream through expat in chunks and hands elements and text
+// to a Handler, with namespaces resolved here rather than by expat, so that
+// qualified names and namespace declarations reach the handler as written.
+// Nothing outside the document is ever read: external entities and the
+// external DTD are refused, undefined entities are errors naming them, and
+// expat's amplification limit bounds internal entities. Every error is a
+// GraphMLError "line L, column C: ..." in our own words.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_GRAPHML_XMLPARSER_H
+#define KVRB_GRAPHML_XMLPARSER_H
+
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvrb {
+
+/// 1-based line and column of an event's start.
+struct XmlPos {
+  std::int64_t line = 0, column = 0;
+};
+
+struct XmlAttribute {
+  std::string_view qname, prefix, local, ns, value;
+  /// An xmlns or xmlns:p declaration.
+  bool declaration = false;
+};
+
+struct XmlElement {
+  std::string_view qname, prefix, local, ns;
+  /// Every attribute in document order, namespace declarations included.
+  const std::vector<XmlAttribute> &attributes;
+
+  /// The value of the unprefixed attribute `local`; null when absent.
+  const std::string_view *find(std::string_view local) const;
+  /// The same for an attribute in namespace `ns`.
+  const std::string_view *find(std::string_view ns, std::string_view local) const;
+};
+
+class XmlHandler {
+public:
+  virtual ~XmlHandler() = default;
+  virtual void startElement(const XmlElement &e) = 0;
+  virtual void endElement() = 0;
+  /// Character data; `cdata` when it stands in a CDATA section. Comments and
+  /// processing instructions are not reported.
+  virtual void characters(std::string_view text, bool cdata) = 0;
+  /// Every so many input bytes, with the count read so far.
+  virtual void consumed(std::uint64_t bytes) = 0;
+};
+
+class XmlParser {
+public:
+  XmlParser(std::istream &in, XmlHandler &handler);
+  ~XmlParser();
+  XmlParser(const XmlParser &) = delete;
+  XmlParser &operator=(const XmlParser &) = delete;
+
+  /// Reads the whole document. Throws GraphMLError, or what the handler
+  /// throws.
+  void run();
+  /// Where the current event starts.
+  XmlPos position() const;
+  /// The namespace `prefix` stands for at the current element ("" for the
+  /// default one); null when it is not declared.
+  const std::string *lookup(std::string_view prefix) const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_; // expat's callbacks reach it through user data
+};
+
+} // namespace kvrb
+
+#endif // KVRB_GRAPHML_XMLPARSER_H
