@@ -1,29 +1,29 @@
-//===- GraphMLWriter.cpp - a hierarchy as flat GraphML --------------------===//
+//===- GraphMLWriter.cpp - a hierarchy as GraphML -------------------------===//
 //
-// Writes the root graph flat: every node and edge once, every property of
-// every graph as a node key and an edge key, every attribute of every graph
-// as graph data of the one <graph>. What GraphML has no place for goes into
-// data that other readers take as plain strings: the subgraph tree and each
-// element's subgraphs, and the host type of values GraphML has no type for.
-// docs/graphml.md gives the mapping.
+// A hierarchy whose subgraphs nest the way GraphML's graphs do (each one
+// held by a node of its parent, each element in a chain of subgraphs) is
+// written nested: a subgraph's <graph> inside the <node> holding it, every
+// element in the innermost graph holding it. Any other hierarchy is written
+// flat: every node and edge of the root once, with the subgraph tree in
+// graph data and each element's innermost subgraphs in node and edge data,
+// which our reader turns back into the hierarchy.
+//
+// Both walks are iterative, and neither lists an element's enclosing
+// subgraphs, so the document stays linear in the hierarchy's size at any
+// depth. Output goes through one buffer; values are formatted straight from
+// the typed properties.
 //
 //===----------------------------------------------------------------------===//
 #include "kvrb/GraphML.h"
 
 #include "Names.h"
-#include "StreamDevice.h"
-#include "XmlText.h"
-#include "kvrb/AttributeText.h"
-#include "kvrb/ElementIndex.h"
-
-#include "Properties.h"
-
-#include <QXmlStreamWriter>
+#include "WriterState.h"
 
 #include <algorithm>
-#include <functional>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -32,479 +32,636 @@
 namespace kvrb {
 namespace {
 
+using namespace gmlw;
 using kvr::DataType;
-using kvr::edge;
-using kvr::Graph;
-using kvr::node;
-using kvr::PropertyInterface;
 
-enum class Domain { Node, Edge, Graph };
+constexpr unsigned int NONE = kvr::INVALID_ID;
 
-const char *domainName(Domain d) {
-  switch (d) {
-  case Domain::Node:
-    return "node";
-  case Domain::Edge:
-    return "edge";
-  case Domain::Graph:
-    break;
-  }
-  return "graph";
-}
-
-/// GraphML's attr.type for a host type, and our kvrb:type when GraphML has
-/// no such type and the value goes out as its text form.
-struct TypeMapping {
-  std::string attrType;
-  std::string kvrbType;
-};
-
-TypeMapping propertyMapping(const std::string &typeName) {
-  static const std::pair<const char *, const char *> NATIVE[] = {
-      {"bool", "boolean"}, {"int", "int"}, {"long", "long"}, {"double", "double"}, {"string", "string"}};
-  for (const auto &m : NATIVE)
-    if (typeName == m.first)
-      return {m.second, std::string()};
-  return {"string", typeName};
-}
-
-TypeMapping attributeMapping(AttributeKind kind) {
-  switch (kind) {
-  case AttributeKind::Bool:
-    return {"boolean", ""};
-  case AttributeKind::Int:
-    return {"int", ""};
-  case AttributeKind::UnsignedInt:
-    return {"long", attributeKindName(kind)};
-  case AttributeKind::Long:
-    return {"long", ""};
-  case AttributeKind::Double:
-    return {"double", ""};
-  case AttributeKind::Float:
-    return {"float", ""};
-  case AttributeKind::String:
-    return {"string", ""};
-  case AttributeKind::Node:
-  case AttributeKind::Edge:
-  case AttributeKind::NodeVector:
-  case AttributeKind::EdgeVector:
-    return {"string", attributeKindName(kind)};
-  case AttributeKind::Set:
-  case AttributeKind::Unknown:
-    break;
-  }
-  // A nested set goes out as its text and comes back as a string.
-  return {"string", ""};
-}
-
-/// XML Schema spells the special doubles INF, -INF and NaN; the host's text
-/// form spells them inf, -inf and nan.
-std::string xsdNumber(std::string s) {
-  if (s == "inf")
-    return "INF";
-  if (s == "-inf")
-    return "-INF";
-  if (s == "nan" || s == "-nan")
-    return "NaN";
-  return s;
-}
-
-struct Key {
-  std::string id;
-  Domain domain;
-  std::string name; // attr.name
-  TypeMapping type;
-  const Graph *owner = nullptr;              // a subgraph, or null for the root
-  const PropertyInterface *property = nullptr; // node and edge keys
-  const kvr::GraphProperty *graphProperty = nullptr;
-  bool number = false;      // a double property: special values respelled
-  std::string defaultText;  // node and edge keys
-  std::string graphText;    // graph keys: the value
-  bool hasDefault = false;
-  bool special = false;     // hierarchy or membership
-};
-
-/// For each element position, the ids of the subgraphs holding it (parents
-/// before children), in one array.
-struct Membership {
+/// For each element position, the innermost subgraphs holding it, as
+/// indexes into the pre-order list of subgraphs, ascending.
+struct Innermost {
   std::vector<unsigned int> offsets; // count + 1 entries
-  std::vector<unsigned int> graphIds;
+  std::vector<unsigned int> graphs;
+  std::size_t count(std::size_t pos) const { return offsets[pos + 1] - offsets[pos]; }
 };
 
 class Writer {
 public:
-  Writer(std::ostream &os, const Graph &g)
-      : device_(os), xml_(&device_), root_(*g.getRootGraph()), index_(root_) {
-    xml_.setAutoFormatting(true);
-    xml_.setAutoFormattingIndent(2);
-  }
+  Writer(std::ostream &os, const Graph &g) : out_(os), root_(*g.getRootGraph()), index_(root_) {}
   void run();
 
 private:
   void collectSubgraphs();
-  template <typename Walk> Membership membership(std::size_t count, Walk walk) const;
+  template <typename Walk> Innermost innermost(std::size_t count, Walk walk) const;
+  bool nestable();
   void chooseIds();
-  void addKeys();
-  void addPropertyKeys(const Graph &g, const PropertyInterface &p);
-  void addAttributeKeys(const Graph &g);
-  std::string keyName(const Graph &g, const std::string &name) const;
+  void writeHeader();
   void writeKeys();
-  void writeGraphData();
-  void writeNodes();
-  void writeEdges();
-  void writeMembership(const Key *key, const Membership &m, std::size_t pos);
-  /// The data of element `x` with id `id`: its values that differ from the defaults.
-  template <typename T, typename Value> void writeValues(Domain d, T x, const std::string &id, Value value);
-  void writeData(const Key &k, const std::string &text, const std::function<std::string()> &what);
-  std::string nodeId(std::size_t pos) const;
-  std::string edgeId(std::size_t pos) const;
-  std::string edgeSetText(const std::set<edge> &edges) const;
-  std::string nodeValue(const Key &k, node n) const;
-  std::string edgeValue(const Key &k, edge e) const;
-  void checkDevice();
+  void writeFlat();
+  void writeNested();
+  /// <graph ...> and its data; `gi` 0 is the root, i + 1 subgraphs_[i].
+  void openGraph(unsigned int gi, std::size_t depth);
+  void writeGraphData(const Graph &g, std::size_t depth, bool flatRoot);
+  void writeGraphDatum(const GraphSlot &s, const Graph &g, std::size_t depth);
+  /// Writes the node's start tag and children; leaves it open (true) when it
+  /// holds a graph to be written next.
+  bool writeNode(std::size_t pos, std::size_t depth);
+  void writeEdge(std::size_t pos, std::size_t depth);
+  /// The membership data (flat form) and the values of `x`; true when
+  /// that opened the start tag.
+  template <typename Element>
+  bool writeContent(const std::string &memberKey, const Innermost &m, const std::vector<ElementSlot> &slots,
+                    Element x, const char *kind, std::size_t pos, std::size_t depth);
+  void writeMembership(const std::string &key, const Innermost &m, std::size_t pos, std::size_t depth);
+  void dataStart(const std::string &key, const std::string *localNs, std::size_t depth);
+  template <typename Element>
+  void writeSlots(const std::vector<ElementSlot> &slots, Element x, const char *kind, bool &open, std::size_t depth);
+  void writeExtra(const std::string &text, const char *what);
+  void nodeId(node n);
+  std::string nodeIdText(node n) const;
 
-  OutputStreamDevice device_;
-  QXmlStreamWriter xml_;
+  XmlOut out_;
   const Graph &root_;
   ElementIndex index_;
-  std::vector<const Graph *> subgraphs_; // depth first, parents first
-  Membership nodeMembership_, edgeMembership_;
-  // Where element ids come from: the root's "graphml.id" when usable, else
-  // generated; edges without any id in it get none, GraphML needing none.
-  const PropertyInterface *nodeIds_ = nullptr, *edgeIds_ = nullptr;
-  const PropertyInterface *idsProperty_ = nullptr;
-  bool edgesWithoutIds_ = false;
+  std::vector<const Graph *> subgraphs_; // pre-order, parents first
+  std::vector<unsigned int> subtreeEnd_;  // per subgraph: index past its last descendant
+  std::vector<unsigned int> parentIndex_; // per graph index (0 root): its parent's graph index
+  Innermost nodeInner_, edgeInner_;
+  bool nested_ = false;
+  std::vector<unsigned int> holds_; // per node position: graph index it holds, NONE
+  // Where ids come from: the root's "graphml.id" when usable for nodes (all
+  // there, all different); edges take theirs from it whenever they have one.
+  const kvr::StringProperty *ids_ = nullptr;
+  bool nodeIdsFromProperty_ = false;
   std::string edgeDefault_ = "directed";
-  bool edgeDefaultFromAttribute_ = false;
-  std::vector<Key> keys_;
-  const Key *hierarchyKey_ = nullptr, *nodeMemberKey_ = nullptr, *edgeMemberKey_ = nullptr;
+  bool fromGraphML_ = false;
+  const kvr::StringVectorProperty *ports_ = nullptr;
+  const kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr,
+                            *extra_ = nullptr;
+  std::vector<std::string> rootNamespaces_;
+  KeyPlan plan_;
 };
+
+// ==== The hierarchy ==========================================================
 
 void Writer::collectSubgraphs() {
   // An explicit stack: a hierarchy of any depth must not exhaust ours.
-  std::vector<const Graph *> stack{&root_};
+  std::vector<std::pair<const Graph *, unsigned int>> stack{{&root_, 0}}; // graph, parent's graph index
   while (!stack.empty()) {
-    const Graph *g = stack.back();
+    auto [g, parent] = stack.back();
     stack.pop_back();
-    if (g != &root_)
+    unsigned int gi = 0;
+    if (g != &root_) {
       subgraphs_.push_back(g);
+      gi = static_cast<unsigned int>(subgraphs_.size());
+    }
+    parentIndex_.push_back(parent);
     std::vector<const Graph *> children;
     std::unique_ptr<kvr::Iterator<Graph *>> it(g->getChildGraphs());
     while (it->hasNext())
       children.push_back(it->next());
-    stack.insert(stack.end(), children.rbegin(), children.rend());
+    for (auto c = children.rbegin(); c != children.rend(); ++c)
+      stack.emplace_back(*c, gi);
   }
+  // Subtree sizes, children before parents: backwards through the pre-order.
+  std::vector<unsigned int> size(subgraphs_.size() + 1, 1);
+  for (std::size_t gi = subgraphs_.size(); gi > 0; --gi)
+    size[parentIndex_[gi]] += size[gi];
+  subtreeEnd_.resize(subgraphs_.size());
+  for (std::size_t i = 0; i < subgraphs_.size(); ++i)
+    subtreeEnd_[i] = static_cast<unsigned int>(i + size[i + 1]);
 }
 
-template <typename Walk>
-Membership Writer::membership(std::size_t count, Walk walk) const {
-  Membership m;
+/// Each subgraph's elements are walked once, deepest subtrees first: in
+/// reverse pre-order every descendant of a graph comes right before it, so
+/// an element is innermost in a graph unless the last graph that held it
+/// lies in that graph's subtree.
+template <typename Walk> Innermost Writer::innermost(std::size_t count, Walk walk) const {
+  Innermost m;
   m.offsets.assign(count + 1, 0);
-  for (const Graph *g : subgraphs_)
-    walk(*g, [&m](unsigned int pos) { ++m.offsets[pos + 1]; });
+  if (subgraphs_.empty())
+    return m;
+  std::vector<unsigned int> last(count, NONE);
+  std::vector<std::pair<unsigned int, unsigned int>> found; // position, subgraph index
+  for (std::size_t i = subgraphs_.size(); i-- > 0;) {
+    const unsigned int si = static_cast<unsigned int>(i), end = subtreeEnd_[i];
+    walk(*subgraphs_[i], [&](unsigned int pos) {
+      unsigned int j = last[pos];
+      if (j == NONE || j <= si || j >= end)
+        found.emplace_back(pos, si);
+      last[pos] = si;
+    });
+  }
+  for (const auto &f : found)
+    ++m.offsets[f.first + 1];
   for (std::size_t i = 1; i <= count; ++i)
     m.offsets[i] += m.offsets[i - 1];
-  m.graphIds.resize(m.offsets[count]);
+  m.graphs.resize(found.size());
   std::vector<unsigned int> fill(m.offsets.begin(), m.offsets.end() - 1);
-  for (const Graph *g : subgraphs_)
-    walk(*g, [&m, &fill, g](unsigned int pos) { m.graphIds[fill[pos]++] = g->getId(); });
+  // `found` runs from the last subgraph to the first: backwards it ascends.
+  for (auto f = found.rbegin(); f != found.rend(); ++f)
+    m.graphs[fill[f->first]++] = f->second;
   return m;
 }
 
-/// The root's "graphml.id" values serve as element ids when every element
-/// of the kind has one, all differ and XML can carry them.
-template <typename T, typename Text>
-bool usableIds(const std::vector<T> &elements, Text text) {
-  std::unordered_set<std::string> seen;
-  seen.reserve(elements.size());
-  for (T x : elements) {
-    std::string id = text(x);
-    if (id.empty() || !seen.insert(id).second)
+/// Nested writing needs what a nested document can say: every element in
+/// at most one innermost subgraph, every subgraph held by exactly one node
+/// of its parent (through "graphml.subgraph"), no node holding two.
+bool Writer::nestable() {
+  holds_.assign(index_.nodes().size(), NONE);
+  if (subgraphs_.empty())
+    return true;
+  auto *holders = dynamic_cast<const kvr::GraphProperty *>(root_.getLocalProperty(names::SUBGRAPH_PROPERTY));
+  if (holders == nullptr)
+    return false;
+  for (std::size_t pos = 0; pos < index_.nodes().size(); ++pos)
+    if (nodeInner_.count(pos) > 1)
       return false;
-    try {
-      toXmlText(id, [] { return std::string(); });
-    } catch (const GraphMLError &) {
+  for (std::size_t pos = 0; pos < index_.edges().size(); ++pos)
+    if (edgeInner_.count(pos) > 1)
       return false;
-    }
+  std::unordered_map<const Graph *, unsigned int> indexOf;
+  for (std::size_t i = 0; i < subgraphs_.size(); ++i)
+    indexOf[subgraphs_[i]] = static_cast<unsigned int>(i + 1);
+  std::vector<bool> held(subgraphs_.size() + 1, false);
+  std::unique_ptr<kvr::Iterator<node>> it(holders->getNonDefaultValuatedNodes());
+  while (it->hasNext()) {
+    node n = it->next();
+    unsigned int pos = index_.nodeIndex(n);
+    auto g = indexOf.find(holders->getNodeValue(n));
+    if (pos == NONE || g == indexOf.end() || held[g->second])
+      return false;
+    unsigned int inner = nodeInner_.count(pos) == 0 ? 0 : nodeInner_.graphs[nodeInner_.offsets[pos]] + 1;
+    if (inner != parentIndex_[g->second])
+      return false;
+    held[g->second] = true;
+    holds_[pos] = g->second;
   }
-  return true;
+  return std::all_of(held.begin() + 1, held.end(), [](bool h) { return h; });
 }
 
 void Writer::chooseIds() {
-  PropertyInterface *ids = root_.getLocalProperty(names::ID_PROPERTY);
-  if (ids != nullptr && ids->getPropertyTypeName() == kvr::StringProperty::propertyTypename) {
-    idsProperty_ = ids;
-    if (usableIds(index_.nodes(), [ids](node n) { return ids->getNodeStringValue(n); }))
-      nodeIds_ = ids;
-    if (usableIds(index_.edges(), [ids](edge e) { return ids->getEdgeStringValue(e); }))
-      edgeIds_ = ids;
-  }
-  edgesWithoutIds_ = edgeIds_ == nullptr && (ids == nullptr || (ids->numberOfNonDefaultValuatedEdges() == 0 &&
-                                                                 ids->getEdgeDefaultStringValue().empty()));
-  std::string dir;
-  // Written always: readers differ on what a missing edgedefault means.
-  if (root_.getAttribute(names::EDGEDEFAULT_ATTRIBUTE, dir) && (dir == "directed" || dir == "undirected")) {
-    edgeDefault_ = dir;
-    edgeDefaultFromAttribute_ = true;
-  }
-}
-
-std::string Writer::keyName(const Graph &g, const std::string &name) const {
-  return &g == &root_ ? name : name + "@" + std::to_string(g.getId());
-}
-
-void Writer::addPropertyKeys(const Graph &g, const PropertyInterface &p) {
-  auto *graphProperty = dynamic_cast<const kvr::GraphProperty *>(&p);
-  bool number = p.getPropertyTypeName() == kvr::DoubleProperty::propertyTypename;
-  for (Domain d : {Domain::Node, Domain::Edge}) {
-    if (&p == (d == Domain::Node ? nodeIds_ : edgeIds_) || (&p == idsProperty_ && d == Domain::Edge && edgesWithoutIds_))
-      continue; // carried by the element ids
-    Key k;
-    k.domain = d;
-    k.name = keyName(g, p.getName());
-    k.type = propertyMapping(p.getPropertyTypeName());
-    k.owner = &g == &root_ ? nullptr : &g;
-    k.property = &p;
-    k.graphProperty = graphProperty;
-    k.number = number;
-    if (d == Domain::Node)
-      k.defaultText = number ? xsdNumber(p.getNodeDefaultStringValue()) : p.getNodeDefaultStringValue();
-    else if (graphProperty != nullptr)
-      k.defaultText = edgeSetText(graphProperty->getEdgeDefaultValue());
-    else
-      k.defaultText = number ? xsdNumber(p.getEdgeDefaultStringValue()) : p.getEdgeDefaultStringValue();
-    // Only strings have an empty text, and an empty string is what a key
-    // without a default gives; some readers take <default/> for a missing
-    // value instead.
-    k.hasDefault = !k.defaultText.empty();
-    keys_.push_back(std::move(k));
-  }
-}
-
-void Writer::addAttributeKeys(const Graph &g) {
-  std::unique_ptr<kvr::Iterator<std::pair<std::string, DataType *>>> it(g.getAttributes().getValues());
-  while (it->hasNext()) {
-    std::pair<std::string, DataType *> entry = it->next();
-    if (&g == &root_ && edgeDefaultFromAttribute_ && entry.first == names::EDGEDEFAULT_ATTRIBUTE)
-      continue; // carried by edgedefault
-    AttributeKind kind = attributeKind(*entry.second);
-    Key k;
-    k.domain = Domain::Graph;
-    k.name = keyName(g, entry.first);
-    k.type = attributeMapping(kind);
-    k.owner = &g == &root_ ? nullptr : &g;
-    k.graphText = attributeText(*entry.second, index_);
-    if (kind == AttributeKind::Double || kind == AttributeKind::Float)
-      k.graphText = xsdNumber(k.graphText);
-    keys_.push_back(std::move(k));
-  }
-}
-
-void Writer::addKeys() {
-  // Pointers into keys_ are taken after it stops growing.
-  bool tree = !subgraphs_.empty();
-  if (tree) {
-    for (Domain d : {Domain::Graph, Domain::Node, Domain::Edge}) {
-      Key k;
-      k.domain = d;
-      k.name = d == Domain::Graph ? names::HIERARCHY_KEY : names::MEMBERSHIP_KEY;
-      k.type = {"string", d == Domain::Graph ? "hierarchy" : "subgraphs"};
-      k.special = true;
-      keys_.push_back(std::move(k));
+  ids_ = dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(names::ID_PROPERTY));
+  if (ids_ != nullptr) {
+    std::unordered_set<std::string> seen;
+    seen.reserve(index_.nodes().size());
+    nodeIdsFromProperty_ = true;
+    for (node n : index_.nodes()) {
+      const std::string &id = ids_->getNodeValue(n);
+      if (id.empty() || !seen.insert(id).second) {
+        nodeIdsFromProperty_ = false;
+        break;
+      }
     }
   }
-  std::vector<const Graph *> graphs{&root_};
-  graphs.insert(graphs.end(), subgraphs_.begin(), subgraphs_.end());
-  for (const Graph *g : graphs) {
-    std::unique_ptr<kvr::Iterator<PropertyInterface *>> it(g->getLocalPropertyIterator());
-    while (it->hasNext())
-      addPropertyKeys(*g, *it->next());
+  std::string dir;
+  // Written always: readers differ on what a missing edgedefault means.
+  if (root_.getAttribute(names::EDGEDEFAULT_ATTRIBUTE, dir) && (dir == "directed" || dir == "undirected"))
+    edgeDefault_ = dir;
+  auto stringProperty = [this](const char *name) {
+    return dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(name));
+  };
+  ports_ = dynamic_cast<const kvr::StringVectorProperty *>(root_.getLocalProperty(names::PORTS_PROPERTY));
+  sourcePorts_ = stringProperty(names::SOURCEPORT_PROPERTY);
+  targetPorts_ = stringProperty(names::TARGETPORT_PROPERTY);
+  directed_ = stringProperty(names::DIRECTED_PROPERTY);
+  extra_ = stringProperty(names::EXTRA_NAME);
+}
+
+// ==== The document ===========================================================
+
+std::string Writer::nodeIdText(node n) const {
+  if (nodeIdsFromProperty_)
+    return ids_->getNodeValue(n);
+  return "n" + std::to_string(index_.nodeIndex(n));
+}
+
+void Writer::nodeId(node n) {
+  if (nodeIdsFromProperty_) {
+    const std::string &id = ids_->getNodeValue(n);
+    out_.text(id, [&id] { return "the node id '" + id + "'"; });
+    return;
   }
-  for (const Graph *g : graphs)
-    addAttributeKeys(*g);
-  for (std::size_t i = 0; i < keys_.size(); ++i)
-    keys_[i].id = "d" + std::to_string(i);
-  if (tree) {
-    hierarchyKey_ = &keys_[0];
-    nodeMemberKey_ = &keys_[1];
-    edgeMemberKey_ = &keys_[2];
+  out_.raw("n");
+  out_.integer(index_.nodeIndex(n));
+}
+
+void Writer::writeExtra(const std::string &text, const char *what) {
+  if (text.empty())
+    return;
+  if (text.front() != ' ')
+    out_.raw(" ");
+  out_.verbatim(text, [what, &text] { return std::string("the attributes '") + text + "' of " + what; });
+}
+
+void Writer::writeHeader() {
+  out_.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<graphml xmlns=\"");
+  out_.raw(names::GRAPHML_NS);
+  out_.raw("\"");
+  std::string declared, schema;
+  bool hasSchema = root_.getAttribute(names::SCHEMA_ATTRIBUTE, schema);
+  root_.getAttribute(names::XMLNS_ATTRIBUTE, declared);
+  bool xsi = false, kvrb = false;
+  for (const std::string &entry : namespaceEntries(declared)) {
+    std::size_t eq = entry.find('=');
+    std::string prefix = entry.substr(0, eq), uri = entry.substr(eq + 1);
+    if (prefix.empty())
+      continue; // the default namespace is GraphML's
+    out_.attribute("xmlns:" + prefix, uri, [&entry] { return "the namespace declaration " + entry; });
+    rootNamespaces_.push_back(entry);
+    xsi |= prefix == "xsi";
+    kvrb |= prefix == names::KVRB_PREFIX;
   }
+  if (!fromGraphML_ && !hasSchema) {
+    schema = names::GRAPHML_SCHEMA;
+    hasSchema = true;
+  }
+  if (hasSchema && !xsi) {
+    out_.attribute("xmlns:xsi", names::XSI_NS, [] { return std::string(); });
+    rootNamespaces_.push_back(std::string("xsi=") + names::XSI_NS);
+  }
+  if (plan_.usesKvrbNamespace && !kvrb)
+    out_.attribute(std::string("xmlns:") + names::KVRB_PREFIX, names::KVRB_NS, [] { return std::string(); });
+  if (hasSchema)
+    out_.attribute("xsi:schemaLocation", schema, [] { return std::string("the schema location"); });
+  out_.raw(">");
 }
 
 void Writer::writeKeys() {
-  for (const Key &k : keys_) {
-    xml_.writeStartElement("key");
-    xml_.writeAttribute("id", QString::fromStdString(k.id));
-    xml_.writeAttribute("for", domainName(k.domain));
-    xml_.writeAttribute("attr.name", toXmlText(k.name, [&k] { return "the name '" + k.name + "'"; }));
-    xml_.writeAttribute("attr.type", QString::fromStdString(k.type.attrType));
-    if (!k.type.kvrbType.empty())
-      xml_.writeAttribute(names::KVRB_NS, names::KVRB_TYPE, QString::fromStdString(k.type.kvrbType));
-    if (k.owner != nullptr)
-      xml_.writeAttribute(names::KVRB_NS, names::KVRB_GRAPH, QString::number(k.owner->getId()));
-    if (k.hasDefault) {
-      xml_.writeStartElement("default");
-      writeXmlText(xml_, toXmlText(k.defaultText, [&k] { return "the default of '" + k.name + "'"; }));
-      xml_.writeEndElement();
-    }
-    xml_.writeEndElement();
-  }
-}
-
-void Writer::writeData(const Key &k, const std::string &text, const std::function<std::string()> &what) {
-  xml_.writeStartElement("data");
-  xml_.writeAttribute("key", QString::fromStdString(k.id));
-  writeXmlText(xml_, toXmlText(text, what));
-  xml_.writeEndElement();
-}
-
-void Writer::writeGraphData() {
-  if (hierarchyKey_ != nullptr) {
-    std::string tree;
-    for (const Graph *g : subgraphs_) {
-      if (!tree.empty())
-        tree += ' ';
-      tree += std::to_string(g->getId()) + ":" + std::to_string(g->getParentGraph()->getId());
-    }
-    writeData(*hierarchyKey_, tree, [] { return std::string(); });
-  }
-  for (const Key &k : keys_)
-    if (k.domain == Domain::Graph && !k.special)
-      writeData(k, k.graphText, [&k] { return "the attribute '" + k.name + "'"; });
-}
-
-std::string Writer::nodeId(std::size_t pos) const {
-  node n = index_.nodes()[pos];
-  return nodeIds_ != nullptr ? nodeIds_->getNodeStringValue(n) : "n" + std::to_string(pos);
-}
-
-std::string Writer::edgeId(std::size_t pos) const {
-  edge e = index_.edges()[pos];
-  return edgeIds_ != nullptr ? edgeIds_->getEdgeStringValue(e) : "e" + std::to_string(pos);
-}
-
-/// An edge set names edges by their positions, so it reads back whatever
-/// ids the reading host gives them; edges the root no longer holds are gone.
-std::string Writer::edgeSetText(const std::set<edge> &edges) const {
-  std::vector<unsigned int> pos;
-  for (edge e : edges)
-    if (index_.edgeIndex(e) != kvr::INVALID_ID)
-      pos.push_back(index_.edgeIndex(e));
-  std::sort(pos.begin(), pos.end());
-  std::string s = "(";
-  for (unsigned int p : pos)
-    s += (s.size() > 1 ? " " : "") + std::to_string(p);
-  return s + ")";
-}
-
-std::string Writer::nodeValue(const Key &k, node n) const {
-  std::string s = k.property->getNodeStringValue(n);
-  return k.number ? xsdNumber(s) : s;
-}
-
-std::string Writer::edgeValue(const Key &k, edge e) const {
-  if (k.graphProperty != nullptr)
-    return edgeSetText(k.graphProperty->getEdgeValue(e));
-  std::string s = k.property->getEdgeStringValue(e);
-  return k.number ? xsdNumber(s) : s;
-}
-
-void Writer::writeMembership(const Key *key, const Membership &m, std::size_t pos) {
-  if (key == nullptr || m.offsets[pos] == m.offsets[pos + 1])
-    return;
-  std::string ids;
-  for (unsigned int i = m.offsets[pos]; i < m.offsets[pos + 1]; ++i)
-    ids += (ids.empty() ? "" : " ") + std::to_string(m.graphIds[i]);
-  writeData(*key, ids, [] { return std::string(); });
-}
-
-void Writer::checkDevice() {
-  if (xml_.hasError())
-    throw GraphMLError("the document could not be written");
-}
-
-template <typename T, typename Value>
-void Writer::writeValues(Domain d, T x, const std::string &id, Value value) {
-  const char *kind = domainName(d);
-  for (const Key &k : keys_) {
-    if (k.domain != d || k.special || (k.owner != nullptr && !k.owner->isElement(x)))
+  for (const Key &k : plan_.keys) {
+    out_.indent(1);
+    out_.raw("<key id=\"");
+    out_.text(k.id, [&k] { return "the key id '" + k.id + "'"; });
+    out_.raw("\"");
+    out_.raw(k.attributes);
+    if (!k.hasDefault) {
+      out_.raw("/>");
       continue;
-    // A reader takes the element id for the ids property's value, so that
-    // property's data is needed wherever the two differ.
-    std::string v = value(k, x);
-    if (v != (k.property == idsProperty_ ? id : k.defaultText))
-      writeData(k, v, [&k, &id, kind] { return "the value of '" + k.name + "' on " + kind + " '" + id + "'"; });
+    }
+    out_.raw(">");
+    out_.indent(2);
+    out_.raw("<default");
+    out_.raw(k.localNs);
+    out_.raw(">");
+    out_.raw(k.defaultMarkup);
+    out_.raw("</default>");
+    out_.indent(1);
+    out_.raw("</key>");
   }
 }
 
-void Writer::writeNodes() {
-  const std::vector<node> &nodes = index_.nodes();
-  for (std::size_t pos = 0; pos < nodes.size(); ++pos) {
-    node n = nodes[pos];
-    std::string id = nodeId(pos);
-    xml_.writeStartElement("node");
-    xml_.writeAttribute("id", toXmlText(id, [&id] { return "the node id '" + id + "'"; }));
-    writeMembership(nodeMemberKey_, nodeMembership_, pos);
-    writeValues(Domain::Node, n, id, [this](const Key &k, node x) { return nodeValue(k, x); });
-    xml_.writeEndElement();
-    checkDevice();
+void Writer::dataStart(const std::string &key, const std::string *localNs, std::size_t depth) {
+  out_.indent(depth);
+  out_.raw("<data key=\"");
+  out_.raw(key);
+  out_.raw("\"");
+  if (localNs != nullptr)
+    out_.raw(*localNs);
+  out_.raw(">");
+}
+
+void Writer::writeGraphDatum(const GraphSlot &s, const Graph &g, std::size_t depth) {
+  const DataType *d = g.getAttributes().getData(s.attribute);
+  if (d == nullptr)
+    return;
+  AttributeKind kind = attributeKind(*d);
+  if (!slotFits(s, kind))
+    return;
+  if (std::find(s.defaulted.begin(), s.defaulted.end(), g.getId()) != s.defaulted.end() &&
+      sameAsText(*d, s.defaultText, index_))
+    return;
+  dataStart(*s.keyId, s.localNs, depth);
+  auto what = [&s, &g] { return "the attribute '" + s.attribute + "' of graph " + std::to_string(g.getId()); };
+  if (s.xml && kind == AttributeKind::String)
+    out_.verbatim(*static_cast<const std::string *>(d->value), what);
+  else
+    writeAttributeValue(out_, *d, index_, what);
+  out_.raw("</data>");
+}
+
+void Writer::writeGraphData(const Graph &g, std::size_t depth, bool flatRoot) {
+  if (flatRoot && !plan_.hierarchyKey.empty()) {
+    dataStart(plan_.hierarchyKey, nullptr, depth);
+    for (std::size_t i = 0; i < subgraphs_.size(); ++i) {
+      if (i > 0)
+        out_.raw(" ");
+      out_.integer(subgraphs_[i]->getId());
+      out_.raw(":");
+      out_.integer(subgraphs_[i]->getParentGraph()->getId());
+    }
+    out_.raw("</data>");
+  }
+  for (const GraphSlot &s : plan_.graphSlots) {
+    if (flatRoot && s.only != nullptr)
+      writeGraphDatum(s, *s.only, depth);
+    else if (!flatRoot && (s.only == nullptr || s.only == &g))
+      writeGraphDatum(s, g, depth);
   }
 }
 
-void Writer::writeEdges() {
-  const std::vector<edge> &edges = index_.edges();
-  for (std::size_t pos = 0; pos < edges.size(); ++pos) {
-    edge e = edges[pos];
-    std::string id = edgeId(pos);
-    const std::pair<node, node> &ends = root_.getEdgeEnds(e);
-    xml_.writeStartElement("edge");
-    if (!edgesWithoutIds_)
-      xml_.writeAttribute("id", toXmlText(id, [&id] { return "the edge id '" + id + "'"; }));
-    xml_.writeAttribute("source", QString::fromStdString(nodeId(index_.nodeIndex(ends.first))));
-    xml_.writeAttribute("target", QString::fromStdString(nodeId(index_.nodeIndex(ends.second))));
-    writeMembership(edgeMemberKey_, edgeMembership_, pos);
-    writeValues(Domain::Edge, e, id, [this](const Key &k, edge x) { return edgeValue(k, x); });
-    xml_.writeEndElement();
-    checkDevice();
+void Writer::openGraph(unsigned int gi, std::size_t depth) {
+  const Graph &g = gi == 0 ? root_ : *subgraphs_[gi - 1];
+  out_.indent(depth);
+  out_.raw("<graph");
+  std::string id, dir, extra;
+  if (g.getAttribute(names::GRAPH_ID_ATTRIBUTE, id))
+    out_.attribute("id", id, [&id] { return "the graph id '" + id + "'"; });
+  else if (gi == 0 && !fromGraphML_)
+    out_.raw(" id=\"G\"");
+  if (gi == 0) {
+    out_.raw(" edgedefault=\"");
+    out_.raw(edgeDefault_);
+    out_.raw("\"");
+  } else if (g.getAttribute(names::EDGEDEFAULT_ATTRIBUTE, dir)) {
+    out_.attribute("edgedefault", dir, [&dir] { return "the edgedefault '" + dir + "'"; });
   }
+  if (g.getAttribute(names::EXTRA_NAME, extra))
+    writeExtra(extra, "a graph");
+  out_.raw(">");
+  writeGraphData(g, depth + 1, gi == 0 && !nested_);
+}
+
+template <typename Element>
+void Writer::writeSlots(const std::vector<ElementSlot> &slots, Element x, const char *kind, bool &open,
+                        std::size_t depth) {
+  for (const ElementSlot &s : slots) {
+    if (s.owner != nullptr && !s.owner->isElement(x))
+      continue;
+    if (!s.alwaysWrite && s.values->atDefault(x.id) && !(s.anyExplicit && s.explicitIds.test(x.id)))
+      continue;
+    if (!open) {
+      out_.raw(">");
+      open = true;
+    }
+    dataStart(*s.keyId, s.localNs, depth);
+    s.values->write(out_, x.id, [&s, &x, kind, this] {
+      std::string id;
+      if constexpr (std::is_same_v<Element, node>)
+        id = nodeIdText(x);
+      else
+        id = ids_ != nullptr ? ids_->getEdgeValue(x) : "e" + std::to_string(index_.edgeIndex(x));
+      return "the value of '" + s.name + "' on " + kind + " '" + id + "'";
+    });
+    out_.raw("</data>");
+  }
+}
+
+template <typename Element>
+bool Writer::writeContent(const std::string &memberKey, const Innermost &m, const std::vector<ElementSlot> &slots,
+                          Element x, const char *kind, std::size_t pos, std::size_t depth) {
+  bool open = false;
+  if (!nested_ && m.count(pos) != 0) {
+    out_.raw(">");
+    open = true;
+    writeMembership(memberKey, m, pos, depth);
+  }
+  writeSlots(slots, x, kind, open, depth);
+  return open;
+}
+
+void Writer::writeMembership(const std::string &key, const Innermost &m, std::size_t pos, std::size_t depth) {
+  if (key.empty() || m.count(pos) == 0)
+    return;
+  dataStart(key, nullptr, depth);
+  for (unsigned int i = m.offsets[pos]; i < m.offsets[pos + 1]; ++i) {
+    if (i > m.offsets[pos])
+      out_.raw(" ");
+    out_.integer(subgraphs_[m.graphs[i]]->getId());
+  }
+  out_.raw("</data>");
+}
+
+bool Writer::writeNode(std::size_t pos, std::size_t depth) {
+  node n = index_.nodes()[pos];
+  out_.indent(depth);
+  out_.raw("<node id=\"");
+  nodeId(n);
+  out_.raw("\"");
+  if (extra_ != nullptr)
+    writeExtra(extra_->getNodeValue(n), "a node");
+  bool open = writeContent(plan_.nodeMemberKey, nodeInner_, plan_.nodeSlots, n, "node", pos, depth + 1);
+  if (ports_ != nullptr)
+    for (const std::string &port : ports_->getNodeValue(n)) {
+      if (!open) {
+        out_.raw(">");
+        open = true;
+      }
+      out_.indent(depth + 1);
+      out_.raw("<port");
+      out_.attribute("name", port, [&port] { return "the port '" + port + "'"; });
+      out_.raw("/>");
+    }
+  bool holds = nested_ && holds_[pos] != NONE;
+  if (holds) {
+    if (!open)
+      out_.raw(">");
+    return true;
+  }
+  if (!open) {
+    out_.raw("/>");
+    return false;
+  }
+  out_.indent(depth);
+  out_.raw("</node>");
+  return false;
+}
+
+void Writer::writeEdge(std::size_t pos, std::size_t depth) {
+  edge e = index_.edges()[pos];
+  const std::pair<node, node> &ends = root_.getEdgeEnds(e);
+  out_.indent(depth);
+  out_.raw("<edge");
+  if (ids_ != nullptr) {
+    const std::string &id = ids_->getEdgeValue(e);
+    if (!id.empty())
+      out_.attribute("id", id, [&id] { return "the edge id '" + id + "'"; });
+  } else {
+    out_.raw(" id=\"e");
+    out_.integer(static_cast<std::int64_t>(pos));
+    out_.raw("\"");
+  }
+  out_.raw(" source=\"");
+  nodeId(ends.first);
+  out_.raw("\" target=\"");
+  nodeId(ends.second);
+  out_.raw("\"");
+  auto attribute = [this, e](const kvr::StringProperty *p, const char *name) {
+    if (p == nullptr)
+      return;
+    const std::string &v = p->getEdgeValue(e);
+    if (!v.empty())
+      out_.attribute(name, v, [&v, name] { return std::string("the ") + name + " '" + v + "'"; });
+  };
+  attribute(sourcePorts_, "sourceport");
+  attribute(targetPorts_, "targetport");
+  attribute(directed_, "directed");
+  if (extra_ != nullptr)
+    writeExtra(extra_->getEdgeValue(e), "an edge");
+  bool open = writeContent(plan_.edgeMemberKey, edgeInner_, plan_.edgeSlots, e, "edge", pos, depth + 1);
+  if (!open) {
+    out_.raw("/>");
+    return;
+  }
+  out_.indent(depth);
+  out_.raw("</edge>");
+}
+
+void Writer::writeFlat() {
+  openGraph(0, 1);
+  for (std::size_t pos = 0; pos < index_.nodes().size(); ++pos)
+    writeNode(pos, 2);
+  for (std::size_t pos = 0; pos < index_.edges().size(); ++pos)
+    writeEdge(pos, 2);
+  out_.indent(1);
+  out_.raw("</graph>");
+}
+
+/// Nodes go into the innermost graph holding them, in the root's order.
+/// Edges go into theirs, each at the latest place in that graph that keeps
+/// the root's edge order: after the graph's last node where the order
+/// allows, as GraphML writers put them. Places are the gaps between a
+/// graph's nodes, numbered in document order.
+void Writer::writeNested() {
+  const std::size_t graphs = subgraphs_.size() + 1;
+  auto innerOf = [](const Innermost &m, std::size_t pos) {
+    return m.count(pos) == 0 ? 0u : m.graphs[m.offsets[pos]] + 1;
+  };
+  // The nodes of each graph, in the root's order.
+  std::vector<unsigned int> nodeStart(graphs + 1, 0), direct(index_.nodes().size());
+  for (std::size_t pos = 0; pos < index_.nodes().size(); ++pos)
+    ++nodeStart[innerOf(nodeInner_, pos) + 1];
+  for (std::size_t g = 1; g <= graphs; ++g)
+    nodeStart[g] += nodeStart[g - 1];
+  {
+    std::vector<unsigned int> fill(nodeStart.begin(), nodeStart.end() - 1);
+    for (std::size_t pos = 0; pos < index_.nodes().size(); ++pos)
+      direct[fill[innerOf(nodeInner_, pos)]++] = static_cast<unsigned int>(pos);
+  }
+  // Gap k of graph g (before its k-th node) is gapNumber[gapStart[g] + k].
+  std::vector<unsigned int> gapStart(graphs + 1, 0);
+  for (std::size_t g = 0; g < graphs; ++g)
+    gapStart[g + 1] = gapStart[g] + (nodeStart[g + 1] - nodeStart[g]) + 1;
+  std::vector<unsigned int> gapNumber(gapStart[graphs]);
+
+  struct Frame {
+    unsigned int g, k; // graph index, next of its nodes
+  };
+  // Walks the document's shape, calling `gap(g, k)` at each gap and
+  // `node(g, k)` before each node, `enter(g)` / `leave(g)` around graphs.
+  auto walk = [&](auto gap, auto nodeAt, auto enter, auto leave) {
+    std::vector<Frame> stack{{0, 0}};
+    enter(0u, std::size_t(1));
+    gap(0u, 0u, std::size_t(1));
+    while (!stack.empty()) {
+      Frame &f = stack.back();
+      const unsigned int count = nodeStart[f.g + 1] - nodeStart[f.g];
+      if (f.k < count) {
+        const unsigned int pos = direct[nodeStart[f.g] + f.k];
+        const std::size_t depth = stack.size();
+        ++f.k;
+        if (nodeAt(pos, depth) && holds_[pos] != NONE) {
+          const unsigned int s = holds_[pos];
+          stack.push_back({s, 0});
+          enter(s, depth + 1);
+          gap(s, 0u, depth + 1);
+        } else {
+          gap(f.g, f.k, depth);
+        }
+        continue;
+      }
+      const unsigned int g = f.g;
+      const std::size_t depth = stack.size();
+      stack.pop_back();
+      leave(g, depth);
+      if (!stack.empty())
+        gap(stack.back().g, stack.back().k, stack.size());
+    }
+  };
+  unsigned int counter = 0;
+  walk([&](unsigned int g, unsigned int k, std::size_t) { gapNumber[gapStart[g] + k] = counter++; },
+       [](unsigned int, std::size_t) { return true; }, [](unsigned int, std::size_t) {},
+       [](unsigned int, std::size_t) {});
+
+  // Each edge's gap, from the last edge back.
+  const std::size_t edgeCount = index_.edges().size();
+  std::vector<unsigned int> edgeGap(edgeCount);
+  unsigned int bound = NONE;
+  for (std::size_t pos = edgeCount; pos-- > 0;) {
+    unsigned int g = innerOf(edgeInner_, pos);
+    const unsigned int *first = gapNumber.data() + gapStart[g], *last = gapNumber.data() + gapStart[g + 1];
+    const unsigned int *at = std::upper_bound(first, last, bound);
+    // Where the order cannot be kept, the edge goes to its graph's first gap.
+    edgeGap[pos] = at == first ? *first : *(at - 1);
+    bound = edgeGap[pos];
+  }
+  std::vector<unsigned int> bucketStart(counter + 1, 0), bucket(edgeCount);
+  for (std::size_t pos = 0; pos < edgeCount; ++pos)
+    ++bucketStart[edgeGap[pos] + 1];
+  for (std::size_t i = 1; i <= counter; ++i)
+    bucketStart[i] += bucketStart[i - 1];
+  {
+    std::vector<unsigned int> fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t pos = 0; pos < edgeCount; ++pos)
+      bucket[fill[edgeGap[pos]]++] = static_cast<unsigned int>(pos);
+  }
+  // Edges and closing tags come at the depth of the graph's content.
+  walk(
+      [&](unsigned int g, unsigned int k, std::size_t depth) {
+        unsigned int number = gapNumber[gapStart[g] + k];
+        for (unsigned int i = bucketStart[number]; i < bucketStart[number + 1]; ++i)
+          writeEdge(bucket[i], 2 * depth);
+      },
+      [&](unsigned int pos, std::size_t depth) { return writeNode(pos, 2 * depth); },
+      [&](unsigned int g, std::size_t depth) { openGraph(g, 2 * depth - 1); },
+      [&](unsigned int g, std::size_t depth) {
+        out_.indent(2 * depth - 1);
+        out_.raw("</graph>");
+        if (g != 0) {
+          out_.indent(2 * depth - 2);
+          out_.raw("</node>");
+        }
+      });
 }
 
 void Writer::run() {
   collectSubgraphs();
   const ElementIndex &index = index_;
-  nodeMembership_ = membership(index.nodes().size(), [&index](const Graph &g, auto add) {
+  nodeInner_ = innermost(index.nodes().size(), [&index](const Graph &g, auto add) {
     std::unique_ptr<kvr::Iterator<node>> it(g.getNodeIterator());
     while (it->hasNext())
       add(index.nodeIndex(it->next()));
   });
-  edgeMembership_ = membership(index.edges().size(), [&index](const Graph &g, auto add) {
+  edgeInner_ = innermost(index.edges().size(), [&index](const Graph &g, auto add) {
     std::unique_ptr<kvr::Iterator<edge>> it(g.getEdgeIterator());
     while (it->hasNext())
       add(index.edgeIndex(it->next()));
   });
+  nested_ = nestable();
   chooseIds();
-  addKeys();
+  fromGraphML_ = root_.getAttributes().exists(names::KEYS_ATTRIBUTE);
 
-  xml_.writeStartDocument();
-  xml_.writeStartElement("graphml");
-  xml_.writeDefaultNamespace(names::GRAPHML_NS);
-  xml_.writeNamespace(names::XSI_NS, "xsi");
-  bool ours = std::any_of(keys_.begin(), keys_.end(),
-                          [](const Key &k) { return !k.type.kvrbType.empty() || k.owner != nullptr; });
-  if (ours)
-    xml_.writeNamespace(names::KVRB_NS, names::KVRB_PREFIX);
-  xml_.writeAttribute(names::XSI_NS, "schemaLocation", names::GRAPHML_SCHEMA);
+  PlanInput in;
+  in.root = &root_;
+  in.index = &index_;
+  in.subgraphs = &subgraphs_;
+  in.nested = nested_;
+  in.idsAreNodeIds = nodeIdsFromProperty_;
+  // The root's declarations are known before the keys that may need more.
+  std::string declared;
+  root_.getAttribute(names::XMLNS_ATTRIBUTE, declared);
+  in.rootNamespaces = namespaceEntries(declared);
+  plan_ = planKeys(in);
+
+  writeHeader();
   writeKeys();
-  xml_.writeStartElement("graph");
-  xml_.writeAttribute("id", "G");
-  xml_.writeAttribute("edgedefault", QString::fromStdString(edgeDefault_));
-  writeGraphData();
-  writeNodes();
-  writeEdges();
-  xml_.writeEndElement();
-  xml_.writeEndElement();
-  xml_.writeEndDocument();
-  checkDevice();
+  if (nested_)
+    writeNested();
+  else
+    writeFlat();
+  for (const GraphSlot &s : plan_.documentSlots)
+    writeGraphDatum(s, root_, 1);
+  out_.raw("\n</graphml>\n");
+  out_.flush();
 }
 
 } // namespace

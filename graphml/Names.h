@@ -29,7 +29,7 @@ constexpr const char *SUBGRAPH_PROPERTY = "graphml.subgraph";
 constexpr const char *EDGEDEFAULT_ATTRIBUTE = "graphml.edgedefault";
 /// Graph data: the subgraph tree of a flat document, "id:parent ...".
 constexpr const char *HIERARCHY_KEY = "kvrb.hierarchy";
-/// Node and edge data: the subgraphs holding the element, "id id ...".
+/// Node and edge data: the innermost subgraphs holding the element, "id id ...".
 constexpr const char *MEMBERSHIP_KEY = "kvrb.subgraphs";
 
 
@@ -48,6 +48,11 @@ constexpr const char *PORTS_PROPERTY = "graphml.ports";
 constexpr const char *SOURCEPORT_PROPERTY = "graphml.sourceport";
 constexpr const char *TARGETPORT_PROPERTY = "graphml.targetport";
 constexpr const char *DIRECTED_PROPERTY = "graphml.directed";
+/// Graph string attribute: the <graph> element's id.
+constexpr const char *GRAPH_ID_ATTRIBUTE = "graphml.id";
+/// Root StringProperty of nodes and edges, and string attribute of graphs:
+/// the element's other attributes, as they stand in a start tag.
+constexpr const char *EXTRA_NAME = "graphml.extra";
 /// In front of a user key's name that is one of ours.
 constexpr const char *USER_PREFIX = "user:";
 

@@ -159,7 +159,7 @@ TEST(GraphMLWriter, OutputReadsBackAsTheSameHierarchy) {
   expectSameHierarchy(*g, *back);
 }
 
-TEST(GraphMLWriter, NestedDocumentsSurviveTheFlatForm) {
+TEST(GraphMLWriter, NestedDocumentsComeBackNested) {
   std::string doc = kvrbtest::graphml(
       R"(<key id="w" for="edge" attr.name="weight" attr.type="double"><default>1</default></key>
 <key id="n" for="graph" attr.name="name" attr.type="string"/>
@@ -170,13 +170,15 @@ TEST(GraphMLWriter, NestedDocumentsSurviveTheFlatForm) {
 </graph>
 )");
   std::unique_ptr<kvr::Graph> first = readDoc(doc);
-  std::string flat = writeDoc(*first);
-  std::unique_ptr<kvr::Graph> second = readDoc(flat);
+  std::string out = writeDoc(*first);
+  std::unique_ptr<kvr::Graph> second = readDoc(out);
   expectSameHierarchy(*first, *second);
-  EXPECT_NE(std::string::npos, flat.find("edgedefault=\"undirected\""));
-  EXPECT_NE(std::string::npos, flat.find("<node id=\"g1\">")) << "the document's node ids are kept";
-  EXPECT_NE(std::string::npos, flat.find(">ac</data>")) << "edge ids that not every edge has go out as data";
-  EXPECT_EQ(writeDoc(*second), flat) << "the flat form is a fixed point";
+  EXPECT_NE(std::string::npos, out.find("edgedefault=\"undirected\""));
+  EXPECT_EQ(std::string::npos, out.find("kvrb.")) << "nesting says it all: " << out;
+  for (const char *part : {"<node id=\"g1\">", "<graph>", "<node id=\"a\"/>", "<edge id=\"ac\" source=\"a\" target=\"c\"/>"})
+    EXPECT_NE(std::string::npos, out.find(part)) << part << " in " << out;
+  EXPECT_LT(out.find("<edge source=\"a\" target=\"b\">"), out.find("</graph>")) << "the inner edge stays inside";
+  EXPECT_EQ(writeDoc(*second), out) << "the nested form is a fixed point";
 }
 
 TEST(GraphMLWriter, UnusableIdsAreReplacedAndKeptAsData) {

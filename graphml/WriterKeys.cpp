@@ -1,0 +1,852 @@
+//===- WriterKeys.cpp - the keys a GraphML document declares --------------===//
+//
+// Keys come from two places. A hierarchy read from GraphML carries, in the
+// root attribute "graphml.keys", what each key of the source said: its id,
+// attributes, default, the property or attribute its values went to, and
+// which elements gave a value equal to the default. Those keys are written
+// back as they were, so other readers see the same attributes, types and
+// values as in the source. Every property and attribute no such key covers
+// gets a key of its own from its host type.
+//
+//===----------------------------------------------------------------------===//
+#include "Names.h"
+#include "WriterState.h"
+
+#include "kvrb/GraphML.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <cassert>
+#include <cstdlib>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+namespace kvrb {
+namespace gmlw {
+namespace {
+
+using kvr::DataSet;
+using kvr::DataType;
+
+// ==== Values =================================================================
+
+std::uint64_t bitsOf(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+/// Doubles are the same when their bits are, so -0.0 is no 0.0; every NaN
+/// is the same as every other.
+bool same(double a, double b) { return bitsOf(a) == bitsOf(b) || (std::isnan(a) && std::isnan(b)); }
+bool same(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return same(x, y); });
+}
+template <typename T> bool same(const T &a, const T &b) { return a == b; }
+
+/// How one value type is spelled. `list` spells vectors the way graph-tool
+/// writes its vector types: items apart by ", ".
+struct Spell {
+  bool xml = false;
+
+  void operator()(XmlOut &out, bool v, const WhatFn &) const { out.raw(v ? "true" : "false"); }
+  void operator()(XmlOut &out, int v, const WhatFn &) const { out.integer(v); }
+  void operator()(XmlOut &out, std::int64_t v, const WhatFn &) const { out.integer(v); }
+  void operator()(XmlOut &out, double v, const WhatFn &) const { out.number(v); }
+  void operator()(XmlOut &out, const std::string &v, const WhatFn &what) const {
+    if (xml)
+      out.verbatim(v, what);
+    else
+      out.text(v, what);
+  }
+  void operator()(XmlOut &out, const std::vector<double> &v, const WhatFn &) const {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i > 0)
+        out.raw(", ");
+      out.number(v[i]);
+    }
+  }
+  void operator()(XmlOut &out, const std::vector<std::string> &v, const WhatFn &what) const {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i > 0)
+        out.raw(", ");
+      out.text(v[i], what);
+    }
+  }
+};
+
+/// Values read straight from a typed property.
+template <typename Prop, bool EDGE> class TypedValues final : public ValueWriter {
+public:
+  TypedValues(const Prop &p, Spell spell) : p_(p), spell_(spell) {}
+  bool atDefault(unsigned int id) const override { return same(value(id), fallback()); }
+  void write(XmlOut &out, unsigned int id, const WhatFn &what) const override { spell_(out, value(id), what); }
+  bool writeDefault(XmlOut &out, const WhatFn &what) const override {
+    spell_(out, fallback(), what);
+    return true;
+  }
+
+private:
+  const auto &value(unsigned int id) const {
+    if constexpr (EDGE)
+      return p_.getEdgeValue(edge(id));
+    else
+      return p_.getNodeValue(node(id));
+  }
+  const auto &fallback() const {
+    if constexpr (EDGE)
+      return p_.getEdgeDefaultValue();
+    else
+      return p_.getNodeDefaultValue();
+  }
+
+  const Prop &p_;
+  Spell spell_;
+};
+
+/// Values of the host types GraphML has no type for, in their host text
+/// form; our reader reads them back through kvrb:type.
+template <bool EDGE> class TextValues final : public ValueWriter {
+public:
+  explicit TextValues(const PropertyInterface &p)
+      : p_(p), default_(EDGE ? p.getEdgeDefaultStringValue() : p.getNodeDefaultStringValue()) {}
+  bool atDefault(unsigned int id) const override { return text(id) == default_; }
+  void write(XmlOut &out, unsigned int id, const WhatFn &what) const override { out.text(text(id), what); }
+  bool writeDefault(XmlOut &out, const WhatFn &what) const override {
+    out.text(default_, what);
+    return !default_.empty();
+  }
+
+private:
+  std::string text(unsigned int id) const {
+    return EDGE ? p_.getEdgeStringValue(edge(id)) : p_.getNodeStringValue(node(id));
+  }
+  const PropertyInterface &p_;
+  std::string default_;
+};
+
+/// A graph property's node values: the graph's id, or none. The "no graph"
+/// default is our own bookkeeping, never a <default>.
+class GraphValues final : public ValueWriter {
+public:
+  explicit GraphValues(const kvr::GraphProperty &p) : p_(p) {}
+  bool atDefault(unsigned int id) const override { return p_.getNodeValue(node(id)) == p_.getNodeDefaultValue(); }
+  void write(XmlOut &out, unsigned int id, const WhatFn &) const override {
+    out.raw(kvr::GraphType::toString(p_.getNodeValue(node(id))));
+  }
+  bool writeDefault(XmlOut &out, const WhatFn &) const override {
+    if (p_.getNodeDefaultValue() == nullptr)
+      return false;
+    out.raw(kvr::GraphType::toString(p_.getNodeDefaultValue()));
+    return true;
+  }
+
+private:
+  const kvr::GraphProperty &p_;
+};
+
+/// A graph property's edge values, sets of edges: their positions in the
+/// root, so they read back whatever ids the reading host gives the edges.
+class EdgeSetValues final : public ValueWriter {
+public:
+  EdgeSetValues(const kvr::GraphProperty &p, const ElementIndex &index) : p_(p), index_(index) {}
+  bool atDefault(unsigned int id) const override { return p_.getEdgeValue(edge(id)) == p_.getEdgeDefaultValue(); }
+  void write(XmlOut &out, unsigned int id, const WhatFn &) const override { spell(out, p_.getEdgeValue(edge(id))); }
+  bool writeDefault(XmlOut &out, const WhatFn &) const override {
+    if (p_.getEdgeDefaultValue().empty())
+      return false;
+    spell(out, p_.getEdgeDefaultValue());
+    return true;
+  }
+
+private:
+  void spell(XmlOut &out, const std::set<edge> &edges) const {
+    std::vector<unsigned int> pos;
+    for (edge e : edges)
+      if (index_.edgeIndex(e) != kvr::INVALID_ID)
+        pos.push_back(index_.edgeIndex(e));
+    std::sort(pos.begin(), pos.end());
+    out.raw("(");
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+      if (i > 0)
+        out.raw(" ");
+      out.integer(pos[i]);
+    }
+    out.raw(")");
+  }
+  const kvr::GraphProperty &p_;
+  const ElementIndex &index_;
+};
+
+template <bool EDGE> std::unique_ptr<ValueWriter> typedValues(const PropertyInterface &p, Spell spell) {
+  const std::string type = p.getPropertyTypeName();
+#define KVRB_TYPED(PROP)                                                                                     \
+  if (type == kvr::PROP::propertyTypename)                                                                   \
+    return std::make_unique<TypedValues<kvr::PROP, EDGE>>(static_cast<const kvr::PROP &>(p), spell);
+  KVRB_TYPED(BooleanProperty)
+  KVRB_TYPED(IntegerProperty)
+  KVRB_TYPED(LongProperty)
+  KVRB_TYPED(DoubleProperty)
+  KVRB_TYPED(StringProperty)
+  KVRB_TYPED(DoubleVectorProperty)
+  KVRB_TYPED(StringVectorProperty)
+#undef KVRB_TYPED
+  return nullptr;
+}
+
+/// Values as GraphML's own types spell them, or in the host text form.
+std::unique_ptr<ValueWriter> hostValues(const PropertyInterface &p, bool edgeSide, const ElementIndex &index) {
+  const std::string type = p.getPropertyTypeName();
+  if (type == kvr::GraphProperty::propertyTypename) {
+    const auto &gp = static_cast<const kvr::GraphProperty &>(p);
+    if (edgeSide)
+      return std::make_unique<EdgeSetValues>(gp, index);
+    return std::make_unique<GraphValues>(gp);
+  }
+  bool native = type == kvr::BooleanProperty::propertyTypename || type == kvr::IntegerProperty::propertyTypename ||
+                type == kvr::LongProperty::propertyTypename || type == kvr::DoubleProperty::propertyTypename ||
+                type == kvr::StringProperty::propertyTypename;
+  if (native)
+    return edgeSide ? typedValues<true>(p, Spell{}) : typedValues<false>(p, Spell{});
+  if (edgeSide)
+    return std::make_unique<TextValues<true>>(p);
+  return std::make_unique<TextValues<false>>(p);
+}
+
+// ==== Types ==================================================================
+
+/// The host property type GraphML's attr.type `t` reads into.
+std::string propertyTypeFor(const std::string &t) {
+  static const std::pair<const char *, const char *> TYPES[] = {
+      {"boolean", "bool"},          {"int", "int"},
+      {"short", "int"},             {"byte", "int"},
+      {"int8", "int"},              {"int16", "int"},
+      {"int32", "int"},             {"long", "long"},
+      {"int64", "long"},            {"float", "double"},
+      {"double", "double"},         {"string", "string"},
+      {"python_object", "string"},  {"vector_float", "vector<double>"},
+      {"vector_double", "vector<double>"}, {"vector_long_double", "vector<double>"},
+      {"vector_int", "vector<double>"},    {"vector_short", "vector<double>"},
+      {"vector_long", "vector<double>"},   {"vector_bool", "vector<double>"},
+      {"vector_string", "vector<string>"},
+  };
+  for (const auto &p : TYPES)
+    if (t == p.first)
+      return p.second;
+  return std::string();
+}
+
+/// Whether a graph attribute of kind `k` can go out under attr.type `t`.
+bool attributeFits(AttributeKind k, const std::string &t) {
+  std::string p = propertyTypeFor(t);
+  switch (k) {
+  case AttributeKind::Bool:
+    return p == "bool";
+  case AttributeKind::Int:
+  case AttributeKind::UnsignedInt:
+  case AttributeKind::Long:
+    return p == "int" || p == "long";
+  case AttributeKind::Double:
+  case AttributeKind::Float:
+    return p == "double";
+  case AttributeKind::String:
+    return true; // vector types of graphs are kept as their text
+  default:
+    return false;
+  }
+}
+
+std::string graphMLAttributeType(AttributeKind kind, std::string &kvrbType) {
+  switch (kind) {
+  case AttributeKind::Bool:
+    return "boolean";
+  case AttributeKind::Int:
+    return "int";
+  case AttributeKind::UnsignedInt:
+    kvrbType = attributeKindName(kind);
+    return "long";
+  case AttributeKind::Long:
+    return "long";
+  case AttributeKind::Double:
+    return "double";
+  case AttributeKind::Float:
+    return "float";
+  case AttributeKind::String:
+    return "string";
+  case AttributeKind::Node:
+  case AttributeKind::Edge:
+  case AttributeKind::NodeVector:
+  case AttributeKind::EdgeVector:
+    kvrbType = attributeKindName(kind);
+    return "string";
+  case AttributeKind::Set:
+  case AttributeKind::Unknown:
+    break;
+  }
+  // A nested set goes out as its text and comes back as a string.
+  return "string";
+}
+
+std::string graphMLPropertyType(const std::string &hostType, std::string &kvrbType) {
+  static const std::pair<const char *, const char *> NATIVE[] = {
+      {"bool", "boolean"}, {"int", "int"}, {"long", "long"}, {"double", "double"}, {"string", "string"}};
+  for (const auto &m : NATIVE)
+    if (hostType == m.first)
+      return m.second;
+  kvrbType = hostType;
+  return "string";
+}
+
+// ==== Names ==================================================================
+
+bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool reservedName(const std::string &name) { return startsWith(name, "graphml.") || startsWith(name, "kvrb."); }
+
+/// A user's name that was kept under "user:" because it is one of ours.
+std::string userName(const std::string &name) {
+  const std::size_t n = std::strlen(names::USER_PREFIX);
+  if (startsWith(name, names::USER_PREFIX) && reservedName(name.substr(n)))
+    return name.substr(n);
+  return name;
+}
+
+/// Root properties the mapping keeps its own information in; written as
+/// document structure (ids, ports, direction, extra attributes), never as
+/// data.
+bool structuralProperty(const PropertyInterface &p, bool nested) {
+  const std::string &n = p.getName();
+  const std::string t = p.getPropertyTypeName();
+  if (n == names::PORTS_PROPERTY)
+    return t == kvr::StringVectorProperty::propertyTypename;
+  if (n == names::SOURCEPORT_PROPERTY || n == names::TARGETPORT_PROPERTY || n == names::DIRECTED_PROPERTY ||
+      n == names::EXTRA_NAME)
+    return t == kvr::StringProperty::propertyTypename;
+  if (n == names::SUBGRAPH_PROPERTY)
+    return nested && t == kvr::GraphProperty::propertyTypename;
+  return false;
+}
+
+template <typename T> bool getField(const DataSet &ds, const char *name, T &out) { return ds.get(name, out); }
+
+std::string fieldOr(const DataSet &ds, const char *name) {
+  std::string s;
+  ds.get(name, s);
+  return s;
+}
+
+/// Domains a key's `for` names, as bits of 1 << Domain.
+unsigned domainsOf(const std::string &forText, bool hasFor) {
+  if (!hasFor || forText == "all")
+    return 1u << NODE | 1u << EDGE | 1u << GRAPH;
+  if (forText == "node")
+    return 1u << NODE;
+  if (forText == "edge")
+    return 1u << EDGE;
+  if (forText == "graph")
+    return 1u << GRAPH;
+  if (forText == "graphml")
+    return 1u << DOCUMENT;
+  return 0; // ports, hyperedges, endpoints: declared, no values kept
+}
+
+// ==== The plan ===============================================================
+
+class Planner {
+public:
+  explicit Planner(const PlanInput &in) : in_(in), root_(*in.root) {}
+  KeyPlan run();
+
+private:
+  void readDerived();
+  void fromMetadata(const std::string &id, const DataSet &m);
+  void genericProperties(const Graph &g);
+  void genericAttributes();
+  void hierarchyKeys();
+  std::string freshId();
+  Key &addKey(std::string id, Domain d, std::string attributes);
+  void addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::unique_ptr<ValueWriter> values,
+                      const std::string &name);
+  void freshDefaults();
+  bool freshDefault(const PropertyInterface &p, bool edgeSide) const;
+  bool hasContent(const PropertyInterface &p, bool edgeSide) const;
+  std::string localNamespaces(const std::string &xmlns) const;
+  static std::string rendered(std::initializer_list<std::pair<const char *, std::string>> attrs);
+
+  const PlanInput &in_;
+  const Graph &root_;
+  KeyPlan plan_;
+  std::unordered_set<std::string> usedIds_;
+  std::size_t nextId_ = 0;
+  std::unordered_set<std::string> derived_;
+  std::set<std::pair<const PropertyInterface *, Domain>> covered_;
+  std::map<std::string, std::string> coveredAttributes_; // attribute -> the attr.type of the key covering it
+  std::map<std::string, std::string> freshNode_, freshEdge_; // default text of a new property, by type
+  // Index of the key each slot names, resolved to pointers once keys stop growing.
+  std::vector<std::size_t> nodeSlotKey_, edgeSlotKey_, graphSlotKey_, documentSlotKey_;
+};
+
+std::string Planner::rendered(std::initializer_list<std::pair<const char *, std::string>> attrs) {
+  std::string s;
+  for (const auto &a : attrs) {
+    s += ' ';
+    s += a.first;
+    s += "=\"";
+    appendEscaped(s, a.second, Escape::Attribute, [&a] { return "the key attribute " + std::string(a.first) + " '" + a.second + "'"; });
+    s += '"';
+  }
+  return s;
+}
+
+std::string Planner::freshId() {
+  std::string id;
+  do
+    id = "d" + std::to_string(nextId_++);
+  while (usedIds_.count(id) != 0);
+  usedIds_.insert(id);
+  return id;
+}
+
+Key &Planner::addKey(std::string id, Domain d, std::string attributes) {
+  Key k;
+  k.id = std::move(id);
+  k.domain = d;
+  k.attributes = std::move(attributes);
+  plan_.keys.push_back(std::move(k));
+  return plan_.keys.back();
+}
+
+void Planner::addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::unique_ptr<ValueWriter> values,
+                             const std::string &name) {
+  ElementSlot s;
+  s.name = name;
+  s.values = std::move(values);
+  s.owner = p.getGraph() == &root_ ? nullptr : p.getGraph();
+  (d == NODE ? plan_.nodeSlots : plan_.edgeSlots).push_back(std::move(s));
+  (d == NODE ? nodeSlotKey_ : edgeSlotKey_).push_back(static_cast<std::size_t>(&k - plan_.keys.data()));
+  covered_.insert({&p, d});
+}
+
+void Planner::freshDefaults() {
+  for (const std::string &t : kvr::propertyTypeNames()) {
+    std::unique_ptr<PropertyInterface> p = kvr::makeProperty(t, nullptr, "fresh");
+    freshNode_[t] = p->getNodeDefaultStringValue();
+    freshEdge_[t] = p->getEdgeDefaultStringValue();
+  }
+}
+
+/// The default is the one a new property of the type has (by its bits, for
+/// doubles: a default of -0.0 is worth a <default>).
+bool Planner::freshDefault(const PropertyInterface &p, bool edgeSide) const {
+  const std::string t = p.getPropertyTypeName();
+  if (t == kvr::DoubleProperty::propertyTypename) {
+    const auto &d = static_cast<const kvr::DoubleProperty &>(p);
+    double v = edgeSide ? d.getEdgeDefaultValue() : d.getNodeDefaultValue();
+    return bitsOf(v) == bitsOf(0.0);
+  }
+  auto it = (edgeSide ? freshEdge_ : freshNode_).find(t);
+  return it != (edgeSide ? freshEdge_ : freshNode_).end() &&
+         it->second == (edgeSide ? p.getEdgeDefaultStringValue() : p.getNodeDefaultStringValue());
+}
+
+/// Whether a key for this side says anything: a value or a default of its own.
+bool Planner::hasContent(const PropertyInterface &p, bool edgeSide) const {
+  unsigned int n = edgeSide ? p.numberOfNonDefaultValuatedEdges() : p.numberOfNonDefaultValuatedNodes();
+  return n != 0 || !freshDefault(p, edgeSide);
+}
+
+std::string Planner::localNamespaces(const std::string &xmlns) const {
+  std::string s;
+  for (const std::string &entry : namespaceEntries(xmlns)) {
+    if (std::find(in_.rootNamespaces.begin(), in_.rootNamespaces.end(), entry) != in_.rootNamespaces.end())
+      continue;
+    std::size_t eq = entry.find('=');
+    std::string prefix = entry.substr(0, eq);
+    s += prefix.empty() ? std::string(" xmlns=\"") : " xmlns:" + prefix + "=\"";
+    appendEscaped(s, entry.substr(eq + 1), Escape::Attribute, [&entry] { return "the namespace " + entry; });
+    s += '"';
+  }
+  return s;
+}
+
+void Planner::readDerived() {
+  std::string list;
+  if (!root_.getAttribute(names::DERIVED_ATTRIBUTE, list))
+    return;
+  std::size_t at = 0;
+  while (at <= list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos)
+      end = list.size();
+    if (end > at)
+      derived_.insert(list.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+void Planner::fromMetadata(const std::string &id, const DataSet &m) {
+  std::string forText, attrName, attrType;
+  bool hasFor = getField(m, "for", forText);
+  bool hasName = getField(m, "attr.name", attrName);
+  bool hasType = getField(m, "attr.type", attrType);
+  bool xml = false;
+  getField(m, "xml", xml);
+  std::string attributes;
+  if (hasFor)
+    attributes += rendered({{"for", forText}});
+  if (hasName)
+    attributes += rendered({{"attr.name", attrName}});
+  if (hasType)
+    attributes += rendered({{"attr.type", attrType}});
+  std::string extra = fieldOr(m, "extra");
+  if (!extra.empty()) {
+    if (extra.front() != ' ')
+      attributes += ' ';
+    appendEscaped(attributes, extra, Escape::None, [&id] { return "the attributes of the key '" + id + "'"; });
+  }
+  usedIds_.insert(id);
+  unsigned domains = domainsOf(forText, hasFor);
+  Domain first = domains & (1u << NODE) ? NODE : domains & (1u << EDGE) ? EDGE : domains & (1u << GRAPH) ? GRAPH : DOCUMENT;
+  Key &k = addKey(id, first, attributes);
+  std::size_t keyIndex = plan_.keys.size() - 1;
+  k.localNs = localNamespaces(fieldOr(m, "xmlns"));
+  const std::string hostType = propertyTypeFor(hasType ? attrType : "string");
+  const std::string what = "the key '" + id + "'";
+
+  // Node and edge values.
+  std::string propertyName;
+  PropertyInterface *p = nullptr;
+  if (getField(m, "property", propertyName))
+    p = root_.getLocalProperty(propertyName);
+  bool fits = p != nullptr && derived_.count(propertyName) == 0 &&
+              (p->getPropertyTypeName() == hostType || (xml && p->getPropertyTypeName() == "string"));
+  std::string defaultText;
+  bool hasDefault = getField(m, "default", defaultText);
+  bool defaultWritten = false;
+  for (Domain d : {NODE, EDGE}) {
+    if (!fits || (domains & (1u << d)) == 0)
+      continue;
+    Spell spell;
+    spell.xml = xml;
+    std::unique_ptr<ValueWriter> values = d == EDGE ? typedValues<true>(*p, spell) : typedValues<false>(*p, spell);
+    if (values == nullptr)
+      continue;
+    if (!defaultWritten && (hasDefault || !freshDefault(*p, d == EDGE))) {
+      // The default renders into the key now; keys are few.
+      std::string markup;
+      {
+        std::ostringstream os;
+        XmlOut o(os);
+        values->writeDefault(o, [&what] { return "the default of " + what; });
+        o.flush();
+        markup = os.str();
+      }
+      k.defaultMarkup = markup;
+      k.hasDefault = true;
+      defaultWritten = true;
+    }
+    addElementSlot(plan_.keys[keyIndex], d, *p, std::move(values), attrName.empty() ? id : attrName);
+    ElementSlot &s = (d == NODE ? plan_.nodeSlots : plan_.edgeSlots).back();
+    if (d == NODE) {
+      std::vector<node> ns;
+      if (getField(m, "explicit nodes", ns))
+        for (node n : ns)
+          if (n.isValid())
+            s.explicitIds.set(n.id), s.anyExplicit = true;
+    } else {
+      std::vector<edge> es;
+      if (getField(m, "explicit edges", es))
+        for (edge e : es)
+          if (e.isValid())
+            s.explicitIds.set(e.id), s.anyExplicit = true;
+    }
+  }
+  Key &key = plan_.keys[keyIndex];
+
+  // Graph and document values.
+  std::string attribute;
+  if (getField(m, "attribute", attribute) && (domains & (1u << GRAPH | 1u << DOCUMENT))) {
+    GraphSlot s;
+    s.attribute = attribute;
+    s.xml = xml;
+    s.attrType = hasType ? attrType : "string";
+    s.only = (domains & (1u << DOCUMENT)) || !in_.nested ? &root_ : nullptr;
+    std::string defaulted = fieldOr(m, "defaulted graphs");
+    std::size_t at = 0;
+    while ((at = defaulted.find_first_not_of(' ', at)) != std::string::npos) {
+      std::size_t end = defaulted.find(' ', at);
+      s.defaulted.push_back(static_cast<unsigned int>(std::stoul(defaulted.substr(at, end - at))));
+      at = end;
+    }
+    s.defaultText = defaultText;
+    coveredAttributes_[attribute] = s.attrType;
+    if (domains & (1u << DOCUMENT)) {
+      plan_.documentSlots.push_back(std::move(s));
+      documentSlotKey_.push_back(keyIndex);
+    } else {
+      plan_.graphSlots.push_back(std::move(s));
+      graphSlotKey_.push_back(keyIndex);
+    }
+  }
+  if (!key.hasDefault && hasDefault) {
+    // A default of a key whose values went to a graph, or to nothing kept.
+    key.hasDefault = true;
+    appendEscaped(key.defaultMarkup, defaultText, xml ? Escape::None : Escape::Text,
+                  [&what] { return "the default of " + what; });
+  }
+}
+
+void Planner::genericProperties(const Graph &g) {
+  std::unique_ptr<kvr::Iterator<PropertyInterface *>> it(g.getLocalPropertyIterator());
+  while (it->hasNext()) {
+    const PropertyInterface &p = *it->next();
+    if (&g == &root_ && (derived_.count(p.getName()) != 0 || structuralProperty(p, in_.nested)))
+      continue;
+    bool ids = &g == &root_ && p.getName() == names::ID_PROPERTY &&
+               p.getPropertyTypeName() == kvr::StringProperty::propertyTypename;
+    std::vector<Domain> sides;
+    for (Domain d : {NODE, EDGE}) {
+      if (covered_.count({&p, d}) != 0)
+        continue;
+      // Edge ids are always written as ids; node ids too when usable.
+      if (ids && (d == EDGE || in_.idsAreNodeIds))
+        continue;
+      if (hasContent(p, d == EDGE))
+        sides.push_back(d);
+    }
+    // A property with nothing to say still gets its node key, so it is not lost.
+    if (sides.empty() && covered_.count({&p, NODE}) == 0 && covered_.count({&p, EDGE}) == 0 && !ids)
+      sides.push_back(NODE);
+    for (Domain d : sides) {
+      std::string kvrbType;
+      std::string attrType = graphMLPropertyType(p.getPropertyTypeName(), kvrbType);
+      std::string name = userName(p.getName());
+      // One of our own names: kvrb:type tells our reader it is ours, not a
+      // user's key of that name.
+      if (reservedName(name) && name == p.getName() && kvrbType.empty())
+        kvrbType = p.getPropertyTypeName();
+      std::string attrs = rendered({{"for", d == NODE ? "node" : "edge"}, {"attr.name", &g == &root_ ? name : name + "@" + std::to_string(g.getId())}, {"attr.type", attrType}});
+      if (!kvrbType.empty())
+        attrs += rendered({{"kvrb:type", kvrbType}});
+      if (&g != &root_)
+        attrs += rendered({{"kvrb:graph", std::to_string(g.getId())}});
+      plan_.usesKvrbNamespace |= !kvrbType.empty() || &g != &root_;
+      Key &k = addKey(freshId(), d, attrs);
+      std::unique_ptr<ValueWriter> values = hostValues(p, d == EDGE, *in_.index);
+      std::string markup;
+      {
+        std::ostringstream os;
+        XmlOut o(os);
+        const std::string what = "the default of '" + p.getName() + "'";
+        bool any = values->writeDefault(o, [&what] { return what; });
+        o.flush();
+        markup = os.str();
+        // Only strings have an empty text, and an empty string is what a
+        // key without a default gives; some readers take <default/> for a
+        // missing value instead.
+        k.hasDefault = any && !markup.empty();
+      }
+      k.defaultMarkup = markup;
+      addElementSlot(k, d, p, std::move(values), p.getName());
+      // Where node ids are made up, the reader takes them for the ids
+      // property's values: every node's own value goes out as data.
+      if (ids && d == NODE)
+        plan_.nodeSlots.back().alwaysWrite = true;
+    }
+  }
+}
+
+void Planner::genericAttributes() {
+  std::vector<const Graph *> graphs{&root_};
+  graphs.insert(graphs.end(), in_.subgraphs->begin(), in_.subgraphs->end());
+  // Nested, graphs keep their own data: one key per name and kind serves all.
+  std::map<std::pair<std::string, AttributeKind>, std::size_t> shared;
+  for (const Graph *g : graphs) {
+    std::unique_ptr<kvr::Iterator<std::pair<std::string, DataType *>>> it(g->getAttributes().getValues());
+    while (it->hasNext()) {
+      std::pair<std::string, DataType *> entry = it->next();
+      const std::string &name = entry.first;
+      bool isRoot = g == &root_;
+      if (isRoot ? reservedRootAttribute(name) : (in_.nested && reservedSubgraphAttribute(name)))
+        continue;
+      if (isRoot && name == names::EDGEDEFAULT_ATTRIBUTE)
+        continue;
+      AttributeKind kind = attributeKind(*entry.second);
+      auto covered = coveredAttributes_.find(name);
+      if ((isRoot || in_.nested) && covered != coveredAttributes_.end() && attributeFits(kind, covered->second))
+        continue;
+      if (in_.nested) {
+        auto found = shared.find({name, kind});
+        if (found != shared.end())
+          continue;
+      }
+      std::string kvrbType;
+      std::string attrType = graphMLAttributeType(kind, kvrbType);
+      bool flatSub = !isRoot && !in_.nested;
+      std::string attrs = rendered({{"for", "graph"}, {"attr.name", flatSub ? name + "@" + std::to_string(g->getId()) : userName(name)}, {"attr.type", attrType}});
+      if (!kvrbType.empty())
+        attrs += rendered({{"kvrb:type", kvrbType}});
+      if (flatSub)
+        attrs += rendered({{"kvrb:graph", std::to_string(g->getId())}});
+      plan_.usesKvrbNamespace |= !kvrbType.empty() || flatSub;
+      addKey(freshId(), GRAPH, attrs);
+      GraphSlot s;
+      s.attribute = name;
+      s.kind = kind;
+      s.only = in_.nested ? nullptr : g;
+      plan_.graphSlots.push_back(std::move(s));
+      graphSlotKey_.push_back(plan_.keys.size() - 1);
+      if (in_.nested)
+        shared[{name, kind}] = plan_.keys.size() - 1;
+    }
+  }
+}
+
+void Planner::hierarchyKeys() {
+  if (in_.nested || in_.subgraphs->empty())
+    return;
+  plan_.usesKvrbNamespace = true;
+  plan_.hierarchyKey = freshId();
+  addKey(plan_.hierarchyKey, GRAPH,
+         rendered({{"for", "graph"}, {"attr.name", names::HIERARCHY_KEY}, {"attr.type", "string"}, {"kvrb:type", "hierarchy"}}));
+  plan_.nodeMemberKey = freshId();
+  addKey(plan_.nodeMemberKey, NODE,
+         rendered({{"for", "node"}, {"attr.name", names::MEMBERSHIP_KEY}, {"attr.type", "string"}, {"kvrb:type", "subgraphs"}}));
+  plan_.edgeMemberKey = freshId();
+  addKey(plan_.edgeMemberKey, EDGE,
+         rendered({{"for", "edge"}, {"attr.name", names::MEMBERSHIP_KEY}, {"attr.type", "string"}, {"kvrb:type", "subgraphs"}}));
+}
+
+KeyPlan Planner::run() {
+  freshDefaults();
+  readDerived();
+  // Keys are added to a vector that may move; slots find their key by
+  // index until the end. Room for every key up front keeps references
+  // taken meanwhile valid too.
+  std::size_t estimate = 3;
+  std::vector<const Graph *> graphs{&root_};
+  graphs.insert(graphs.end(), in_.subgraphs->begin(), in_.subgraphs->end());
+  for (const Graph *g : graphs) {
+    std::unique_ptr<kvr::Iterator<PropertyInterface *>> it(g->getLocalPropertyIterator());
+    while (it->hasNext()) {
+      it->next();
+      estimate += 2;
+    }
+    estimate += g->getAttributes().size();
+  }
+  const DataType *meta = root_.getAttributes().getData(names::KEYS_ATTRIBUTE);
+  const DataSet *keys = nullptr;
+  if (meta != nullptr && attributeKind(*meta) == AttributeKind::Set)
+    keys = static_cast<const DataSet *>(meta->value);
+  if (keys != nullptr)
+    estimate += keys->size();
+  plan_.keys.reserve(estimate);
+
+  if (keys != nullptr) {
+    std::unique_ptr<kvr::Iterator<std::pair<std::string, DataType *>>> it(keys->getValues());
+    while (it->hasNext()) {
+      std::pair<std::string, DataType *> entry = it->next();
+      if (attributeKind(*entry.second) == AttributeKind::Set)
+        fromMetadata(entry.first, *static_cast<const DataSet *>(entry.second->value));
+    }
+  }
+  hierarchyKeys();
+  for (const Graph *g : graphs)
+    genericProperties(*g);
+  genericAttributes();
+  assert(plan_.keys.size() <= estimate && "keys never outgrow the room made for them");
+
+  auto resolve = [this](auto &slots, const std::vector<std::size_t> &keyOf) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      slots[i].keyId = &plan_.keys[keyOf[i]].id;
+      slots[i].localNs = &plan_.keys[keyOf[i]].localNs;
+    }
+  };
+  resolve(plan_.nodeSlots, nodeSlotKey_);
+  resolve(plan_.edgeSlots, edgeSlotKey_);
+  resolve(plan_.graphSlots, graphSlotKey_);
+  resolve(plan_.documentSlots, documentSlotKey_);
+  return std::move(plan_);
+}
+
+} // namespace
+
+bool reservedRootAttribute(const std::string &name) {
+  static const char *const NAMES[] = {names::KEYS_ATTRIBUTE,    names::XMLNS_ATTRIBUTE,  names::SCHEMA_ATTRIBUTE,
+                                      names::DERIVED_ATTRIBUTE, names::GRAPH_ID_ATTRIBUTE, names::EXTRA_NAME};
+  return std::any_of(std::begin(NAMES), std::end(NAMES), [&name](const char *n) { return name == n; });
+}
+
+bool reservedSubgraphAttribute(const std::string &name) {
+  return name == names::GRAPH_ID_ATTRIBUTE || name == names::EDGEDEFAULT_ATTRIBUTE || name == names::EXTRA_NAME;
+}
+
+std::vector<std::string> namespaceEntries(const std::string &declarations) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while ((at = declarations.find("xmlns", at)) != std::string::npos) {
+    std::size_t eq = declarations.find('=', at);
+    if (eq == std::string::npos)
+      break;
+    std::string name = declarations.substr(at, eq - at);
+    while (!name.empty() && name.back() == ' ')
+      name.pop_back();
+    std::size_t q = declarations.find_first_of("\"'", eq);
+    if (q == std::string::npos)
+      break;
+    std::size_t qe = declarations.find(declarations[q], q + 1);
+    if (qe == std::string::npos)
+      break;
+    std::string prefix = name.size() > 6 && name[5] == ':' ? name.substr(6) : std::string();
+    out.push_back(prefix + "=" + declarations.substr(q + 1, qe - q - 1));
+    at = qe + 1;
+  }
+  return out;
+}
+
+void writeAttributeValue(XmlOut &out, const DataType &d, const ElementIndex &index, const WhatFn &what) {
+  switch (attributeKind(d)) {
+  case AttributeKind::Double:
+    out.number(*static_cast<const double *>(d.value));
+    return;
+  case AttributeKind::Float: {
+    float f = *static_cast<const float *>(d.value);
+    if (std::isnan(f) || std::isinf(f)) {
+      out.number(f);
+      return;
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  out.text(attributeText(d, index), what);
+}
+
+bool slotFits(const GraphSlot &s, AttributeKind k) {
+  return s.attrType.empty() ? k == s.kind : attributeFits(k, s.attrType);
+}
+
+bool sameAsText(const DataType &d, const std::string &t, const ElementIndex &index) {
+  AttributeKind k = attributeKind(d);
+  if (k == AttributeKind::Double || k == AttributeKind::Float) {
+    const char *text = t.c_str();
+    char *end = nullptr;
+    double v = std::strtod(text, &end);
+    double mine = k == AttributeKind::Double ? *static_cast<const double *>(d.value)
+                                             : static_cast<double>(*static_cast<const float *>(d.value));
+    return end != text && same(v, mine);
+  }
+  std::string mine = attributeText(d, index);
+  std::size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
+  return mine == t || (b != std::string::npos && mine == t.substr(b, e - b + 1));
+}
+
+KeyPlan planKeys(const PlanInput &in) { return Planner(in).run(); }
+
+} // namespace gmlw
+} // namespace kvrb

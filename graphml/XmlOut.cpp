@@ -1,0 +1,168 @@
+//===- XmlOut.cpp - buffered XML output with checked escaping -------------===//
+#include "XmlOut.h"
+
+#include "kvrb/GraphML.h"
+
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kvrb {
+namespace {
+
+/// What one byte needs: 0 copy as it is, 1 escape in text and attributes,
+/// 2 escape in attributes only, 3 a control XML cannot carry, 4 the lead of a
+/// multi-byte sequence (or a stray continuation byte, caught there).
+constexpr std::array<std::uint8_t, 256> byteClasses() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c)
+    t[c] = 3;
+  t['\t'] = 2;
+  t['\n'] = 2;
+  t['\r'] = 1;
+  t['<'] = 1;
+  t['>'] = 1;
+  t['&'] = 1;
+  t['"'] = 2;
+  for (int c = 0x80; c < 0x100; ++c)
+    t[c] = 4;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> BYTE_CLASS = byteClasses();
+
+[[noreturn]] void refuseChar(const WhatFn &what, std::uint32_t cp) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(cp));
+  throw GraphMLError(what() + " holds the character U+" + hex + ", which XML cannot carry");
+}
+
+/// Length of the well-formed UTF-8 sequence at `p` (of `n` bytes left), with
+/// its code point in `cp`; 0 when the bytes are not UTF-8. Overlong forms,
+/// surrogates and values past U+10FFFF are not.
+std::size_t utf8Sequence(const unsigned char *p, std::size_t n, std::uint32_t &cp) {
+  unsigned char b = p[0];
+  std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+  if (len == 0 || b > 0xF4 || n < len)
+    return 0;
+  cp = b & (0x7F >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  static const std::uint32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < MIN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+} // namespace
+
+void appendEscaped(std::string &out, std::string_view s, Escape mode, const WhatFn &what) {
+  const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+  const std::size_t n = s.size();
+  std::size_t run = 0; // start of the bytes not yet copied
+  for (std::size_t i = 0; i < n;) {
+    std::uint8_t c = BYTE_CLASS[p[i]];
+    if (c == 0 || (c == 1 && mode == Escape::None) || (c == 2 && mode != Escape::Attribute)) {
+      ++i;
+      continue;
+    }
+    if (c == 4) {
+      std::uint32_t cp = 0;
+      std::size_t len = utf8Sequence(p + i, n - i, cp);
+      if (len == 0)
+        throw GraphMLError(what() + " is not UTF-8 text");
+      if (cp == 0xFFFE || cp == 0xFFFF)
+        refuseChar(what, cp);
+      i += len;
+      continue;
+    }
+    if (c == 3)
+      refuseChar(what, p[i]);
+    out.append(s.data() + run, i - run);
+    switch (p[i]) {
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '&':
+      out += "&amp;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\t':
+      out += "&#9;";
+      break;
+    case '\n':
+      out += "&#10;";
+      break;
+    default:
+      out += "&#13;";
+      break;
+    }
+    run = ++i;
+  }
+  out.append(s.data() + run, n - run);
+}
+
+void appendDouble(std::string &out, double v) {
+  if (std::isnan(v)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(v)) {
+    out += v < 0 ? "-INF" : "INF";
+    return;
+  }
+  // 24 bytes hold the longest shortest form, e.g. -2.2250738585072014e-308.
+  char buf[32];
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  assert(r.ec == std::errc() && "32 bytes hold any double");
+  out.append(buf, r.ptr);
+}
+
+XmlOut::XmlOut(std::ostream &os) : os_(os) { buf_.reserve(FLUSH_AT + FLUSH_AT / 4); }
+
+void XmlOut::attribute(std::string_view name, std::string_view value, const WhatFn &what) {
+  buf_ += ' ';
+  buf_.append(name);
+  buf_ += "=\"";
+  appendEscaped(buf_, value, Escape::Attribute, what);
+  buf_ += '"';
+}
+
+void XmlOut::integer(std::int64_t v) {
+  char buf[24];
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  assert(r.ec == std::errc() && "24 bytes hold any 64-bit integer");
+  buf_.append(buf, r.ptr);
+}
+
+void XmlOut::indent(std::size_t depth) {
+  buf_ += '\n';
+  buf_.append(2 * depth, ' ');
+  if (buf_.size() >= FLUSH_AT)
+    drain();
+}
+
+void XmlOut::drain() {
+  os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+  buf_.clear();
+  if (!os_)
+    throw GraphMLError("the document could not be written");
+}
+
+void XmlOut::flush() {
+  drain();
+  os_.flush();
+  if (!os_)
+    throw GraphMLError("the document could not be written");
+}
+
+} // namespace kvrb
