@@ -5,7 +5,7 @@
 // before the next case is made.
 //
 // Benchmark names: export/<case>/<scale>/<sink>, read/<case>/<scale>,
-// host/<walk>/<scale>, container/<state>/<operation>.
+// host/<walk>/<scale>, peer/gt_save/P/<scale>, container/<state>/<operation>.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_BENCH_BENCHMARKS_H
@@ -29,6 +29,8 @@ const std::string &exportedFile(Case c, const Scale &s);
 void registerExport(Case c, const Scale &s);
 void registerRead(Case c, const Scale &s);
 void registerHostWalks(const Scale &s);
+/// graph-tool's .gt save of case P at scale `s`.
+void registerPeer(const Scale &s);
 void registerContainer();
 
 } // namespace kvrbbench

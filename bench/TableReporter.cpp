@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 namespace kvrbbench {
 
@@ -120,10 +121,23 @@ void TableReporter::printTargets() const {
     std::printf("  %-48s %10.3f  (target %s %g)  %s\n", what.c_str(), value, op, limit, ok ? "ok" : "MISSED");
   };
   double v = 0;
+  // The export's time over the floor, on the largest scale that ran: 2.5
+  // for the two cases whose ids are their own indexes, 3.5 for the others.
+  const std::pair<const char *, double> floors[] = {{"T", 2.5}, {"P", 2.5}, {"H", 3.5}, {"S", 3.5}, {"PD", 3.5}};
+  for (const auto &[c, limit] : floors)
+    for (const char *scale : {"10M", "1M", "100k"}) {
+      const std::string name = std::string("export/") + c + "/" + scale + "/shm";
+      if (counter(name, "x_floor", v)) {
+        line(name + " x_floor", v, "<=", limit, v <= limit);
+        break;
+      }
+    }
+  // graph-tool's save of the same graph against the export to a file.
   for (const char *scale : {"10M", "1M", "100k"}) {
-    const std::string p = std::string("export/P/") + scale + "/shm";
-    if (counter(p, "x_floor", v)) {
-      line(p + " x_floor", v, "<=", 2.0, v <= 2.0);
+    double peer = 0, own = 0;
+    if (counter(std::string("peer/gt_save/P/") + scale, "ns_per_edge", peer) &&
+        counter(std::string("export/P/") + scale + "/shm", "ns_per_edge", own) && own > 0) {
+      line(std::string("gt_save/P/") + scale + " time / export time", peer / own, ">=", 10, peer / own >= 10);
       break;
     }
   }

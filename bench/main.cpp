@@ -44,6 +44,8 @@ void registerAll() {
       registerRead(c, s);
       if (c == Case::H)
         registerHostWalks(s);
+      if (c == Case::P && full)
+        registerPeer(s);
     }
   }
   registerContainer();
