@@ -1,0 +1,136 @@
+"""Read and write .kvrb graph hierarchies from Python.
+
+    import kvrb
+    h = kvrb.read("out/lesmis.kvrb")      # the validating reader
+    g = kvrb.to_networkx(h)               # or to_igraph, to_graph_tool
+    kvrb.write("copy.kvrb", g)            # through the export plugin
+
+docs/python.md describes the mapping of each library.
+"""
+
+import os
+
+import numpy as np
+
+from . import _describe
+from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
+from ._kvrb import build as _build
+from ._kvrb import export as _export
+from ._kvrb import load_plugin as _load_plugin
+from ._kvrb import read as _read
+
+__all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "from_arrays",
+           "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge"]
+
+_plugin_loaded = False
+
+
+def _plugin_dir():
+    """KVRB_PLUGIN_DIR when set, as for the kvrb command; else where the build
+    or the install put the plugin."""
+    from ._paths import PLUGIN_DIR
+    return os.environ.get("KVRB_PLUGIN_DIR") or PLUGIN_DIR
+
+
+def read(path_or_bytes, bitmap_dir=None):
+    """The hierarchy of a .kvrb file, given by its path or as bytes (any
+    bytes-like object). Raises FormatError, with the offset of the fault in
+    its message and as ``offset``, for a file that is not a sound .kvrb; the
+    view path values get `bitmap_dir` (default: the host's) for the marker."""
+    if isinstance(path_or_bytes, (bytes, bytearray, memoryview)):
+        return _read(path_or_bytes, bitmap_dir)
+    with open(os.fspath(path_or_bytes), "rb") as f:
+        data = f.read()
+    return _read(data, bitmap_dir)
+
+
+def from_arrays(edges, nodes=None, node_properties=None, edge_properties=None, attributes=None):
+    """A Hierarchy from numpy arrays: `edges` (E, 2) of node indexes, `nodes`
+    the node count (default: one past the highest index), and properties as
+    {name: array} with a value per node or per edge, typed by their dtype
+    (bool, integers, floats, str; object arrays by their values)."""
+    edges = np.asarray(edges)
+    if edges.size and (edges.ndim != 2 or edges.shape[1] != 2):
+        raise ValueError("edges: expected an (E, 2) array of node indexes")
+    if edges.size and edges.dtype.kind not in "iu":
+        raise ValueError(f"edges: expected integer node indexes, got {edges.dtype}")
+    if edges.size and (edges.min() < 0 or edges.max() > 0xfffffffe):
+        raise ValueError("edges: node indexes must be from 0 to 4294967294")
+    if nodes is None:
+        nodes = int(edges.max()) + 1 if edges.size else 0
+    desc = _describe.Description(nodes, edges)
+    for kind, props, count in (("node", node_properties, desc.nodes),
+                               ("edge", edge_properties, len(desc.edges))):
+        for name, values in (props or {}).items():
+            what = f"{kind} property '{name}'"
+            values = np.asarray(values)
+            if values.shape[:1] != (count,):
+                raise ValueError(f"{what}: expected {count} values, got shape {values.shape}")
+            type = _describe.dtype_type(values.dtype, what) or \
+                _describe.infer_type(values.tolist(), what) or "string"
+            column = _describe.column(values.tolist() if type == "string" else values, type)
+            empty = _describe.column([], type)
+            if kind == "node":
+                desc.add_property(name, 0, type, node_values=column, edge_indexes=[], edge_values=empty)
+            else:
+                desc.add_property(name, 0, type, node_indexes=[], node_values=empty, edge_values=column)
+    desc.attributes = dict(attributes or {})
+    return _build_description(desc)
+
+
+def _build_description(desc):
+    return _build(desc.nodes, desc.edges, desc.subgraphs, desc.properties, desc.attributes)
+
+
+def _to_hierarchy(graph, **arrays):
+    if isinstance(graph, Hierarchy):
+        return graph
+    if isinstance(graph, np.ndarray) or isinstance(graph, (list, tuple)):
+        return from_arrays(graph, **arrays)
+    module = type(graph).__module__.split(".")[0]
+    if module == "networkx":
+        from . import _networkx
+        return _build_description(_networkx.describe(graph))
+    if module == "igraph":
+        from . import _igraph
+        return _build_description(_igraph.describe(graph))
+    if module == "graph_tool":
+        from . import _graph_tool
+        return _build_description(_graph_tool.describe(graph))
+    raise TypeError(f"cannot write a {type(graph).__module__}.{type(graph).__name__}: expected a "
+                    "networkx, igraph or graph-tool graph, a kvrb.Hierarchy or an (E, 2) edge array")
+
+
+def write(path, graph, bitmap_dir=None, **arrays):
+    """Writes `graph` to `path` through the export plugin, loaded as the host
+    loads it. `graph` is a networkx Graph, DiGraph, MultiGraph or
+    MultiDiGraph, an igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or
+    an (E, 2) numpy array of edges with from_arrays's keywords. The file
+    appears only when complete; an existing file stays as it was on any
+    error. Values under `bitmap_dir` in view paths are written relative to
+    the bitmap directory marker."""
+    global _plugin_loaded
+    h = _to_hierarchy(graph, **arrays)
+    if not _plugin_loaded:
+        _load_plugin(_plugin_dir())
+        _plugin_loaded = True
+    _export(h, os.fspath(path), bitmap_dir)
+
+
+def to_networkx(h, create_using=None):
+    """A networkx graph of `h`: a MultiDiGraph (a MultiGraph when the file
+    marks the graph undirected) unless `create_using` names the class."""
+    from . import _networkx
+    return _networkx.build(h, create_using)
+
+
+def to_igraph(h):
+    """An igraph Graph of `h`."""
+    from . import _igraph
+    return _igraph.build(h)
+
+
+def to_graph_tool(h):
+    """A graph-tool Graph of `h`, with a property map per property."""
+    from . import _graph_tool
+    return _graph_tool.build(h)

@@ -1,0 +1,189 @@
+"""The plain description of a hierarchy that kvrb._kvrb.build takes.
+
+Every converter (networkx, igraph, graph-tool, numpy) produces one
+Description: the node count, the edges as an (E, 2) uint32 array of node
+indexes, the subgraphs, the properties and the root's attributes. A
+property's type comes from the graph library's own type where it has one
+(numpy dtypes, graph-tool value types) and otherwise from the Python values:
+bool, int (``int`` within 32 bits, ``long`` within 64), float (``double``)
+and str (``string``); any other value is refused with an error naming the
+attribute.
+"""
+
+import numpy as np
+
+# The graph attribute holding the subgraphs (see docs/python.md).
+SUBGRAPHS = "kvrb_subgraphs"
+# The root attribute that marks an undirected graph, as the GraphML reader
+# sets it.
+EDGEDEFAULT = "graphml.edgedefault"
+
+INT32 = (-2**31, 2**31 - 1)
+INT64 = (-2**63, 2**63 - 1)
+
+# Type defaults of the host: a property made without a default has these.
+TYPE_DEFAULTS = {"bool": False, "int": 0, "long": 0, "double": 0.0, "string": ""}
+
+
+class Description:
+    def __init__(self, nodes, edges):
+        self.nodes = int(nodes)
+        self.edges = np.ascontiguousarray(np.asarray(edges).reshape(-1, 2), dtype=np.uint32) \
+            if len(edges) else np.zeros((0, 2), dtype=np.uint32)
+        self.subgraphs = []   # (id, parent, node indexes, edge indexes, attributes)
+        self.properties = []  # (name, graph, type, node default, edge default,
+        #                        node indexes, node values, edge indexes, edge values)
+        self.attributes = {}
+
+    def add_property(self, name, graph, type, node_default=None, edge_default=None,
+                     node_indexes=None, node_values=(), edge_indexes=None, edge_values=()):
+        """Indexes None: the values cover every file index."""
+        if node_default is None:
+            node_default = TYPE_DEFAULTS[type]
+        if edge_default is None:
+            edge_default = TYPE_DEFAULTS[type]
+        self.properties.append((name, graph, type, node_default, edge_default,
+                                node_indexes, node_values, edge_indexes, edge_values))
+
+
+def _python_type(value):
+    """The property type of one Python value, None for a value we refuse."""
+    if isinstance(value, (bool, np.bool_)):
+        return "bool"
+    if isinstance(value, (int, np.integer)):
+        v = int(value)
+        if INT32[0] <= v <= INT32[1]:
+            return "int"
+        if INT64[0] <= v <= INT64[1]:
+            return "long"
+        return None
+    if isinstance(value, (float, np.floating)):
+        return "double"
+    if isinstance(value, str):
+        return "string"
+    return None
+
+
+def infer_type(values, what):
+    """The one property type that holds every value of `values`; raises
+    ValueError naming `what` for a value of no such type or for values of
+    different types (an int property widens to long)."""
+    found = None
+    for v in values:
+        t = _python_type(v)
+        if t is None:
+            raise ValueError(f"{what}: value {v!r} of type {type(v).__name__} has no .kvrb type "
+                             "(bool, int within 64 bits, float and str have)")
+        if found is None or found == t:
+            found = t
+        elif {found, t} == {"int", "long"}:
+            found = "long"
+        else:
+            raise ValueError(f"{what}: mixes {found} and {t} values")
+    return found
+
+
+def dtype_type(dtype, what):
+    """The property type of a numpy dtype; None for object arrays (their
+    values decide), ValueError for a dtype with no .kvrb type."""
+    kind = dtype.kind
+    if kind == "b":
+        return "bool"
+    if kind in "iu":
+        if dtype.itemsize < 4 or (kind == "i" and dtype.itemsize == 4):
+            return "int"
+        if dtype.itemsize <= 8 and not (kind == "u" and dtype.itemsize == 8):
+            return "long"
+        raise ValueError(f"{what}: {dtype} values may not fit 64 signed bits")
+    if kind == "f" and dtype.itemsize <= 8:
+        return "double"
+    if kind == "U":
+        return "string"
+    if kind == "O":
+        return None
+    raise ValueError(f"{what}: numpy {dtype} values have no .kvrb type")
+
+
+def column(values, type):
+    """Values of one property for _kvrb.build: a numpy array of the host's
+    element type where it has one, else a list."""
+    if type == "bool":
+        return np.asarray(values, dtype=np.bool_)
+    if type == "int":
+        return np.asarray(values, dtype=np.int32)
+    if type == "long":
+        return np.asarray(values, dtype=np.int64)
+    if type == "double":
+        return np.asarray(values, dtype=np.float64)
+    if type == "string":
+        return [str(v) for v in values]
+    return list(values)
+
+
+def add_subgraphs(desc, records, node_index, edge_index, what):
+    """The subgraph records of a graph attribute (docs/python.md), whose
+    nodes and edges are named as the library names them; `node_index` and
+    `edge_index` map those names to file indexes."""
+    if not isinstance(records, (list, tuple)):
+        raise ValueError(f"{what}: expected a list of subgraph records")
+    for r in records:
+        try:
+            sid, parent = r["id"], r.get("parent", 0)
+            nodes = [node_index(n) for n in r.get("nodes", ())]
+            edges = [edge_index(e) for e in r.get("edges", ())]
+        except (KeyError, TypeError) as e:
+            raise ValueError(f"{what}: subgraph record {r!r:.60}: {e!r}") from None
+        desc.subgraphs.append((sid, parent, np.asarray(nodes, dtype=np.uint32),
+                               np.asarray(edges, dtype=np.uint32), dict(r.get("attributes", {}))))
+        for p in r.get("properties", ()):
+            name = p["name"]
+            pwhat = f"{what}: subgraph {sid} property '{name}'"
+            nvals, evals = p.get("nodes", {}), p.get("edges", {})
+            type = p.get("type") or infer_type(list(nvals.values()) + list(evals.values()), pwhat) or "string"
+            desc.add_property(name, sid, type, p.get("node_default"), p.get("edge_default"),
+                              np.asarray([node_index(n) for n in nvals], dtype=np.uint32),
+                              column(list(nvals.values()), type),
+                              np.asarray([edge_index(e) for e in evals], dtype=np.uint32),
+                              column(list(evals.values()), type))
+
+
+def subgraph_records(h, node_name, edge_name, convert=lambda v: v):
+    """The subgraphs of Hierarchy `h` as records for a graph attribute, nodes
+    and edges named by `node_name(index)` and `edge_name(index)`; the values
+    of their properties pass through `convert(type, value)`."""
+    local = {}
+    for p in h.properties:
+        if p.graph != 0:
+            local.setdefault(p.graph, []).append(p)
+    records = []
+    for sg in h.subgraphs:
+        props = []
+        for p in local.get(sg.id, ()):
+            props.append({
+                "name": p.name, "type": p.type,
+                "node_default": convert(p.type, p.node_default),
+                "edge_default": convert(p.type, p.edge_default),
+                "nodes": {node_name(i): convert(p.type, v)
+                          for i, v in zip(p.node_indexes.tolist(), plain(p.node_values))},
+                "edges": {edge_name(i): convert(p.type, v)
+                          for i, v in zip(p.edge_indexes.tolist(), plain(p.edge_values))},
+            })
+        records.append({"id": sg.id, "parent": sg.parent,
+                        "nodes": [node_name(i) for i in sg.nodes.tolist()],
+                        "edges": [edge_name(i) for i in sg.edges.tolist()],
+                        "attributes": sg.attributes, "properties": props})
+    return records
+
+
+def plain(values):
+    """Values of a Property as Python objects: numpy rows become tuples
+    (colours, points), scalars Python scalars."""
+    if isinstance(values, np.ndarray):
+        if values.ndim == 2:
+            return [tuple(r) for r in values.tolist()]
+        return values.tolist()
+    return [v.tolist() if isinstance(v, np.ndarray) else v for v in values]
+
+
+def root_properties(h):
+    return [p for p in h.properties if p.graph == 0]

@@ -1,0 +1,224 @@
+//===- Build.cpp - a host hierarchy from Python's description -------------===//
+#include "Build.h"
+
+#include "Typed.h"
+#include "Values.h"
+
+#include "Errors.h"
+#include "OutputFile.h"
+#include "kvrb/PluginHost.h"
+
+#include "Kavro.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kvrbpy {
+
+namespace {
+
+typedef std::pair<kvr::node, kvr::node> Ends;
+
+/// A one-dimensional sequence of indexes as uint32, each below `limit`.
+std::vector<std::uint32_t> indexList(py::handle h, std::size_t limit, const std::string &what) {
+  std::vector<std::uint32_t> v;
+  auto bad = [&](const std::string &index) {
+    return py::value_error(what + ": index " + index + " is not below " + std::to_string(limit));
+  };
+  if (py::isinstance<py::array_t<std::uint32_t>>(h)) {
+    auto a = py::array_t<std::uint32_t, py::array::c_style | py::array::forcecast>::ensure(h);
+    if (a.ndim() != 1)
+      throw py::value_error(what + ": expected a one-dimensional array of indexes");
+    v.assign(a.data(), a.data() + a.size());
+    for (std::uint32_t i : v)
+      if (i >= limit)
+        throw bad(std::to_string(i));
+    return v;
+  }
+  // Python ints, or an array of another integer type: checked one by one.
+  if (!py::isinstance<py::iterable>(h))
+    refuse(what, "a sequence of indexes", h);
+  for (py::handle item : py::reinterpret_borrow<py::iterable>(h)) {
+    const std::int64_t i = Convert<std::int64_t>::fromPython(item, what);
+    if (i < 0 || static_cast<std::uint64_t>(i) >= limit)
+      throw bad(std::to_string(i));
+    v.push_back(static_cast<std::uint32_t>(i));
+  }
+  return v;
+}
+
+/// The node or edge side of a typed property, for setting.
+template <typename H> struct Setter;
+template <> struct Setter<kvr::node> {
+  template <typename P, typename T> static void setDefault(P &p, const T &v) { p.setAllNodeValue(v); }
+  template <typename P, typename T> static void set(P &p, kvr::node n, const T &v) { p.setNodeValue(n, v); }
+  template <typename P> static auto value(const P &p) { return p.getNodeDefaultValue(); }
+  static unsigned int all(const kvr::Graph &root) { return root.nodeCount(); }
+  static const char *kind() { return "node"; }
+};
+template <> struct Setter<kvr::edge> {
+  template <typename P, typename T> static void setDefault(P &p, const T &v) { p.setAllEdgeValue(v); }
+  template <typename P, typename T> static void set(P &p, kvr::edge e, const T &v) { p.setEdgeValue(e, v); }
+  template <typename P> static auto value(const P &p) { return p.getEdgeDefaultValue(); }
+  static unsigned int all(const kvr::Graph &root) { return root.edgeCount(); }
+  static const char *kind() { return "edge"; }
+};
+
+template <typename T> T valueFrom(py::handle h, kvr::Graph &g, const std::string &what) {
+  if constexpr (std::is_same<T, kvr::Graph *>::value)
+    return Convert<kvr::Graph *>::fromPython(h, g, what);
+  else
+    return Convert<T>::fromPython(h, what);
+}
+
+/// Gives each element of `ids` its value from `values`; with `ids` empty
+/// and `dense`, every file index its value, where the element belongs to the
+/// property's graph.
+template <typename H, typename P>
+void setValues(P &p, py::handle idx, py::handle values, const std::string &what) {
+  typedef std::decay_t<decltype(Setter<H>::value(p))> T;
+  kvr::Graph &g = *p.getGraph();
+  const std::size_t total = Setter<H>::all(*g.getRootGraph());
+  const bool dense = idx.is_none();
+  const std::vector<std::uint32_t> ids =
+      dense ? std::vector<std::uint32_t>() : indexList(idx, total, what + " " + Setter<H>::kind() + " indexes");
+  const std::size_t n = dense ? total : ids.size();
+  auto put = [&](std::size_t k, const T &v) {
+    const H h(dense ? static_cast<std::uint32_t>(k) : ids[k]);
+    if (dense && !g.isElement(h))
+      return;
+    if (!g.isElement(h))
+      throw py::value_error(what + ": " + Setter<H>::kind() + " " + std::to_string(h.id) +
+                            " is not in the property's graph");
+    Setter<H>::set(p, h, v);
+  };
+  const std::string valueWhat = what + " " + Setter<H>::kind() + " value";
+  if constexpr (Numeric<T>::value) {
+    typedef typename Numeric<T>::Element E;
+    constexpr int parts = Numeric<T>::parts;
+    // An array of the exact element type is read in place; anything else
+    // goes value by value, each checked.
+    if (py::isinstance<py::array_t<E>>(values)) {
+      auto a = py::array_t<E, py::array::c_style | py::array::forcecast>::ensure(values);
+      const bool shaped = parts == 1 ? a.ndim() == 1 : a.ndim() == 2 && a.shape(1) == parts;
+      if (!shaped || static_cast<std::size_t>(a.shape(0)) != n)
+        throw py::value_error(valueWhat + "s: expected " + std::to_string(n) + " values" +
+                              (parts > 1 ? " of " + std::to_string(parts) + " components" : std::string()));
+      const E *in = a.data();
+      for (std::size_t k = 0; k < n; ++k) {
+        T v;
+        std::memcpy(static_cast<void *>(&v), in + k * parts, sizeof(T));
+        put(k, v);
+      }
+      return;
+    }
+  }
+  py::sequence seq = py::reinterpret_borrow<py::sequence>(values);
+  if (!py::isinstance<py::sequence>(values) || seq.size() != n)
+    throw py::value_error(valueWhat + "s: expected a sequence of " + std::to_string(n) + " values");
+  for (std::size_t k = 0; k < n; ++k)
+    put(k, valueFrom<T>(seq[k], g, valueWhat));
+}
+
+void addProperty(kvr::Graph &root, py::handle record) {
+  py::tuple t = py::reinterpret_borrow<py::tuple>(record);
+  if (!py::isinstance<py::tuple>(record) || t.size() != 9)
+    throw py::value_error("a property is described by 9 fields");
+  const std::string name = fromStr(t[0], "a property name");
+  const std::string what = "property '" + name + "'";
+  kvr::Graph *g = Convert<kvr::Graph *>::fromPython(t[1], root, what + " graph");
+  if (g == nullptr)
+    throw py::value_error(what + ": no graph given");
+  const std::string type = fromStr(t[2], what + " type");
+  kvr::PropertyInterface *p = g->addLocalProperty(name, type);
+  withTyped(*p, [&](auto, auto &typed) {
+    typedef std::decay_t<decltype(typed)> P;
+    typedef std::decay_t<decltype(typed.getNodeDefaultValue())> NodeValue;
+    typedef std::decay_t<decltype(typed.getEdgeDefaultValue())> EdgeValue;
+    Setter<kvr::node>::setDefault(typed, valueFrom<NodeValue>(t[3], root, what + " node default"));
+    Setter<kvr::edge>::setDefault(typed, valueFrom<EdgeValue>(t[4], root, what + " edge default"));
+    setValues<kvr::node, P>(typed, t[5], t[6], what);
+    setValues<kvr::edge, P>(typed, t[7], t[8], what);
+  });
+}
+
+void addSubGraph(kvr::Graph &root, py::handle record) {
+  py::tuple t = py::reinterpret_borrow<py::tuple>(record);
+  if (!py::isinstance<py::tuple>(record) || t.size() != 5)
+    throw py::value_error("a subgraph is described by 5 fields");
+  const std::int64_t wide = Convert<std::int64_t>::fromPython(t[0], "a subgraph id");
+  const std::string what = "subgraph " + std::to_string(wide);
+  if (wide < 1 || wide >= kvr::INVALID_ID)
+    throw py::value_error(what + ": a subgraph id is from 1 to 4294967294");
+  const std::uint32_t id = static_cast<std::uint32_t>(wide);
+  kvr::Graph *parent = Convert<kvr::Graph *>::fromPython(t[1], root, what + " parent");
+  if (parent == nullptr)
+    throw py::value_error(what + ": no parent given");
+  if (root.getDescendantGraph(id) != nullptr)
+    throw py::value_error(what + ": the id is taken");
+  kvr::Graph *sg = parent->addSubGraph(id);
+  for (std::uint32_t n : indexList(t[2], root.nodeCount(), what + " nodes"))
+    sg->addNode(kvr::node(n));
+  for (std::uint32_t e : indexList(t[3], root.edgeCount(), what + " edges"))
+    sg->addEdge(kvr::edge(e));
+  sg->getAttributes() = attributesFromPython(t[4], what + " attributes");
+}
+
+} // namespace
+
+std::unique_ptr<kvr::Graph> buildHierarchy(unsigned int nodes, py::handle edges, py::handle subgraphs,
+                                           py::handle properties, py::handle attributes) {
+  auto a = py::array_t<std::uint32_t, py::array::c_style>::ensure(edges);
+  if (!a || a.ndim() != 2 || a.shape(1) != 2)
+    throw py::value_error("edges: expected an (E, 2) array of uint32 node indexes");
+  if (static_cast<std::uint64_t>(a.shape(0)) >= kvr::INVALID_ID)
+    throw py::value_error("edges: more than 4294967294 edges");
+  std::unique_ptr<kvr::Graph> root = kvr::newGraph();
+  root->addNodes(nodes);
+  std::vector<Ends> ends(static_cast<std::size_t>(a.shape(0)));
+  static_assert(sizeof(Ends) == 2 * sizeof(std::uint32_t), "an edge's ends lie as two 32-bit ids");
+  if (!ends.empty())
+    std::memcpy(static_cast<void *>(ends.data()), a.data(), ends.size() * sizeof(Ends));
+  try {
+    root->addEdges(std::move(ends));
+  } catch (const std::invalid_argument &) {
+    const std::uint32_t *p = a.data();
+    for (py::ssize_t k = 0; k < 2 * a.shape(0); ++k)
+      if (p[k] >= nodes)
+        throw py::value_error("edges: edge " + std::to_string(k / 2) + " names node " + std::to_string(p[k]) +
+                              ", but there are " + std::to_string(nodes) + " nodes");
+    throw;
+  }
+  for (py::handle sg : py::reinterpret_borrow<py::iterable>(subgraphs))
+    addSubGraph(*root, sg);
+  for (py::handle p : py::reinterpret_borrow<py::iterable>(properties))
+    addProperty(*root, p);
+  root->getAttributes() = attributesFromPython(attributes, "the root's attributes");
+  return root;
+}
+
+std::mutex &bitmapDirMutex() {
+  static std::mutex m;
+  return m;
+}
+
+BitmapDirScope::BitmapDirScope(const std::string *dir) : saved_(kvr::KavroBitmapDir) {
+  if (dir != nullptr)
+    kvr::KavroBitmapDir = !dir->empty() && dir->back() == '/' ? *dir : *dir + "/";
+}
+
+BitmapDirScope::~BitmapDirScope() { kvr::KavroBitmapDir = saved_; }
+
+void exportHierarchy(kvr::Graph &g, const std::string &path, const std::string *bitmapDir) {
+  py::gil_scoped_release unlocked;
+  std::lock_guard<std::mutex> lock(bitmapDirMutex());
+  BitmapDirScope scope(bitmapDir);
+  kvrbtool::OutputFile out(path);
+  if (!kvrb::exportWithPlugin(g, out.stream()))
+    throw std::runtime_error("the plugin could not write " + path + ": the output cannot be positioned");
+  out.commit();
+}
+
+} // namespace kvrbpy

@@ -1,0 +1,177 @@
+//===- Module.cpp - the kvrb._kvrb extension module -----------------------===//
+//
+// The C++ half of the Python package kvrb: reading a file into a Hierarchy,
+// building one from a description, and exporting one through the plugin.
+// The package's Python half (kvrb/__init__.py) converts to and from the
+// graph libraries.
+//
+//===----------------------------------------------------------------------===//
+#include "Build.h"
+#include "Hierarchy.h"
+#include "Values.h"
+
+#include "Errors.h"
+#include "KvrbReader.h"
+#include "kvrb/PluginHost.h"
+
+#include <pybind11/stl.h>
+
+#include <optional>
+
+namespace py = pybind11;
+using namespace kvrbpy;
+
+namespace {
+
+/// The bytes of a buffer, held (and so kept alive and unchanged in size)
+/// for as long as this lives.
+struct Bytes {
+  py::buffer_info info;
+  explicit Bytes(py::buffer b) : info(b.request()) {
+    if (info.ndim > 1 && !PyBuffer_IsContiguous(info.view(), 'C'))
+      throw py::value_error("the data must be one contiguous block of bytes");
+  }
+  std::size_t size() const { return static_cast<std::size_t>(info.size * info.itemsize); }
+};
+
+std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::string> bitmapDir) {
+  Bytes bytes(std::move(data));
+  std::unique_ptr<kvr::Graph> g;
+  {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> lock(bitmapDirMutex());
+    BitmapDirScope scope(bitmapDir ? &*bitmapDir : nullptr);
+    g = kvrb::readKvrb(bytes.info.ptr, bytes.size());
+  }
+  return std::make_shared<Hierarchy>(std::move(g));
+}
+
+template <typename H> void bindElement(py::module_ &m, const char *name, const char *doc) {
+  typedef Element<H> E;
+  py::class_<E>(m, name, doc)
+      .def(py::init([](std::uint32_t i) { return E{i}; }), py::arg("index"))
+      .def_readonly("index", &E::index)
+      .def("__int__", [](const E &e) { return e.index; })
+      .def("__index__", [](const E &e) { return e.index; })
+      .def("__eq__", [](const E &a, const E &b) { return a.index == b.index; })
+      .def("__eq__", [](const E &, py::handle) { return false; })
+      .def("__hash__", [name](const E &e) { return py::hash(py::make_tuple(name, e.index)); })
+      .def("__repr__", [name](const E &e) { return std::string(name) + "(" + std::to_string(e.index) + ")"; })
+      .def(py::pickle([](const E &e) { return py::make_tuple(e.index); },
+                      [](py::tuple t) { return E{t[0].cast<std::uint32_t>()}; }));
+}
+
+GraphView viewOf(const std::shared_ptr<Hierarchy> &h, kvr::Graph *g) { return GraphView{h, g}; }
+
+} // namespace
+
+PYBIND11_MODULE(_kvrb, m) {
+  m.doc() = "The C++ half of kvrb: the validating reader and the export plugin.";
+
+  static py::exception<kvr::FormatError> formatError(m, "FormatError", PyExc_ValueError);
+  formatError.doc() = "A .kvrb file that cannot be read; `offset` is the byte offset of the field at fault.";
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p)
+        std::rethrow_exception(p);
+    } catch (const kvr::FormatError &e) {
+      // A message may quote bytes of the file that are not UTF-8.
+      const std::string what = e.what();
+      py::object message = py::reinterpret_steal<py::object>(
+          PyUnicode_DecodeUTF8(what.data(), static_cast<Py_ssize_t>(what.size()), "backslashreplace"));
+      py::object err = py::reinterpret_borrow<py::object>(formatError.ptr())(message);
+      err.attr("offset") = e.offset();
+      PyErr_SetObject(formatError.ptr(), err.ptr());
+    } catch (const kvrbtool::Failure &e) {
+      PyErr_SetString(PyExc_OSError, e.what());
+    } catch (const kvrb::PluginError &e) {
+      PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+  });
+
+  bindElement<kvr::node>(m, "Node", "A node named by its file index, as an attribute value.");
+  bindElement<kvr::edge>(m, "Edge", "An edge named by its file index, as an attribute value.");
+
+  py::class_<GraphView>(m, "Subgraph", "The root or a subgraph of a Hierarchy.")
+      .def_property_readonly("id", &GraphView::id)
+      .def_property_readonly("parent", &GraphView::parent, "The parent's id; the root is its own parent.")
+      .def_property_readonly("nodes", &GraphView::nodes, "File indexes of the nodes (uint32), in order.")
+      .def_property_readonly("edges", &GraphView::edges, "File indexes of the edges (uint32), in order.")
+      .def_property_readonly("attributes", &GraphView::attributes)
+      .def("__repr__", [](const GraphView &v) {
+        return "<kvrb.Subgraph " + std::to_string(v.id()) + ": " + std::to_string(v.graph->nodeCount()) +
+               " nodes, " + std::to_string(v.graph->edgeCount()) + " edges>";
+      });
+
+  py::class_<PropertyView>(m, "Property", "A property of a Hierarchy, with its defaults and values.")
+      .def_property_readonly("name", [](const PropertyView &p) { return toStr(p.property->getName()); })
+      .def_property_readonly("graph", [](const PropertyView &p) { return p.property->getGraph()->getId(); },
+                             "The id of the graph the property is defined on.")
+      .def_property_readonly("type", [](const PropertyView &p) { return p.property->getPropertyTypeName(); })
+      .def_property_readonly("node_default", &PropertyView::nodeDefault)
+      .def_property_readonly("edge_default", &PropertyView::edgeDefault)
+      .def_property_readonly("node_indexes", &PropertyView::nodeIndexes,
+                             "File indexes of the nodes with a value of their own, ascending.")
+      .def_property_readonly("node_values", &PropertyView::nodeValues, "Their values, in the same order.")
+      .def_property_readonly("edge_indexes", &PropertyView::edgeIndexes)
+      .def_property_readonly("edge_values", &PropertyView::edgeValues)
+      .def("dense_node_values", &PropertyView::denseNodeValues,
+           "A value for every node file index; the default where there is none.")
+      .def("dense_edge_values", &PropertyView::denseEdgeValues)
+      .def("__repr__", [](const PropertyView &p) {
+        return "<kvrb.Property '" + p.property->getName() + "' " + p.property->getPropertyTypeName() +
+               " of graph " + std::to_string(p.property->getGraph()->getId()) + ">";
+      });
+
+  py::class_<Hierarchy, std::shared_ptr<Hierarchy>>(m, "Hierarchy", "A graph hierarchy read from .kvrb.")
+      .def_property_readonly("node_count", [](Hierarchy &h) { return h.root().nodeCount(); })
+      .def_property_readonly("edge_count", [](Hierarchy &h) { return h.root().edgeCount(); })
+      .def_property_readonly(
+          "edges", [](py::object self) { return self.cast<Hierarchy &>().edges(self); },
+          "(E, 2) uint32 node file indexes (source, target): a read-only view, not a copy.")
+      .def_property_readonly("root", [](const std::shared_ptr<Hierarchy> &h) { return viewOf(h, &h->root()); })
+      .def_property_readonly(
+          "subgraphs",
+          [](const std::shared_ptr<Hierarchy> &h) {
+            std::vector<GraphView> v;
+            for (std::size_t i = 1; i < h->graphs().size(); ++i)
+              v.push_back(viewOf(h, h->graphs()[i]));
+            return v;
+          },
+          "Every subgraph, each before its own subgraphs.")
+      .def_property_readonly("attributes", [](Hierarchy &h) { return attributesToPython(h.root().getAttributes()); },
+                             "The root's attributes.")
+      .def_property_readonly(
+          "properties",
+          [](const std::shared_ptr<Hierarchy> &h) {
+            std::vector<PropertyView> v;
+            for (kvr::PropertyInterface *p : h->properties())
+              v.push_back(PropertyView{h, p});
+            return v;
+          },
+          "The root's properties, then each subgraph's.")
+      .def("__repr__", [](Hierarchy &h) {
+        return "<kvrb.Hierarchy: " + std::to_string(h.root().nodeCount()) + " nodes, " +
+               std::to_string(h.root().edgeCount()) + " edges, " + std::to_string(h.graphs().size() - 1) +
+               " subgraphs>";
+      });
+
+  m.def("read", &readHierarchy, py::arg("data"), py::arg("bitmap_dir") = py::none(),
+        "Reads the .kvrb file held in `data` (any bytes-like object).");
+  m.def(
+      "build",
+      [](unsigned int nodes, py::handle edges, py::handle subgraphs, py::handle properties, py::handle attributes) {
+        return std::make_shared<Hierarchy>(buildHierarchy(nodes, edges, subgraphs, properties, attributes));
+      },
+      py::arg("nodes"), py::arg("edges"), py::arg("subgraphs"), py::arg("properties"), py::arg("attributes"),
+      "A Hierarchy from a description (see kvrb/_describe.py).");
+  m.def("load_plugin", [](const std::string &dir) { kvrb::loadPlugin(dir); }, py::arg("dir"),
+        "Loads the export plugin from `dir` with dlopen, as the host does.");
+  m.def(
+      "export",
+      [](Hierarchy &h, const std::string &path, std::optional<std::string> bitmapDir) {
+        exportHierarchy(h.root(), path, bitmapDir ? &*bitmapDir : nullptr);
+      },
+      py::arg("hierarchy"), py::arg("path"), py::arg("bitmap_dir") = py::none(),
+      "Writes the hierarchy through the loaded plugin; the file appears only when complete.");
+}

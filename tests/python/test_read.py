@@ -1,0 +1,79 @@
+"""kvrb.read: what the validating reader rebuilds, as Python sees it, and
+files it refuses."""
+
+import gc
+
+import numpy as np
+import pytest
+
+import kvrb
+
+
+def test_lesmis_hierarchy(lesmis):
+    h = kvrb.read(lesmis)
+    assert (h.node_count, h.edge_count, len(h.subgraphs)) == (84, 254, 7)
+    assert h.edges.shape == (254, 2) and h.edges.dtype == np.uint32
+    assert h.attributes["name"] == "Les Miserables"
+    tree = {sg.id: (sg.parent, len(sg.nodes), len(sg.edges)) for sg in h.subgraphs}
+    assert tree[3] == (2, 7, 21) and tree[5] == (4, 4, 6)
+    # A subgraph's edges join its own nodes.
+    for sg in h.subgraphs:
+        assert set(h.edges[sg.edges].ravel()) <= set(sg.nodes.tolist())
+    names = {p.name: p for p in h.properties}
+    label = names["label"]
+    assert label.type == "string" and label.graph == 0
+    assert label.dense_node_values()[2] == "Myriel"
+    weight = names["weight"]
+    assert weight.type == "int" and weight.edge_values.dtype == np.int32
+    dense = weight.dense_edge_values()
+    assert dense.shape == (254,) and (dense[weight.edge_indexes] == weight.edge_values).all()
+
+
+def test_edges_are_a_view_that_keeps_the_file_alive(lesmis):
+    edges = kvrb.read(lesmis).edges
+    gc.collect()
+    assert not edges.flags.writeable and not edges.flags.owndata
+    assert edges.base is not None
+    assert edges[0].tolist() == kvrb.read(lesmis).edges[0].tolist()
+
+
+def test_bytes_and_path_read_alike(lesmis):
+    data = lesmis.read_bytes()
+    for source in (data, bytearray(data), memoryview(data), str(lesmis)):
+        h = kvrb.read(source)
+        assert (h.node_count, h.edge_count) == (84, 254)
+
+
+@pytest.mark.parametrize("data, offset, says", [
+    (b"", 0, "magic"),
+    (bytes.fromhex("1b4c7922"), 4, ""),  # the magic number alone
+    (b"XXXX" + bytes(12), 0, "magic"),
+])
+def test_bad_files_raise_format_error_with_offset(data, offset, says):
+    with pytest.raises(kvrb.FormatError) as e:
+        kvrb.read(data)
+    assert e.value.offset == offset
+    assert f"offset {offset}" in str(e.value) and says in str(e.value)
+    assert isinstance(e.value, ValueError)
+
+
+def test_every_prefix_and_many_damaged_files_are_refused_cleanly(lesmis):
+    data = lesmis.read_bytes()
+    for n in range(len(data)):
+        with pytest.raises(kvrb.FormatError):
+            kvrb.read(data[:n])
+    # Damage: each of many bytes set to 0xff in turn. The file either still
+    # reads (a value changed) or is refused; nothing else may happen.
+    rng = np.random.default_rng(7)
+    for at in rng.integers(0, len(data), 400):
+        damaged = bytearray(data)
+        damaged[at] ^= 0xff
+        try:
+            kvrb.read(bytes(damaged))
+        except kvrb.FormatError as e:
+            assert e.offset <= len(data)
+
+
+def test_missing_file_is_an_os_error(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        kvrb.read(tmp_path / "absent.kvrb")
