@@ -216,8 +216,11 @@ void exportHierarchy(kvr::Graph &g, const std::string &path, const std::string *
   std::lock_guard<std::mutex> lock(bitmapDirMutex());
   BitmapDirScope scope(bitmapDir);
   kvrbtool::OutputFile out(path);
-  if (!kvrb::exportWithPlugin(g, out.stream()))
-    throw std::runtime_error("the plugin could not write " + path + ": the output cannot be positioned");
+  // The plugin gives up when its stream fails; the cause is the stream's.
+  if (!kvrb::exportWithPlugin(g, out.stream())) {
+    out.checkWritten();
+    throw kvrbtool::Failure("the plugin could not write " + out.name());
+  }
   out.commit();
 }
 
