@@ -64,7 +64,7 @@ template <typename P> const typename P::NodeValue &valueOf(const P &p, node n) {
 template <typename P> const typename P::EdgeValue &valueOf(const P &p, edge e) { return p.getEdgeValue(e); }
 
 void writeCounted(std::ostream &os, const std::string &s) {
-  writeLE32(os, static_cast<std::uint32_t>(s.size()));
+  writeCount(os, s.size()); // fails the stream for a name too long to count
   os.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 

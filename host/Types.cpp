@@ -18,7 +18,6 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -42,10 +41,18 @@ public:
   }
   void put32(std::uint32_t v) { storeLE32(room(4), v); }
   void put64(std::uint64_t v) { storeLE64(room(8), v); }
-  /// A count or length field; the forms cannot carry more than 2^32 - 1.
-  void putCount(std::size_t n) {
-    assert(n <= std::numeric_limits<std::uint32_t>::max() && "too many items for a 4-byte count");
+  /// A count or length field. One above MAX_COUNT cannot be written: the
+  /// stream is failed instead (release builds too), so the value and
+  /// whatever follows it are dropped and the caller sees a failed stream
+  /// rather than a file with a truncated length. False then.
+  bool putCount(std::uint64_t n) {
+    if (n > MAX_COUNT) {
+      size_ = 0;
+      os_.setstate(std::ios::failbit);
+      return false;
+    }
     put32(static_cast<std::uint32_t>(n));
+    return true;
   }
   void putBytes(const char *p, std::size_t n) {
     if (n > sizeof buf_ - size_) {
@@ -59,8 +66,8 @@ public:
     size_ += n;
   }
   void putString(const std::string &s) {
-    putCount(s.size());
-    putBytes(s.data(), s.size());
+    if (putCount(s.size()))
+      putBytes(s.data(), s.size());
   }
   void putPoint(const Coord &v) {
     unsigned char *p = room(12);
@@ -91,7 +98,8 @@ private:
 /// A 4-byte count, then each item as `put` writes it.
 template <typename C, typename F> void writeCounted(std::ostream &os, const C &items, F put) {
   BufferedWriter w(os);
-  w.putCount(items.size());
+  if (!w.putCount(items.size()))
+    return;
   for (const auto &item : items)
     put(w, item);
   w.flush();
@@ -249,6 +257,12 @@ V readCounted(ByteReader &in, const char *countName, std::size_t minSize, const 
 }
 
 } // namespace
+
+void writeCount(std::ostream &os, std::uint64_t n) {
+  BufferedWriter w(os);
+  if (w.putCount(n))
+    w.flush();
+}
 
 // ==== BooleanType ==========================================================
 

@@ -53,6 +53,16 @@ struct Vec3f {
 typedef Vec3f Coord;
 typedef Vec3f Size;
 
+/// The largest count or length a binary form carries: its field has 4 bytes,
+/// so 2^32 - 1 = 4294967295 (a string of 4 GiB is one byte too long).
+constexpr std::uint64_t MAX_COUNT = 0xFFFFFFFFu;
+
+/// `n` as a 4-byte count field, the one every counted form starts with. A
+/// count above MAX_COUNT is not written: the stream's failbit is set
+/// instead, so no truncated length ever stands before what it counts. The
+/// string and vector forms count through the same check.
+void writeCount(std::ostream &os, std::uint64_t n);
+
 // ==== Telling a value from a default ========================================
 //
 // sameValue(a, b) decides whether a value is a property's default. Floating

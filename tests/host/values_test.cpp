@@ -176,6 +176,21 @@ TYPED_TEST(RoundTrip, TextFormReadsBack) {
   }
 }
 
+TEST(ValueForms, ACountAboveFourBytesFailsTheStreamInsteadOfBeingCut) {
+  std::ostringstream fits;
+  writeCount(fits, MAX_COUNT);
+  EXPECT_TRUE(fits.good());
+  EXPECT_EQ(std::string(4, '\xFF'), fits.str());
+  for (std::uint64_t n : {MAX_COUNT + 1, MAX_COUNT + 5, std::uint64_t(1) << 40}) {
+    SCOPED_TRACE(n);
+    std::ostringstream os;
+    writeCount(os, n);
+    EXPECT_TRUE(os.fail());
+    StringType::writeb(os, "later");
+    EXPECT_EQ("", os.str()) << "nothing of the count, nothing after it";
+  }
+}
+
 TEST(ValueForms, NaNKeepsItsBitsInBinaryForm) {
   double nan = doubleFromBits(0x7FF8000000000123u);
   EXPECT_EQ(doubleBits(readAll<DoubleType>(binary<DoubleType>(nan))), 0x7FF8000000000123u);

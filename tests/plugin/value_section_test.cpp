@@ -273,6 +273,9 @@ public:
   unsigned int valueSize = 4;
   std::size_t wrongAt = static_cast<std::size_t>(-1);
   std::size_t wrongSize = 0;
+  /// When not 0, value number `wrongAt` is a length-prefixed text of this
+  /// length instead, as the host writes one; only its count is written.
+  std::uint64_t claimedLength = 0;
   int nodeCountError = 0; // added to the counts it reports
   int edgeCountError = 0;
 
@@ -324,7 +327,13 @@ private:
     os << std::string(size, fill);
   }
   void writeElementValue(std::ostream &os, unsigned int id) const {
-    std::size_t size = written_++ == wrongAt ? wrongSize : valueSize;
+    bool wrong = written_++ == wrongAt;
+    if (wrong && claimedLength != 0) {
+      plan_.step();
+      kvr::writeCount(os, claimedLength);
+      return;
+    }
+    std::size_t size = wrong ? wrongSize : valueSize;
     writeValue(os, static_cast<char>('a' + id % 26), size);
   }
 
@@ -386,20 +395,39 @@ TEST(ValueSectionTest, ValuesThatBreakWhatThePropertyAnnouncedStopTheExport) {
   }
 }
 
-TEST(ValueSectionTest, ValueSizeZeroTakesValuesOfAnySize) {
-  FaultPlan plan;
-  ShiftedGraph g(3, 0);
+/// A property of no fixed value size with a value on each of the graph's
+/// nodes, the second of them the odd one.
+ScriptedProperty &unsizedWithOddSecond(ShiftedGraph &g, FaultPlan &plan) {
   ScriptedProperty &p = addScripted(*g.root, "scripted", plan);
   p.valueSize = 0;
   p.nodes = g.nodes;
-  // Values of 0, 9 and 0 bytes; the second node has id 4, hence 'e'.
   p.wrongAt = 1;
+  return p;
+}
+
+TEST(ValueSectionTest, ValueSizeZeroTakesValuesOfAnySize) {
+  FaultPlan plan;
+  ShiftedGraph g(3, 0);
+  ScriptedProperty &p = unsizedWithOddSecond(g, plan);
+  // Values of 0, 9 and 0 bytes; the second node has id 4, hence 'e'.
   p.wrongSize = 9;
   kvrbtest::ExportResult r = kvrbtest::exportToString(g.root.get());
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.bytes.substr(kvrbtest::propertySectionOffset(r.bytes)),
             le32(1) + propertyHead(p) + le32(3) + le32(0) + le32(1) + std::string(9, 'e') +
                 le32(2) + le32(0) + attributeRecord(*g.root, kvr::DataSet()));
+}
+
+TEST(ValueSectionTest, AValueTooLongToCountStopsTheExport) {
+  FaultPlan plan;
+  ShiftedGraph g(3, 0);
+  ScriptedProperty &p = unsizedWithOddSecond(g, plan);
+  // A text of 4 GiB: its length would go out as 0 in a 4-byte field.
+  p.claimedLength = kvr::MAX_COUNT + 1;
+  RecordedExport r = exportRecorded(g.root.get());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.bytes.size(), kvrbtest::propertySectionOffset(r.bytes) + 4 + propertyHead(p).size() + 4)
+      << "the file ends at the count of values: no record, no truncated length";
 }
 
 TEST(ValueSectionTest, ViewPathValuesAreStringsWhateverTheValueSize) {
