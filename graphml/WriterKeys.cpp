@@ -432,8 +432,10 @@ void Planner::addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::
 }
 
 void Planner::freshDefaults() {
+  // A property is always defined on a graph; this one only lends it.
+  std::unique_ptr<Graph> scratch = kvr::newGraph();
   for (const std::string &t : kvr::propertyTypeNames()) {
-    std::unique_ptr<PropertyInterface> p = kvr::makeProperty(t, nullptr, "fresh");
+    std::unique_ptr<PropertyInterface> p = kvr::makeProperty(t, scratch.get(), "fresh");
     freshNode_[t] = p->getNodeDefaultStringValue();
     freshEdge_[t] = p->getEdgeDefaultStringValue();
   }
