@@ -1,6 +1,8 @@
 //===- Info.cpp - what a graph file holds, for people and programs --------===//
 #include "Info.h"
 
+#include "Printable.h"
+
 #include "kvrb/AttributeText.h"
 #include "kvrb/ElementIndex.h"
 
@@ -76,7 +78,11 @@ json attributeValue(const kvr::DataType &d, const kvrb::ElementIndex &index) {
   return kvrb::attributeText(d, index);
 }
 
-std::string quoted(const json &s) { return s.dump(-1, ' ', false, json::error_handler_t::replace); }
+/// A text of the file quoted as JSON quotes it, and printable.
+std::string quoted(const json &s) { return printable(s.dump(-1, ' ', false, json::error_handler_t::replace)); }
+
+/// A name of the file, printable.
+std::string named(const json &s) { return printable(s.get<std::string>()); }
 
 /// A value as text: strings quoted, so empty ones and spaces show.
 std::string valueText(const json &v) { return v.is_string() ? quoted(v) : v.dump(); }
@@ -117,20 +123,20 @@ void printSummary(std::ostream &os, const json &s) {
   if (s["properties"].empty())
     os << "  none\n";
   for (const json &p : s["properties"])
-    os << "  " << p["name"].get<std::string>() << ": graph " << p["graph"] << ", "
-       << p["type"].get<std::string>() << ", node default " << quoted(p["nodeDefault"]) << ", edge default "
-       << quoted(p["edgeDefault"]) << ", " << p["nodeValues"] << " node values, " << p["edgeValues"]
-       << " edge values\n";
+    os << "  " << named(p["name"]) << ": graph " << p["graph"] << ", " << named(p["type"]) << ", node default "
+       << quoted(p["nodeDefault"]) << ", edge default " << quoted(p["edgeDefault"]) << ", " << p["nodeValues"]
+       << " node values, " << p["edgeValues"] << " edge values\n";
   os << "attributes (graph: name, type = value):\n";
   if (s["attributes"].empty())
     os << "  none\n";
   for (const json &a : s["attributes"])
-    os << "  " << a["graph"] << ": " << a["name"].get<std::string>() << ", " << a["type"].get<std::string>()
-       << " = " << valueText(a["value"]) << "\n";
+    os << "  " << a["graph"] << ": " << named(a["name"]) << ", " << named(a["type"]) << " = "
+       << valueText(a["value"]) << "\n";
 }
 
 void printSummaryJson(std::ostream &os, const json &s) {
-  os << s.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+  // ASCII only: every control character, C1 ones included, as \uXXXX.
+  os << s.dump(2, ' ', true, json::error_handler_t::replace) << "\n";
 }
 
 } // namespace kvrbtool

@@ -22,11 +22,12 @@ namespace kvrbtool {
 /// attribute values are their positions in the root.
 nlohmann::json summarize(const kvr::Graph &g);
 
-/// The summary as indented text lines.
+/// The summary as indented text lines; names and texts of the file are
+/// printable().
 void printSummary(std::ostream &os, const nlohmann::json &summary);
 
-/// The summary as JSON; text that is not UTF-8 is shown with replacement
-/// characters.
+/// The summary as JSON in ASCII (other characters as \uXXXX); text that is
+/// not UTF-8 is shown with replacement characters.
 void printSummaryJson(std::ostream &os, const nlohmann::json &summary);
 
 } // namespace kvrbtool

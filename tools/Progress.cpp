@@ -1,6 +1,8 @@
 //===- Progress.cpp - progress lines on a terminal ------------------------===//
 #include "Progress.h"
 
+#include "Printable.h"
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ void Progress::show(const std::string &line) {
   if (!enabled_)
     return;
   // Carriage return and erase-line overwrite the previous line in place.
-  std::fprintf(stderr, "\r\033[K%s", line.c_str());
+  std::fprintf(stderr, "\r\033[K%s", printable(line).c_str());
   std::fflush(stderr);
   shown_ = true;
 }

@@ -16,6 +16,7 @@
 #include "Info.h"
 #include "OutputFile.h"
 #include "PluginHost.h"
+#include "Printable.h"
 #include "Progress.h"
 #include "Signals.h"
 #include "StandardStreams.h"
@@ -120,10 +121,12 @@ int run(int argc, char **argv) {
     else
       runInfo(o);
   } catch (const UsageError &e) {
-    std::cerr << "kvrb: " << e.what() << "\nRun with --help for more information.\n";
+    std::cerr << "kvrb: " << printable(e.what()) << "\nRun with --help for more information.\n";
     return EXIT_USAGE;
   } catch (const std::exception &e) {
-    std::cerr << "kvrb: " << e.what() << "\n";
+    // Messages quote names from files and paths: no control character of
+    // theirs reaches the terminal.
+    std::cerr << "kvrb: " << printable(e.what()) << "\n";
     return EXIT_FAILED;
   }
   return 0;

@@ -190,6 +190,67 @@ TEST_F(Cli, SignedZerosAndNaNDefaultsSurviveBothWays) {
   EXPECT_EQ(slurp(path("z.kvrb")), slurp(path("again.kvrb")));
 }
 
+/// No byte of a terminal control: C0 (but the line ends), DEL, and C1 in
+/// its UTF-8 form.
+bool terminalSafe(const std::string &s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && i + 1 < s.size() && (s[i + 1] & 0xE0) == 0x80))
+      return false;
+  }
+  return true;
+}
+
+TEST_F(Cli, NamesFromAFileReachTheTerminalEscaped) {
+  // XML cannot carry an escape character, so the .kvrb file gets its ESC
+  // bytes after the conversion: "QQQ" becomes ESC [ 3, of the same length.
+  spit(path("c.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">"
+                          "<key id=\"t\" for=\"node\" attr.name=\"nQQQme&#x9B;2J\" attr.type=\"string\"/>"
+                          "<key id=\"g\" for=\"graph\" attr.name=\"gQQQ\" attr.type=\"string\"/>"
+                          "<graph><data key=\"g\">vQQQ</data><node id=\"a\"><data key=\"t\">x</data></node>"
+                          "</graph></graphml>");
+  ASSERT_EQ(0, run({"convert", path("c.graphml"), path("c.kvrb")}).status);
+  std::string bytes = slurp(path("c.kvrb"));
+  for (std::size_t at; (at = bytes.find("QQQ")) != std::string::npos;)
+    bytes.replace(at, 3, "\x1B[3");
+  spit(path("e.kvrb"), bytes);
+  const std::string name = "n\x1B[3me\xC2\x9B" "2J";
+
+  Result text = run({"info", path("e.kvrb")});
+  EXPECT_EQ(0, text.status) << text.err;
+  EXPECT_TRUE(terminalSafe(text.out)) << text.out;
+  EXPECT_NE(std::string::npos, text.out.find("  n\\x1B[3me\\u009B2J: graph 0, string")) << text.out;
+  EXPECT_NE(std::string::npos, text.out.find("  0: g\\x1B[3, string")) << text.out;
+
+  Result json = run({"info", "--json", path("e.kvrb")});
+  EXPECT_EQ(0, json.status) << json.err;
+  EXPECT_TRUE(terminalSafe(json.out)) << json.out;
+  nlohmann::json summary = nlohmann::json::parse(json.out);
+  bool found = false;
+  for (const nlohmann::json &p : summary["properties"])
+    found = found || p["name"] == name;
+  EXPECT_TRUE(found) << "the JSON still carries the name itself: " << json.out;
+
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *shown;
+  } cases[] = {
+      {"a name GraphML cannot carry", {"convert", path("e.kvrb"), path("e.graphml")}, "n\\x1B[3me\\u009B2J"},
+      {"a path", {"info", path("no\x1B]0;title\x07.kvrb")}, "no\\x1B]0;title\\x07.kvrb"},
+      {"a path not UTF-8, with an overlong NUL", {"info", path("no\xFF\xC0\x80\xC3\xA9.kvrb")},
+       "no\\xFF\\xC0\\x80\xC3\xA9.kvrb"},
+      {"bad usage", {"convert", path("x\r.txt"), path("y.kvrb")}, "x\\x0D.txt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = run(c.args);
+    EXPECT_NE(0, r.status);
+    EXPECT_TRUE(terminalSafe(r.err)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.shown)) << r.err;
+  }
+}
+
 TEST_F(Cli, InfoOfTheSampleIsTheExpectedText) {
   Result r = run({"info", sampleKvrb()});
   EXPECT_EQ(0, r.status) << r.err;
