@@ -10,6 +10,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "Graph.h"
+#include "ElementSet.h"
 #include "Properties.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@
 
 namespace kvr {
 
-namespace {
-
-/// Room for `more` elements past the end of `v`, growing it at least twofold
-/// so that many small batches stay linear.
-template <typename T> void reserveMore(std::vector<T> &v, std::size_t more) {
-  if (v.capacity() - v.size() < more)
-    v.reserve(std::max(v.size() + more, 2 * v.capacity()));
-}
-
-} // namespace
 
 // ---- Storage ---------------------------------------------------------------
 
@@ -229,174 +220,7 @@ struct Graph::Storage {
   }
 };
 
-// ---- ElementSet ------------------------------------------------------------
-
 namespace {
-
-bool testBit(const std::vector<std::uint64_t> &bits, unsigned int id) {
-  std::size_t word = id >> 6;
-  return word < bits.size() && ((bits[word] >> (id & 63)) & 1u) != 0;
-}
-
-void setBit(std::vector<std::uint64_t> &bits, unsigned int id) {
-  bits[id >> 6] |= std::uint64_t(1) << (id & 63);
-}
-
-/// Sets the bits of ids [from, to), whole words at a time where it can.
-void setBits(std::vector<std::uint64_t> &bits, std::size_t from, std::size_t to) {
-  for (; from < to && (from & 63) != 0; ++from)
-    setBit(bits, static_cast<unsigned int>(from));
-  for (; to - from >= 64; from += 64)
-    bits[from >> 6] = ~std::uint64_t(0);
-  for (; from < to; ++from)
-    setBit(bits, static_cast<unsigned int>(from));
-}
-
-void clearBit(std::vector<std::uint64_t> &bits, unsigned int id) {
-  bits[id >> 6] &= ~(std::uint64_t(1) << (id & 63));
-}
-
-} // namespace
-
-// The members in insertion order: the ids [0, leading) first, then those
-// of `order`. A set that takes fresh ids from 0 on in bulk (the root, as a
-// file is read) so stores nothing for them until a sweep needs the entries.
-// A removal only clears the member bit and leaves a dead entry; dead entries
-// are swept out when they outnumber the live ones, and before an id comes
-// back, so that an id has at most one entry and a re-added element goes to
-// the end.
-struct Graph::ElementSet {
-  unsigned int leading = 0;
-  std::vector<unsigned int> order;
-  std::vector<std::uint64_t> members; // bit per id: in the set
-  std::vector<std::uint64_t> listed;  // bit per id: has an entry
-  unsigned int live = 0;
-
-  bool contains(unsigned int id) const { return testBit(members, id); }
-
-  /// False when `id` was already there.
-  bool add(unsigned int id) {
-    if (contains(id))
-      return false;
-    if (testBit(listed, id))
-      compact();
-    std::size_t words = (std::size_t(id) >> 6) + 1;
-    if (members.size() < words) {
-      members.resize(words);
-      listed.resize(words);
-    }
-    order.push_back(id);
-    setBit(members, id);
-    setBit(listed, id);
-    ++live;
-    return true;
-  }
-
-  /// Adds `count` ids from `first` on, ids that were never in the set (just
-  /// made), in one pass.
-  void addFresh(unsigned int first, std::size_t count) {
-    std::size_t words = (std::size_t(first) + count + 63) >> 6;
-    if (members.size() < words) {
-      members.resize(words);
-      listed.resize(words);
-    }
-    if (order.empty() && first == leading) {
-      leading += static_cast<unsigned int>(count);
-    } else {
-      reserveMore(order, count);
-      for (std::size_t i = 0; i < count; ++i)
-        order.push_back(first + static_cast<unsigned int>(i));
-    }
-    setBits(members, first, std::size_t(first) + count);
-    setBits(listed, first, std::size_t(first) + count);
-    live += static_cast<unsigned int>(count);
-  }
-
-  /// False when `id` was not there.
-  bool remove(unsigned int id) {
-    if (!contains(id))
-      return false;
-    clearBit(members, id);
-    --live;
-    if (leading + order.size() - live > live)
-      compact();
-    return true;
-  }
-
-  void compact() {
-    std::vector<unsigned int> kept;
-    kept.reserve(live);
-    auto sweep = [&](unsigned int id) {
-      if (contains(id))
-        kept.push_back(id);
-      else
-        clearBit(listed, id);
-    };
-    for (unsigned int id = 0; id < leading; ++id)
-      sweep(id);
-    for (unsigned int id : order)
-      sweep(id);
-    order = std::move(kept);
-    leading = 0;
-  }
-};
-
-namespace {
-
-/// Walks an ElementSet's entries, the ids [0, leading) and then `order`,
-/// skipping dead ones. Borrows the set's arrays, which must not change while
-/// the iterator lives. Without LEADING the set must have no leading ids, and
-/// the walk tests the order alone.
-template <typename Handle, bool LEADING> class ElementIterator final : public Iterator<Handle> {
-public:
-  ElementIterator(unsigned int leading, const std::vector<unsigned int> &order,
-                  const std::vector<std::uint64_t> &members)
-      : leading_(leading), cur_(order.data()), end_(order.data() + order.size()), members_(members.data()) {
-    assert((LEADING || leading == 0) && "the set has leading ids");
-    skipDead();
-  }
-
-  // Each part rests on a live entry or at its end, so each entry is tested
-  // once.
-  bool hasNext() override { return (LEADING && at_ < leading_) || cur_ != end_; }
-
-  Handle next() override {
-    assert(hasNext() && "next() past the end");
-    const Handle h(LEADING && at_ < leading_ ? at_++ : *cur_++);
-    skipDead();
-    return h;
-  }
-
-private:
-  // Every entry has its word in members, so no bound check is needed.
-  bool isLive(unsigned int id) const { return ((members_[id >> 6] >> (id & 63)) & 1u) != 0; }
-
-  void skipDead() {
-    if (LEADING) {
-      while (at_ < leading_ && !isLive(at_))
-        ++at_;
-      if (at_ < leading_)
-        return;
-    }
-    while (cur_ != end_ && !isLive(*cur_))
-      ++cur_;
-  }
-
-  unsigned int at_ = 0;
-  const unsigned int leading_;
-  const unsigned int *cur_;
-  const unsigned int *end_;
-  const std::uint64_t *members_;
-};
-
-/// A new iterator over `set`'s members, the simpler walk when it can.
-template <typename Handle>
-Iterator<Handle> *iterate(unsigned int leading, const std::vector<unsigned int> &order,
-                          const std::vector<std::uint64_t> &members) {
-  if (leading == 0)
-    return new ElementIterator<Handle, false>(leading, order, members);
-  return new ElementIterator<Handle, true>(leading, order, members);
-}
 
 /// A new iterator over the objects that `owners` holds, which it borrows.
 template <typename T> Iterator<T *> *borrowAll(const std::vector<std::unique_ptr<T>> &owners) {
@@ -502,7 +326,7 @@ void Graph::addEdges(const std::vector<std::pair<node, node>> &ends) {
   // checks the ends; else, or when it fails, each end is looked up, which
   // also finds the first stranger for the message.
   const std::size_t made = s.firstEdge.size();
-  if (hierarchyNodes.live != made || !s.newEdgesBelow(ends, made)) {
+  if (hierarchyNodes.size() != made || !s.newEdgesBelow(ends, made)) {
     for (const std::pair<node, node> &p : ends)
       for (node n : {p.first, p.second})
         if (!hierarchyNodes.contains(n.id))
@@ -530,7 +354,7 @@ void Graph::addEdges(std::vector<std::pair<node, node>> &&ends) {
   };
   // Taken over only where the copying form would store exactly these ends
   // as the first edges: a root with no edge yet and no node deleted.
-  if (!isRoot() || !s.ends.empty() || root_->nodes_->live != made || ends.size() >= INVALID_ID ||
+  if (!isRoot() || !s.ends.empty() || root_->nodes_->size() != made || ends.size() >= INVALID_ID ||
       !std::all_of(ends.begin(), ends.end(), below)) {
     addEdges(static_cast<const std::vector<std::pair<node, node>> &>(ends));
     return;
@@ -547,6 +371,94 @@ void Graph::addEdge(edge e) {
   addNode(ends.first);
   addNode(ends.second);
   addUpward(&Graph::edges_, e.id);
+}
+
+namespace {
+
+/// The ids of `runs` one by one, in order, while `visit` returns true;
+/// false when it stopped.
+template <typename Visit> bool eachId(const IdRun *runs, std::size_t n, Visit visit) {
+  for (std::size_t r = 0; r < n; ++r)
+    for (unsigned int k = 0; k < runs[r].count; ++k)
+      if (!visit(runs[r].first + k))
+        return false;
+  return true;
+}
+
+std::size_t countIn(const ElementSet &set, const IdRun *runs, std::size_t n) {
+  std::size_t held = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    held += set.countIn(runs[r].first, runs[r].count);
+  return held;
+}
+
+} // namespace
+
+void Graph::requireInHierarchy(Members set, const char *kind, const IdRun *runs, std::size_t n) const {
+  const ElementSet &all = *(root_->*set);
+  std::size_t total = 0;
+  bool fits = true;
+  for (std::size_t r = 0; r < n; ++r) {
+    total += runs[r].count;
+    // A run past the last id would wrap around to small ones.
+    fits = fits && (runs[r].count == 0 || runs[r].first <= INVALID_ID - runs[r].count);
+  }
+  if (fits && countIn(all, runs, n) == total)
+    return;
+  eachId(runs, n, [&](unsigned int id) {
+    if (id != INVALID_ID && all.contains(id))
+      return true;
+    throw std::invalid_argument(std::string(kind) + " " + std::to_string(id) + " is not in the hierarchy");
+  });
+  throw std::invalid_argument(std::string(kind) + " run past the last id");
+}
+
+std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) {
+  // As in addUpward: a graph that held every id already has ancestors that
+  // hold them too.
+  std::size_t addedHere = 0;
+  for (Graph *g = this;; g = g->parent_) {
+    std::size_t added = 0;
+    for (std::size_t r = 0; r < n; ++r)
+      added += (g->*set)->addRun(runs[r].first, runs[r].count);
+    if (g == this)
+      addedHere = added;
+    if (added == 0 || g->isRoot())
+      return addedHere;
+  }
+}
+
+std::size_t Graph::addNodeRuns(const IdRun *runs, std::size_t n) {
+  requireInHierarchy(&Graph::nodes_, "node", runs, n);
+  return addRunsUpward(&Graph::nodes_, runs, n);
+}
+
+std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
+  requireInHierarchy(&Graph::edges_, "edge", runs, n);
+  const Storage &s = storage();
+  eachId(runs, n, [&](unsigned int e) {
+    addUpward(&Graph::nodes_, s.ends[e].first.id);
+    addUpward(&Graph::nodes_, s.ends[e].second.id);
+    return true;
+  });
+  return addRunsUpward(&Graph::edges_, runs, n);
+}
+
+std::size_t Graph::countNodes(const IdRun *runs, std::size_t n) const { return countIn(*nodes_, runs, n); }
+std::size_t Graph::countEdges(const IdRun *runs, std::size_t n) const { return countIn(*edges_, runs, n); }
+
+edge Graph::firstEdgeLeaving(const IdRun *runs, std::size_t n) const {
+  const Storage &s = storage();
+  edge leaving;
+  eachId(runs, n, [&](unsigned int e) {
+    assert(e < s.ends.size() && "not an edge of this hierarchy");
+    const std::pair<node, node> &ends = s.ends[e];
+    if (nodes_->contains(ends.first.id) && nodes_->contains(ends.second.id))
+      return true;
+    leaving = edge(e);
+    return false;
+  });
+  return leaving;
 }
 
 void Graph::dropNode(node n) {
@@ -597,16 +509,14 @@ void Graph::delEdge(edge e) {
 
 bool Graph::isElement(node n) const { return nodes_->contains(n.id); }
 bool Graph::isElement(edge e) const { return edges_->contains(e.id); }
-unsigned int Graph::nodeCount() const { return nodes_->live; }
-unsigned int Graph::edgeCount() const { return edges_->live; }
+unsigned int Graph::nodeCount() const { return nodes_->size(); }
+unsigned int Graph::edgeCount() const { return edges_->size(); }
 
-Iterator<node> *Graph::getNodeIterator() const {
-  return iterate<node>(nodes_->leading, nodes_->order, nodes_->members);
-}
+Iterator<node> *Graph::getNodeIterator() const { return nodes_->iterate<node>(); }
 
-Iterator<edge> *Graph::getEdgeIterator() const {
-  return iterate<edge>(edges_->leading, edges_->order, edges_->members);
-}
+Iterator<edge> *Graph::getEdgeIterator() const { return edges_->iterate<edge>(); }
+
+std::size_t Graph::membershipBytes() const { return nodes_->memoryUsage() + edges_->memoryUsage(); }
 
 const std::pair<node, node> &Graph::getEdgeEnds(edge e) const {
   assert(e.id < storage().ends.size() && "not an edge of this hierarchy");

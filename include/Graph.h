@@ -24,6 +24,7 @@
 #include "PropertyInterface.h"
 
 #include <cassert>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,6 +35,13 @@
 namespace kvr {
 
 class Graph;
+class ElementSet;
+
+/// A run of consecutive element ids: first, first + 1, ..., first + count - 1.
+struct IdRun {
+  unsigned int first;
+  unsigned int count;
+};
 
 /// A new, empty root graph.
 std::unique_ptr<Graph> newGraph();
@@ -56,6 +64,25 @@ public:
   edge addEdge(node src, node tgt);
   /// Adds an existing edge of the hierarchy, with its ends, to this graph.
   void addEdge(edge e);
+  /// Adds the nodes of `runs[0, n)`, run after run, to this graph and to
+  /// every ancestor lacking them: the same as addNode for each id in turn, in
+  /// one pass per graph. Returns how many of them this graph did not hold.
+  /// Throws std::invalid_argument, having added nothing, when an id is not a
+  /// node of the hierarchy.
+  std::size_t addNodeRuns(const IdRun *runs, std::size_t n);
+  /// The same for existing edges, each with its ends, as addEdge(e) does.
+  std::size_t addEdgeRuns(const IdRun *runs, std::size_t n);
+  /// How many of the ids of `runs[0, n)` are nodes (edges) of this graph,
+  /// an id counted once for each run that names it.
+  std::size_t countNodes(const IdRun *runs, std::size_t n) const;
+  std::size_t countEdges(const IdRun *runs, std::size_t n) const;
+  /// The first edge of `runs[0, n)`, in run order, with an end that is not
+  /// a node of this graph; the invalid edge if none. Precondition: every id
+  /// is an edge of the hierarchy.
+  edge firstEdgeLeaving(const IdRun *runs, std::size_t n) const;
+  /// Bytes this graph holds for its own node and edge memberships (not its
+  /// subgraphs'); they follow the number of members, not the highest id.
+  std::size_t membershipBytes() const;
   /// New edges, one per (source, target) pair, in order: the same as
   /// addEdge(src, tgt) for each pair, with the storage reserved once and the
   /// incidence lists linked in bulk when first needed. Throws std::invalid_argument, having
@@ -146,7 +173,6 @@ public:
 
 private:
   struct Storage;
-  struct ElementSet;
   typedef std::unique_ptr<ElementSet> Graph::*Members;
   Graph(Graph *root, Graph *parent, unsigned int id);
   friend std::unique_ptr<Graph> newGraph();
@@ -154,6 +180,12 @@ private:
   Storage &storage() const { return *root_->storage_; }
   /// Adds element `id` of kind `set` here and to every ancestor lacking it.
   void addUpward(Members set, unsigned int id);
+  /// Adds the ids of `runs` of kind `set`, all elements of the hierarchy,
+  /// here and to every ancestor lacking them; returns how many were new here.
+  std::size_t addRunsUpward(Members set, const IdRun *runs, std::size_t n);
+  /// Throws std::invalid_argument, naming the first, when an id of `runs` is
+  /// not an element of kind `set` of the hierarchy.
+  void requireInHierarchy(Members set, const char *kind, const IdRun *runs, std::size_t n) const;
   /// Removes from this graph alone, dropping the values of its properties.
   void dropNode(node n);
   void dropEdge(edge e);

@@ -87,6 +87,8 @@ private:
   // is also the attributes section's order. Borrowed from root_.
   std::vector<kvr::Graph *> graphs_;
   std::unordered_map<std::uint32_t, kvr::Graph *> byId_; // borrowed from root_
+  // The range list being read; kept between lists for its room.
+  std::vector<kvr::IdRun> runs_;
 };
 
 } // namespace detail

@@ -13,6 +13,8 @@
 #include "FileReader.h"
 
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 namespace kvrb {
 namespace detail {
@@ -62,46 +64,84 @@ void FileReader::readSubGraph(std::uint32_t record) {
   readRanges<kvr::edge>(sg, parent, "edge", numEdges_);
 }
 
+namespace {
+
+// Node and edge forms of the host's bulk calls.
+std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
+  return g->countNodes(runs.data(), runs.size());
+}
+std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
+  return g->countEdges(runs.data(), runs.size());
+}
+std::size_t addRuns(kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
+  return g->addNodeRuns(runs.data(), runs.size());
+}
+std::size_t addRuns(kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
+  return g->addEdgeRuns(runs.data(), runs.size());
+}
+
+} // namespace
+
 template <typename Handle>
 void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, const char *kind, std::uint32_t count) {
   std::uint32_t ranges = in_.u32("range count");
   in_.requireItems(ranges, RANGE_RECORD_SIZE, "range record");
+  const std::uint64_t base = in_.offset();
+  const unsigned char *p = in_.bytes(std::size_t(ranges) * RANGE_RECORD_SIZE, "range records");
+  // Messages are built only on the way out.
+  auto range = [&](std::uint32_t r) {
+    return std::string(kind) + " range " + std::to_string(r) + " of subgraph " + std::to_string(sg->getId());
+  };
+  // First every record on its own, then the whole list in a few bulk calls
+  // into the host; a list that fails one of those is walked again to find
+  // the first member at fault.
+  runs_.clear();
+  runs_.reserve(ranges);
+  std::size_t total = 0;
   for (std::uint32_t r = 0; r < ranges; ++r) {
-    std::uint64_t at = in_.offset();
-    std::uint32_t first = in_.u32("range first");
-    std::uint32_t last = in_.u32("range last");
-    // Messages are built only on the way out: the member loop below runs
-    // once per member.
-    auto range = [&] {
-      return std::string(kind) + " range " + std::to_string(r) + " of subgraph " + std::to_string(sg->getId());
-    };
+    const std::uint64_t at = base + std::uint64_t(r) * RANGE_RECORD_SIZE;
+    const std::uint32_t first = kvr::loadLE32(p + std::size_t(r) * RANGE_RECORD_SIZE);
+    const std::uint32_t last = kvr::loadLE32(p + std::size_t(r) * RANGE_RECORD_SIZE + 4);
     if (first > last)
-      failAt(at, range() + " runs from " + std::to_string(first) + " down to " + std::to_string(last) +
+      failAt(at, range(r) + " runs from " + std::to_string(first) + " down to " + std::to_string(last) +
                      "; first must not exceed last");
     if (last >= count)
-      failAt(at + 4, range() + " ends at " + kind + " " + std::to_string(last) + ", but the file has " +
+      failAt(at + 4, range(r) + " ends at " + kind + " " + std::to_string(last) + ", but the file has " +
                          std::to_string(count) + " " + kind + "s");
-    charge(std::uint64_t(last - first) + 1, at, range);
-    auto fail = [&](std::uint64_t k, const std::string &why) {
-      failAt(at, std::string(kind) + " " + std::to_string(k) + " of subgraph " + std::to_string(sg->getId()) +
-                     " (" + kind + " range " + std::to_string(r) + ") " + why);
-    };
-    for (std::uint64_t k = first; k <= last; ++k) {
-      Handle h(static_cast<std::uint32_t>(k));
-      if (!parent->isElement(h))
-        fail(k, "is not in its parent, " + graphName(parent));
-      if (sg->isElement(h))
-        fail(k, "is listed twice");
-      if constexpr (std::is_same<Handle, kvr::edge>::value) {
-        const std::pair<kvr::node, kvr::node> &ends = root_->getEdgeEnds(h);
-        for (kvr::node end : {ends.first, ends.second})
-          if (!sg->isElement(end))
-            fail(k, "ends at node " + std::to_string(end.id) + ", which the subgraph's node ranges do not list");
-        sg->addEdge(h);
-      } else {
-        sg->addNode(h);
-      }
+    // At most count - 1 - 0 + 1 = count, which fits.
+    const std::uint32_t members = last - first + 1;
+    charge(members, at, [&] { return range(r); });
+    runs_.push_back(kvr::IdRun{first, members});
+    total += members;
+  }
+  auto fail = [&](std::uint32_t r, std::uint64_t k, const std::string &why) {
+    failAt(base + std::uint64_t(r) * RANGE_RECORD_SIZE, std::string(kind) + " " + std::to_string(k) +
+                                                             " of subgraph " + std::to_string(sg->getId()) + " (" +
+                                                             kind + " range " + std::to_string(r) + ") " + why);
+  };
+  /// The range of the first member, in list order, for which `bad` holds.
+  auto first = [&](auto bad, const std::string &why) {
+    for (std::uint32_t r = 0; r < ranges; ++r)
+      for (std::uint64_t k = runs_[r].first; k < std::uint64_t(runs_[r].first) + runs_[r].count; ++k)
+        if (bad(static_cast<std::uint32_t>(k)))
+          fail(r, k, why);
+  };
+  if (countIn(parent, Handle(), runs_) != total)
+    first([&](std::uint32_t k) { return !parent->isElement(Handle(k)); }, "is not in its parent, " + graphName(parent));
+  if constexpr (std::is_same<Handle, kvr::edge>::value) {
+    const kvr::edge leaving = sg->firstEdgeLeaving(runs_.data(), runs_.size());
+    if (leaving.isValid()) {
+      const std::pair<kvr::node, kvr::node> &ends = root_->getEdgeEnds(leaving);
+      const kvr::node outside = sg->isElement(ends.first) ? ends.second : ends.first;
+      first([&](std::uint32_t k) { return k == leaving.id; },
+            "ends at node " + std::to_string(outside.id) + ", which the subgraph's node ranges do not list");
     }
+  }
+  // The subgraph is new and gets this list only, so a member that it had
+  // already is one that the list names twice.
+  if (addRuns(sg, Handle(), runs_) != total) {
+    std::unordered_set<std::uint32_t> seen;
+    first([&](std::uint32_t k) { return !seen.insert(k).second; }, "is listed twice");
   }
 }
 

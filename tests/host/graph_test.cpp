@@ -240,6 +240,118 @@ TEST(GraphElements, BulkAdditionsMixedWithDeletionsMatchAListModel) {
     EXPECT_EQ(ends[e], g->getEdgeEnds(edge(e)));
 }
 
+// Runs and single additions of ids spread over a large range, with
+// removals, on a subgraph and its child, against plain lists. The spread
+// takes the member sets through both of their stores (sparse while few ids
+// lie far apart, dense once they fill their range) and back.
+TEST(GraphElements, RunsAndSparseIdsMatchAListModel) {
+  constexpr unsigned int NODES = 1 << 16;
+  std::unique_ptr<Graph> g = newGraph();
+  g->addNodes(NODES);
+  Graph *sub = g->addSubGraph();
+  Graph *child = sub->addSubGraph();
+  // The members in order, and a mark per id for quick lookups.
+  struct Model {
+    std::vector<unsigned int> order;
+    std::vector<bool> in = std::vector<bool>(NODES);
+    bool add(unsigned int id) {
+      if (in[id])
+        return false;
+      in[id] = true;
+      order.push_back(id);
+      return true;
+    }
+    void drop(unsigned int id) {
+      if (!in[id])
+        return;
+      in[id] = false;
+      order.erase(std::find(order.begin(), order.end(), id));
+    }
+  } inSub, inChild;
+  Lcg rng{7};
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    const bool toChild = rng.next(3) == 0;
+    Graph *target = toChild ? child : sub;
+    Model &own = toChild ? inChild : inSub;
+    const unsigned int op = rng.next(4);
+    if (op <= 1) {
+      // A few runs, short or long, that may overlap each other and members;
+      // or a single id.
+      std::vector<IdRun> runs(op == 0 ? 1 + rng.next(3) : 1);
+      for (IdRun &r : runs) {
+        r.count = op == 1 ? 1 : rng.next(2) == 0 ? 1 + rng.next(4) : rng.next(1500);
+        r.first = rng.next(NODES - r.count);
+      }
+      std::size_t fresh = 0;
+      for (const IdRun &r : runs)
+        for (unsigned int id = r.first; id < r.first + r.count; ++id) {
+          fresh += own.add(id) ? 1 : 0;
+          inSub.add(id);
+        }
+      if (op == 1)
+        target->addNode(node(runs[0].first));
+      else
+        EXPECT_EQ(fresh, target->addNodeRuns(runs.data(), runs.size()));
+    } else {
+      // Removals of members, so that dead entries pile up and get swept.
+      for (int k = 0; k < 40 && !own.order.empty(); ++k) {
+        const unsigned int id = own.order[rng.next(static_cast<std::uint32_t>(own.order.size()))];
+        target->delNode(node(id));
+        own.drop(id);
+        inChild.drop(id);
+      }
+    }
+    ASSERT_EQ(inSub.order, nodeIds(sub));
+    ASSERT_EQ(inChild.order, nodeIds(child));
+    IdRun all{0, NODES};
+    ASSERT_EQ(inSub.order.size(), sub->countNodes(&all, 1));
+    // Either store costs at most 16 bytes an id it has an entry for (at
+    // most twice the members, or a small window's 256 bytes), and the order
+    // 4 bytes an entry with room to grow twofold.
+    const std::size_t entries = 2 * inSub.order.size() + 1;
+    ASSERT_LE(sub->membershipBytes(), 16 * entries + 256 + 8 * entries);
+  }
+}
+
+// What one subgraph's memberships cost for a few shapes of member set in a
+// hierarchy of a million nodes and edges.
+TEST(GraphElements, MembershipMemoryFollowsTheMembers) {
+  constexpr unsigned int N = 1000000;
+  std::unique_ptr<Graph> g = newGraph();
+  g->addNodes(N);
+  std::vector<std::pair<node, node>> ends;
+  for (unsigned int k = 0; k < N; ++k)
+    ends.emplace_back(node(k), node((k * 7919u) % N));
+  g->addEdges(std::move(ends));
+  struct Shape {
+    const char *name;
+    std::vector<IdRun> nodes;
+    std::size_t members;
+  };
+  const std::vector<Shape> shapes = {
+      {"the last node alone", {{N - 1, 1}}, 1},
+      {"100 nodes spread over the range", {}, 100},
+      {"a block of 100000 nodes", {{400000, 100000}}, 100000},
+      {"every node", {{0, N}}, N},
+  };
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    Graph *sg = g->addSubGraph();
+    std::vector<IdRun> runs = shape.nodes;
+    if (runs.empty())
+      for (unsigned int k = 0; k < shape.members; ++k)
+        runs.push_back(IdRun{k * (N / 100) + 17, 1});
+    EXPECT_EQ(shape.members, sg->addNodeRuns(runs.data(), runs.size()));
+    // Edge k starts at node k, a member; its other end comes with it.
+    IdRun edges{runs.back().first, 1};
+    sg->addEdgeRuns(&edges, 1);
+    EXPECT_TRUE(sg->isElement(edge(runs.back().first)));
+    EXPECT_LE(sg->membershipBytes(), 20 * (shape.members + 2) + 512);
+    g->delSubGraph(sg);
+  }
+}
+
 // A bulk addition checks every end against the nodes of the hierarchy,
 // deleted ones and ones never made included, and adds nothing when one
 // fails.

@@ -279,6 +279,40 @@ TEST(ReaderLimits, EverythingAFileMakesIsCharged) {
   }
 }
 
+// A membership costs memory by members, not by the highest id: subgraphs
+// that each name the last of 4 million nodes hold a few bytes apiece, where
+// a bitmap up to that id would take 1 MB each. The header's nodes themselves
+// are charged to the budget; the memberships add one element per member.
+TEST(ReaderLimits, MembershipsCostByMembersNotByTheirIds) {
+  constexpr std::uint32_t NODES = 4000000, SUBGRAPHS = 100;
+  FileBuilder b;
+  b.header(NODES, 0).u32(SUBGRAPHS);
+  for (std::uint32_t id = 1; id <= SUBGRAPHS; ++id)
+    b.subgraph(id, 0, {{NODES - 1, NODES - 1}}, {});
+  b.u32(0).attributes(0);
+  for (std::uint32_t id = 1; id <= SUBGRAPHS; ++id)
+    b.attributes(id);
+  ASSERT_LT(b.size(), 4096u);
+  std::unique_ptr<Graph> g = readBytes(b.bytes());
+  std::size_t bytes = 0;
+  for (std::uint32_t id = 1; id <= SUBGRAPHS; ++id) {
+    Graph *sg = g->getDescendantGraph(id);
+    ASSERT_NE(sg, nullptr);
+    EXPECT_TRUE(sg->isElement(node(NODES - 1)));
+    EXPECT_FALSE(sg->isElement(node(0)));
+    bytes += sg->membershipBytes();
+  }
+  EXPECT_LT(bytes, SUBGRAPHS * 128u);
+
+  // The same file within a budget of exactly its nodes and members reads.
+  kvrb::ReadLimits exact;
+  exact.baseElements = NODES + SUBGRAPHS;
+  exact.elementsPerByte = 0;
+  EXPECT_NO_THROW(readBytes(b.bytes(), exact));
+  exact.baseElements -= 1;
+  EXPECT_THROW(readBytes(b.bytes(), exact), kvrb::ReadError);
+}
+
 // ==== Streams and files ====================================================
 
 TEST(ReaderInput, StreamAndFileReadLikeTheBuffer) {

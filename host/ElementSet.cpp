@@ -1,0 +1,302 @@
+//===- ElementSet.cpp - the nodes or the edges of one graph ---------------===//
+#include "ElementSet.h"
+
+#include <algorithm>
+
+namespace kvr {
+
+namespace {
+
+/// The bits [from, to) of a 64-bit word, 0 <= from < to <= 64.
+std::uint64_t bitsBetween(unsigned int from, unsigned int to) {
+  const std::uint64_t upTo = to == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+  return upTo & ~((std::uint64_t(1) << from) - 1);
+}
+
+/// Fibonacci hashing: the top bits of id * 2^32 / golden ratio spread runs of
+/// consecutive ids over the whole table.
+std::size_t hashOf(unsigned int id, std::size_t mask) {
+  return static_cast<std::size_t>((std::uint64_t(id) * 0x9E3779B97F4A7C15u) >> 32) & mask;
+}
+
+} // namespace
+
+// ==== IdMarks ==============================================================
+
+bool IdMarks::listed(unsigned int id) const {
+  if (dense_) {
+    const std::size_t at = (std::size_t(id) >> 6) - base_;
+    return at < words_.size() / 2 && ((words_[2 * at + 1] >> (id & 63)) & 1u) != 0;
+  }
+  return keys_[slotOf(id)] == id;
+}
+
+bool IdMarks::sparseLive(unsigned int id) const {
+  const std::size_t s = slotOf(id);
+  return keys_[s] == id && ((liveSlots_[s >> 6] >> (s & 63)) & 1u) != 0;
+}
+
+std::size_t IdMarks::slotOf(unsigned int id) const {
+  const std::size_t mask = keys_.size() - 1;
+  std::size_t s = hashOf(id, mask);
+  while (keys_[s] != id && keys_[s] != EMPTY)
+    s = (s + 1) & mask;
+  return s;
+}
+
+std::size_t IdMarks::capacityFor(std::size_t n) {
+  // At most three quarters full: 6 ids need 8 slots, 7 need 16.
+  std::size_t capacity = 8;
+  while (capacity / 4 * 3 < n)
+    capacity *= 2;
+  return capacity;
+}
+
+void IdMarks::insertKey(unsigned int id, bool live) {
+  const std::size_t s = slotOf(id);
+  assert(keys_[s] == EMPTY && "the id is listed already");
+  keys_[s] = id;
+  if (live)
+    liveSlots_[s >> 6] |= std::uint64_t(1) << (s & 63);
+}
+
+void IdMarks::rehash(std::size_t capacity) {
+  std::vector<unsigned int> oldKeys(capacity, EMPTY);
+  std::vector<std::uint64_t> oldLive((capacity + 63) / 64, 0);
+  oldKeys.swap(keys_);
+  oldLive.swap(liveSlots_);
+  for (std::size_t s = 0; s < oldKeys.size(); ++s)
+    if (oldKeys[s] != EMPTY)
+      insertKey(oldKeys[s], ((oldLive[s >> 6] >> (s & 63)) & 1u) != 0);
+}
+
+void IdMarks::setDense(unsigned int id, bool live) {
+  const std::size_t at = (std::size_t(id) >> 6) - base_;
+  const std::uint64_t bit = std::uint64_t(1) << (id & 63);
+  if (live)
+    words_[2 * at] |= bit;
+  words_[2 * at + 1] |= bit;
+}
+
+void IdMarks::widen(std::size_t loWord, std::size_t hiWord) {
+  const std::size_t have = words_.size() / 2;
+  if (have == 0) {
+    base_ = loWord;
+    words_.assign(2 * (hiWord - loWord + 1), 0);
+    return;
+  }
+  if (loWord < base_) {
+    words_.insert(words_.begin(), 2 * (base_ - loWord), 0);
+    base_ = loWord;
+  }
+  if (hiWord >= base_ + words_.size() / 2)
+    words_.resize(2 * (hiWord - base_ + 1), 0);
+}
+
+void IdMarks::toDense(std::size_t loWord, std::size_t hiWord) {
+  std::vector<unsigned int> keys;
+  std::vector<std::uint64_t> live;
+  keys.swap(keys_);
+  live.swap(liveSlots_);
+  dense_ = true;
+  words_.clear();
+  widen(loWord, hiWord);
+  for (std::size_t s = 0; s < keys.size(); ++s)
+    if (keys[s] != EMPTY)
+      setDense(keys[s], ((live[s >> 6] >> (s & 63)) & 1u) != 0);
+}
+
+void IdMarks::toSparse(std::size_t capacity) {
+  std::vector<std::uint64_t> words;
+  words.swap(words_);
+  dense_ = false;
+  keys_.assign(capacity, EMPTY);
+  liveSlots_.assign((capacity + 63) / 64, 0);
+  for (std::size_t w = 0; w < words.size() / 2; ++w)
+    for (std::uint64_t listed = words[2 * w + 1]; listed != 0; listed &= listed - 1) {
+      const unsigned int bit = static_cast<unsigned int>(__builtin_ctzll(listed));
+      insertKey(static_cast<unsigned int>((base_ + w) * 64 + bit), ((words[2 * w] >> bit) & 1u) != 0);
+    }
+  base_ = 0;
+}
+
+void IdMarks::prepare(unsigned int lo, unsigned int hi, std::size_t added) {
+  const unsigned int newMin = std::min(min_, lo), newMax = std::max(max_, hi);
+  const std::size_t loWord = newMin >> 6, hiWord = newMax >> 6;
+  const std::size_t window = hiWord - loWord + 1;
+  const std::size_t n = count_ + added;
+  const bool small = window <= SMALL_WINDOW;
+  if (dense_ && !small && n < window)
+    toSparse(capacityFor(n));
+  else if (!dense_ && (small || n / 4 > window))
+    toDense(loWord, hiWord);
+  if (dense_)
+    widen(loWord, hiWord);
+  else if (capacityFor(n) > keys_.size())
+    rehash(capacityFor(n));
+  min_ = newMin;
+  max_ = newMax;
+}
+
+void IdMarks::list(unsigned int id) {
+  assert(id != EMPTY && "the invalid id is never listed");
+  prepare(id, id, 1);
+  if (dense_)
+    setDense(id, true);
+  else
+    insertKey(id, true);
+  ++count_;
+}
+
+void IdMarks::listRun(unsigned int first, std::size_t count) {
+  if (count == 0)
+    return;
+  const unsigned int last = static_cast<unsigned int>(first + (count - 1));
+  assert(last >= first && last != EMPTY && "a run past the last id");
+  prepare(first, last, count);
+  count_ += count;
+  if (!dense_) {
+    for (std::size_t k = 0; k < count; ++k)
+      insertKey(first + static_cast<unsigned int>(k), true);
+    return;
+  }
+  // Whole words at a time where the run covers them.
+  const std::size_t to = std::size_t(last) + 1;
+  for (std::size_t from = first; from < to;) {
+    const std::size_t word = from >> 6;
+    const std::size_t end = std::min(to, (word + 1) * 64);
+    const std::uint64_t bits = bitsBetween(static_cast<unsigned int>(from & 63), static_cast<unsigned int>(end - word * 64));
+    words_[2 * (word - base_)] |= bits;
+    words_[2 * (word - base_) + 1] |= bits;
+    from = end;
+  }
+}
+
+void IdMarks::listEach(const unsigned int *ids, std::size_t n) {
+  if (n == 0)
+    return;
+  const auto bounds = std::minmax_element(ids, ids + n);
+  prepare(*bounds.first, *bounds.second, n);
+  count_ += n;
+  for (std::size_t k = 0; k < n; ++k)
+    if (dense_)
+      setDense(ids[k], true);
+    else
+      insertKey(ids[k], true);
+}
+
+void IdMarks::kill(unsigned int id) {
+  assert(listed(id) && "only a listed id is killed");
+  if (dense_) {
+    words_[2 * ((std::size_t(id) >> 6) - base_)] &= ~(std::uint64_t(1) << (id & 63));
+    return;
+  }
+  const std::size_t s = slotOf(id);
+  liveSlots_[s >> 6] &= ~(std::uint64_t(1) << (s & 63));
+}
+
+void IdMarks::clear() { *this = IdMarks(); }
+
+std::size_t IdMarks::countLive(unsigned int first, std::size_t count) const {
+  if (count == 0 || count_ == 0)
+    return 0;
+  const std::size_t to = std::size_t(first) + count; // past the last id
+  if (!dense_) {
+    std::size_t n = 0;
+    if (count <= keys_.size()) {
+      for (std::size_t id = first; id < to; ++id)
+        n += sparseLive(static_cast<unsigned int>(id)) ? 1 : 0;
+      return n;
+    }
+    for (std::size_t s = 0; s < keys_.size(); ++s)
+      if (keys_[s] != EMPTY && keys_[s] >= first && keys_[s] < to && ((liveSlots_[s >> 6] >> (s & 63)) & 1u) != 0)
+        ++n;
+    return n;
+  }
+  // The run clipped to the window.
+  const std::size_t lo = std::max<std::size_t>(first, base_ * 64);
+  const std::size_t hi = std::min(to, (base_ + words_.size() / 2) * 64);
+  std::size_t n = 0;
+  for (std::size_t from = lo; from < hi;) {
+    const std::size_t word = from >> 6;
+    const std::size_t end = std::min(hi, (word + 1) * 64);
+    const std::uint64_t bits = bitsBetween(static_cast<unsigned int>(from & 63), static_cast<unsigned int>(end - word * 64));
+    n += static_cast<std::size_t>(__builtin_popcountll(words_[2 * (word - base_)] & bits));
+    from = end;
+  }
+  return n;
+}
+
+std::size_t IdMarks::memoryUsage() const {
+  return words_.capacity() * sizeof(std::uint64_t) + keys_.capacity() * sizeof(unsigned int) +
+         liveSlots_.capacity() * sizeof(std::uint64_t);
+}
+
+// ==== ElementSet ===========================================================
+
+bool ElementSet::add(unsigned int id) {
+  if (contains(id))
+    return false;
+  if (marks_.listed(id))
+    compact();
+  order_.push_back(id);
+  marks_.list(id);
+  ++live_;
+  return true;
+}
+
+void ElementSet::addFresh(unsigned int first, std::size_t count) {
+  marks_.listRun(first, count);
+  if (order_.empty() && first == leading_) {
+    leading_ += static_cast<unsigned int>(count);
+  } else {
+    reserveMore(order_, count);
+    for (std::size_t i = 0; i < count; ++i)
+      order_.push_back(first + static_cast<unsigned int>(i));
+  }
+  live_ += static_cast<unsigned int>(count);
+}
+
+std::size_t ElementSet::addRun(unsigned int first, std::size_t count) {
+  // Without dead entries the listed ids are the live ones, so a run with no
+  // member has none listed.
+  if (!hasDead() && countIn(first, count) == 0) {
+    addFresh(first, count);
+    return count;
+  }
+  std::size_t added = 0;
+  for (std::size_t k = 0; k < count; ++k)
+    added += add(first + static_cast<unsigned int>(k)) ? 1 : 0;
+  return added;
+}
+
+bool ElementSet::remove(unsigned int id) {
+  if (!contains(id))
+    return false;
+  marks_.kill(id);
+  --live_;
+  if (leading_ + order_.size() - live_ > live_)
+    compact();
+  return true;
+}
+
+void ElementSet::compact() {
+  std::vector<unsigned int> kept;
+  kept.reserve(live_);
+  for (unsigned int id = 0; id < leading_; ++id)
+    if (contains(id))
+      kept.push_back(id);
+  for (unsigned int id : order_)
+    if (contains(id))
+      kept.push_back(id);
+  marks_.clear();
+  marks_.listEach(kept.data(), kept.size());
+  order_ = std::move(kept);
+  leading_ = 0;
+}
+
+std::size_t ElementSet::memoryUsage() const {
+  return order_.capacity() * sizeof(unsigned int) + marks_.memoryUsage();
+}
+
+} // namespace kvr

@@ -1,0 +1,202 @@
+//===- ElementSet.h - the nodes or the edges of one graph -------*- C++ -*-===//
+//
+// Private to the host library. An ElementSet holds the ids of one graph's
+// nodes (or edges) in the order they were added, and answers membership in
+// constant time. Its memory follows its members, not the highest id, so that
+// a subgraph of a few elements with large ids stays small.
+//
+// Every id the set has an entry for is "listed"; a listed id is either live
+// (a member) or dead (removed, its entry not swept yet). Which ids are listed
+// and live is kept in one of two stores, switched by density as the index
+// container (MutableContainer) switches its own:
+//
+//   DENSE   two bits per id (live, listed) over a window of 64-id words that
+//           covers every listed id: 16 bytes per 64 ids;
+//   SPARSE  an open-addressing hash table of the listed ids, with a live bit
+//           per table slot: 4 bytes and a bit per slot, the table between
+//           3/8 and 3/4 full, so about 5.5 to 11 bytes per listed id.
+//
+// With n listed ids whose window would take w words, the set leaves DENSE
+// when n < w (below one id in 64) and leaves SPARSE when n > 4w (above one in
+// 16); between the two it keeps its store, so it does not flip back and
+// forth. A window of at most 16 words (256 bytes) is always DENSE. So either
+// store costs at most 16 bytes per listed id, or 256 bytes in all.
+// Example: ids 10 and 1,000,000 need a window of 15,625 words; n = 2 < 15,625,
+// so the set is SPARSE and holds a table of 8 slots (33 bytes) instead of
+// 250 KB of words.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVR_HOST_ELEMENTSET_H
+#define KVR_HOST_ELEMENTSET_H
+
+#include "Iterator.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kvr {
+
+/// Room for `more` elements past the end of `v`, growing it at least twofold
+/// so that many small batches stay linear.
+template <typename T> void reserveMore(std::vector<T> &v, std::size_t more) {
+  if (v.capacity() - v.size() < more)
+    v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
+/// Which ids are listed and which of those are live.
+class IdMarks {
+public:
+  bool live(unsigned int id) const {
+    if (dense_) {
+      const std::size_t at = (std::size_t(id) >> 6) - base_; // wraps below the window
+      return at < words_.size() / 2 && ((words_[2 * at] >> (id & 63)) & 1u) != 0;
+    }
+    return sparseLive(id);
+  }
+  bool listed(unsigned int id) const;
+  /// Marks `id`, which must not be listed, listed and live.
+  void list(unsigned int id);
+  /// Marks the ids [first, first + count), none of them listed, listed and
+  /// live.
+  void listRun(unsigned int first, std::size_t count);
+  /// Marks the `n` distinct ids of `ids`, none of them listed, listed and
+  /// live.
+  void listEach(const unsigned int *ids, std::size_t n);
+  /// Clears the live mark of a listed id; it stays listed.
+  void kill(unsigned int id);
+  /// Forgets every id and releases the store.
+  void clear();
+  /// The live ids among [first, first + count).
+  std::size_t countLive(unsigned int first, std::size_t count) const;
+  /// Bytes held by the store.
+  std::size_t memoryUsage() const;
+  bool isDense() const { return dense_; }
+
+private:
+  static constexpr unsigned int EMPTY = 4294967295u; // a free table slot; never an id
+  static constexpr std::size_t SMALL_WINDOW = 16;    // words; always DENSE
+
+  /// Switches stores, widens the window or grows the table so that `added`
+  /// more ids, all within [lo, hi], can be listed.
+  void prepare(unsigned int lo, unsigned int hi, std::size_t added);
+  void widen(std::size_t loWord, std::size_t hiWord);
+  void toDense(std::size_t loWord, std::size_t hiWord);
+  void toSparse(std::size_t capacity);
+  void setDense(unsigned int id, bool live);
+
+  bool sparseLive(unsigned int id) const;
+  /// The slot holding `id`, or the free slot where it would go.
+  std::size_t slotOf(unsigned int id) const;
+  void insertKey(unsigned int id, bool live);
+  void rehash(std::size_t capacity);
+  static std::size_t capacityFor(std::size_t n);
+
+  // Invariants: every listed id lies in [min_, max_] (the bounds only widen
+  // until clear()); count_ ids are listed. DENSE: keys_ and liveSlots_ are
+  // empty, and words_ holds the pairs (live bits, listed bits) of the words
+  // base_, base_ + 1, ..., which cover [min_, max_]. SPARSE: words_ is empty;
+  // keys_ has a power-of-two size of at least 8 and is at most three quarters
+  // full, EMPTY marking a free slot; bit s of liveSlots_ is set when slot s
+  // holds a live id.
+  bool dense_ = true;
+  std::size_t count_ = 0;
+  unsigned int min_ = EMPTY, max_ = 0;
+  std::size_t base_ = 0;
+  std::vector<std::uint64_t> words_;
+  std::vector<unsigned int> keys_;
+  std::vector<std::uint64_t> liveSlots_;
+};
+
+/// The members of one graph in insertion order: the ids [0, leading) first,
+/// then those of `order`. A set that takes fresh ids from 0 on in bulk (the
+/// root, as a file is read) stores no entry for them until a sweep needs the
+/// entries. A removal only kills the id and leaves a dead entry; dead entries
+/// are swept out when they outnumber the live ones, and before an id comes
+/// back, so that an id has at most one entry and a re-added element goes to
+/// the end.
+class ElementSet {
+public:
+  bool contains(unsigned int id) const { return marks_.live(id); }
+  unsigned int size() const { return live_; }
+  /// False when `id` was already there.
+  bool add(unsigned int id);
+  /// Adds `count` ids from `first` on, none of them listed (just made, or
+  /// never in the set), in one pass.
+  void addFresh(unsigned int first, std::size_t count);
+  /// Adds those of the ids [first, first + count) that are not there, in
+  /// ascending order; returns how many it added.
+  std::size_t addRun(unsigned int first, std::size_t count);
+  /// False when `id` was not there.
+  bool remove(unsigned int id);
+  /// The members among [first, first + count).
+  std::size_t countIn(unsigned int first, std::size_t count) const { return marks_.countLive(first, count); }
+  /// Bytes held for the members, the order included.
+  std::size_t memoryUsage() const;
+  /// A new iterator over the members in insertion order. Borrows the set,
+  /// which must not change while it lives.
+  template <typename Handle> Iterator<Handle> *iterate() const;
+
+private:
+  template <typename Handle, bool CHECKED> friend class ElementIterator;
+  bool hasDead() const { return live_ != leading_ + order_.size(); }
+  void compact();
+
+  unsigned int leading_ = 0;
+  std::vector<unsigned int> order_;
+  IdMarks marks_;
+  unsigned int live_ = 0; // live ids; leading_ + order_.size() - live_ entries are dead
+};
+
+/// Walks an ElementSet's entries, the ids [0, leading) and then the order.
+/// CHECKED skips dead entries; without it the set must have none, and the
+/// walk reads the entries alone.
+template <typename Handle, bool CHECKED> class ElementIterator final : public Iterator<Handle> {
+public:
+  explicit ElementIterator(const ElementSet &set)
+      : set_(set), leading_(set.leading_), cur_(set.order_.data()), end_(set.order_.data() + set.order_.size()) {
+    assert((CHECKED || !set.hasDead()) && "an unchecked walk over dead entries");
+    skipDead();
+  }
+
+  // Each part rests on a live entry or at its end, so each entry is tested
+  // once.
+  bool hasNext() override { return at_ < leading_ || cur_ != end_; }
+
+  Handle next() override {
+    assert(hasNext() && "next() past the end");
+    const Handle h(at_ < leading_ ? at_++ : *cur_++);
+    skipDead();
+    return h;
+  }
+
+private:
+  void skipDead() {
+    if (!CHECKED)
+      return;
+    while (at_ < leading_ && !set_.contains(at_))
+      ++at_;
+    if (at_ < leading_)
+      return;
+    while (cur_ != end_ && !set_.contains(*cur_))
+      ++cur_;
+  }
+
+  const ElementSet &set_;
+  unsigned int at_ = 0;
+  const unsigned int leading_;
+  const unsigned int *cur_;
+  const unsigned int *end_;
+};
+
+template <typename Handle> Iterator<Handle> *ElementSet::iterate() const {
+  if (!hasDead())
+    return new ElementIterator<Handle, false>(*this);
+  return new ElementIterator<Handle, true>(*this);
+}
+
+} // namespace kvr
+
+#endif // KVR_HOST_ELEMENTSET_H
