@@ -132,7 +132,7 @@ void IdMarks::prepare(unsigned int lo, unsigned int hi, std::size_t added) {
     toDense(loWord, hiWord);
   if (dense_)
     widen(loWord, hiWord);
-  else if (capacityFor(n) > keys_.size())
+  else if (n > keys_.size() / 4 * 3)
     rehash(capacityFor(n));
   min_ = newMin;
   max_ = newMax;
@@ -146,6 +146,31 @@ void IdMarks::list(unsigned int id) {
   else
     insertKey(id, true);
   ++count_;
+}
+
+bool IdMarks::listIfAbsent(unsigned int id) {
+  if (dense_) {
+    const std::size_t at = (std::size_t(id) >> 6) - base_;
+    if (at < words_.size() / 2 && ((words_[2 * at + 1] >> (id & 63)) & 1u) != 0)
+      return false;
+    list(id);
+    return true;
+  }
+  const std::size_t s = slotOf(id);
+  if (keys_[s] == id)
+    return false;
+  // The free slot found is the one to fill unless the table must grow or
+  // the store change: an id within the bounds, a table with room, and a
+  // density still below one in 64 ids.
+  const std::size_t window = (std::size_t(max_) >> 6) - (min_ >> 6) + 1;
+  if (id < min_ || id > max_ || count_ + 1 > keys_.size() / 4 * 3 || (count_ + 1) / 4 > window) {
+    list(id);
+    return true;
+  }
+  keys_[s] = id;
+  liveSlots_[s >> 6] |= std::uint64_t(1) << (s & 63);
+  ++count_;
+  return true;
 }
 
 void IdMarks::listRun(unsigned int first, std::size_t count) {
@@ -235,15 +260,22 @@ std::size_t IdMarks::memoryUsage() const {
 // ==== ElementSet ===========================================================
 
 bool ElementSet::add(unsigned int id) {
-  if (contains(id))
-    return false;
-  if (marks_.listed(id))
-    compact();
+  if (!hasDead()) {
+    // Listed and live are the same: one lookup decides and marks.
+    if (!marks_.listIfAbsent(id))
+      return false;
+  } else {
+    if (contains(id))
+      return false;
+    if (marks_.listed(id))
+      compact();
+    marks_.list(id);
+  }
   order_.push_back(id);
-  marks_.list(id);
   ++live_;
   return true;
 }
+
 
 void ElementSet::addFresh(unsigned int first, std::size_t count) {
   marks_.listRun(first, count);
@@ -258,6 +290,8 @@ void ElementSet::addFresh(unsigned int first, std::size_t count) {
 }
 
 std::size_t ElementSet::addRun(unsigned int first, std::size_t count) {
+  if (count == 1)
+    return add(first) ? 1 : 0;
   // Without dead entries the listed ids are the live ones, so a run with no
   // member has none listed.
   if (!hasDead() && countIn(first, count) == 0) {

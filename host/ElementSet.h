@@ -59,6 +59,9 @@ public:
   bool listed(unsigned int id) const;
   /// Marks `id`, which must not be listed, listed and live.
   void list(unsigned int id);
+  /// Marks `id` listed and live unless it is listed already; true when it
+  /// was not. Precondition: no id is dead, so listed ids are live ones.
+  bool listIfAbsent(unsigned int id);
   /// Marks the ids [first, first + count), none of them listed, listed and
   /// live.
   void listRun(unsigned int first, std::size_t count);
@@ -129,10 +132,23 @@ public:
   /// Adds those of the ids [first, first + count) that are not there, in
   /// ascending order; returns how many it added.
   std::size_t addRun(unsigned int first, std::size_t count);
+  /// Makes room in the order for `count` more members, so that a batch of
+  /// additions grows it once.
+  void reserve(std::size_t count) { reserveMore(order_, count); }
   /// False when `id` was not there.
   bool remove(unsigned int id);
   /// The members among [first, first + count).
-  std::size_t countIn(unsigned int first, std::size_t count) const { return marks_.countLive(first, count); }
+  std::size_t countIn(unsigned int first, std::size_t count) const {
+    // A set of leading ids alone without dead ones (a root as read) holds
+    // exactly [0, leading).
+    if (order_.empty() && !hasDead()) {
+      const std::size_t to = std::min<std::size_t>(std::size_t(first) + count, leading_);
+      return first < to ? to - first : 0;
+    }
+    if (count == 1)
+      return contains(first) ? 1 : 0;
+    return marks_.countLive(first, count);
+  }
   /// Bytes held for the members, the order included.
   std::size_t memoryUsage() const;
   /// A new iterator over the members in insertion order. Borrows the set,

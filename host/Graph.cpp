@@ -414,6 +414,13 @@ void Graph::requireInHierarchy(Members set, const char *kind, const IdRun *runs,
 }
 
 std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) {
+  std::size_t total = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    total += runs[r].count;
+  // A graph with fewer members than the runs name cannot hold them all, so
+  // they will mostly be new here: its order grows once.
+  if ((this->*set)->size() < total)
+    (this->*set)->reserve(total);
   // As in addUpward: a graph that held every id already has ancestors that
   // hold them too.
   std::size_t addedHere = 0;
@@ -435,31 +442,24 @@ std::size_t Graph::addNodeRuns(const IdRun *runs, std::size_t n) {
 
 std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
   requireInHierarchy(&Graph::edges_, "edge", runs, n);
-  const Storage &s = storage();
-  eachId(runs, n, [&](unsigned int e) {
-    addUpward(&Graph::nodes_, s.ends[e].first.id);
-    addUpward(&Graph::nodes_, s.ends[e].second.id);
-    return true;
-  });
+  const std::vector<std::pair<node, node>> &ends = storage().ends;
+  // Scattered edges read their ends from all over the vector: the ends of
+  // the run a few runs ahead are fetched while this one is added.
+  constexpr std::size_t AHEAD = 8;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (r + AHEAD < n && runs[r + AHEAD].count != 0)
+      __builtin_prefetch(&ends[runs[r + AHEAD].first]);
+    for (unsigned int k = 0; k < runs[r].count; ++k) {
+      const std::pair<node, node> &p = ends[runs[r].first + k];
+      addUpward(&Graph::nodes_, p.first.id);
+      addUpward(&Graph::nodes_, p.second.id);
+    }
+  }
   return addRunsUpward(&Graph::edges_, runs, n);
 }
 
 std::size_t Graph::countNodes(const IdRun *runs, std::size_t n) const { return countIn(*nodes_, runs, n); }
 std::size_t Graph::countEdges(const IdRun *runs, std::size_t n) const { return countIn(*edges_, runs, n); }
-
-edge Graph::firstEdgeLeaving(const IdRun *runs, std::size_t n) const {
-  const Storage &s = storage();
-  edge leaving;
-  eachId(runs, n, [&](unsigned int e) {
-    assert(e < s.ends.size() && "not an edge of this hierarchy");
-    const std::pair<node, node> &ends = s.ends[e];
-    if (nodes_->contains(ends.first.id) && nodes_->contains(ends.second.id))
-      return true;
-    leaving = edge(e);
-    return false;
-  });
-  return leaving;
-}
 
 void Graph::dropNode(node n) {
   nodes_->remove(n.id);

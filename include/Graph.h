@@ -76,10 +76,6 @@ public:
   /// an id counted once for each run that names it.
   std::size_t countNodes(const IdRun *runs, std::size_t n) const;
   std::size_t countEdges(const IdRun *runs, std::size_t n) const;
-  /// The first edge of `runs[0, n)`, in run order, with an end that is not
-  /// a node of this graph; the invalid edge if none. Precondition: every id
-  /// is an edge of the hierarchy.
-  edge firstEdgeLeaving(const IdRun *runs, std::size_t n) const;
   /// Bytes this graph holds for its own node and edge memberships (not its
   /// subgraphs'); they follow the number of members, not the highest id.
   std::size_t membershipBytes() const;

@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 #include "FileReader.h"
 
+#include <memory>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -66,18 +67,24 @@ void FileReader::readSubGraph(std::uint32_t record) {
 
 namespace {
 
-// Node and edge forms of the host's bulk calls.
-std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
-  return g->countNodes(runs.data(), runs.size());
-}
-std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
-  return g->countEdges(runs.data(), runs.size());
-}
+// Node and edge forms of the host's calls.
+unsigned int countOf(const kvr::Graph *g, kvr::node) { return g->nodeCount(); }
+unsigned int countOf(const kvr::Graph *g, kvr::edge) { return g->edgeCount(); }
+kvr::Iterator<kvr::node> *iterate(const kvr::Graph *g, kvr::node) { return g->getNodeIterator(); }
+kvr::Iterator<kvr::edge> *iterate(const kvr::Graph *g, kvr::edge) { return g->getEdgeIterator(); }
 std::size_t addRuns(kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
   return g->addNodeRuns(runs.data(), runs.size());
 }
 std::size_t addRuns(kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
   return g->addEdgeRuns(runs.data(), runs.size());
+}
+
+/// The id of the member at position `k` of `g`'s iteration, which has more.
+template <typename Handle> std::uint32_t memberAt(const kvr::Graph *g, unsigned int k) {
+  std::unique_ptr<kvr::Iterator<Handle>> it(iterate(g, Handle()));
+  for (unsigned int i = 0; i < k; ++i)
+    it->next();
+  return it->next().id;
 }
 
 } // namespace
@@ -126,20 +133,30 @@ void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, const char
         if (bad(static_cast<std::uint32_t>(k)))
           fail(r, k, why);
   };
-  if (countIn(parent, Handle(), runs_) != total)
-    first([&](std::uint32_t k) { return !parent->isElement(Handle(k)); }, "is not in its parent, " + graphName(parent));
-  if constexpr (std::is_same<Handle, kvr::edge>::value) {
-    const kvr::edge leaving = sg->firstEdgeLeaving(runs_.data(), runs_.size());
-    if (leaving.isValid()) {
-      const std::pair<kvr::node, kvr::node> &ends = root_->getEdgeEnds(leaving);
-      const kvr::node outside = sg->isElement(ends.first) ? ends.second : ends.first;
-      first([&](std::uint32_t k) { return k == leaving.id; },
-            "ends at node " + std::to_string(outside.id) + ", which the subgraph's node ranges do not list");
-    }
+  // The host adds the members to the parent too where it lacks them, and
+  // a subgraph's node too where its edge's end is not listed; both are
+  // faults of the file, found by the counts. What a graph gains comes at the
+  // end of its order, in list order: its first gain is the first member at
+  // fault, and no member before it is.
+  const unsigned int parentBefore = countOf(parent, Handle());
+  const unsigned int nodesBefore = sg->nodeCount();
+  const std::size_t added = addRuns(sg, Handle(), runs_);
+  if (countOf(parent, Handle()) != parentBefore) {
+    const std::uint32_t stranger = memberAt<Handle>(parent, parentBefore);
+    first([&](std::uint32_t k) { return k == stranger; }, "is not in its parent, " + graphName(parent));
+  }
+  if (std::is_same<Handle, kvr::edge>::value && sg->nodeCount() != nodesBefore) {
+    const kvr::node outside(memberAt<kvr::node>(sg, nodesBefore));
+    first(
+        [&](std::uint32_t k) {
+          const std::pair<kvr::node, kvr::node> &ends = root_->getEdgeEnds(kvr::edge(k));
+          return ends.first == outside || ends.second == outside;
+        },
+        "ends at node " + std::to_string(outside.id) + ", which the subgraph's node ranges do not list");
   }
   // The subgraph is new and gets this list only, so a member that it had
   // already is one that the list names twice.
-  if (addRuns(sg, Handle(), runs_) != total) {
+  if (added != total) {
     std::unordered_set<std::uint32_t> seen;
     first([&](std::uint32_t k) { return !seen.insert(k).second; }, "is listed twice");
   }
