@@ -54,6 +54,17 @@ bool isProcLink(const std::string &link) {
   return fd.get() >= 0 && ::fstatfs(fd.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
+/// The descriptor of this process that the /proc link `link` stands for
+/// (/proc/self/fd/1, where /dev/stdout leads), or -1.
+int ownDescriptor(const std::string &link) {
+  std::string dir = directoryOf(link), base = baseName(link);
+  bool own = dir == "/proc/self/fd" || dir == "/proc/thread-self/fd" ||
+             dir == "/proc/" + std::to_string(::getpid()) + "/fd";
+  if (!own || base.empty() || base.size() > 9 || base.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoi(base);
+}
+
 /// Where the chain of links at `path` ends: the first name that is no link
 /// (or does not exist), or a /proc link, which `throughProc` then tells.
 std::string followLinks(const std::string &path, bool &throughProc) {
@@ -183,6 +194,8 @@ OutputFile::OutputFile(const std::string &path) : path_(path) {
 void OutputFile::openTarget() {
   bool throughProc = false;
   std::string end = followLinks(path_, throughProc);
+  if (throughProc)
+    requireOpenAtStart(ownDescriptor(end));
   struct stat st;
   bool exists = ::stat(end.c_str(), &st) == 0;
   if (!exists && errno != ENOENT)

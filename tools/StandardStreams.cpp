@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace kvrbtool {
@@ -29,15 +30,20 @@ void guardStandardDescriptors() {
   }
 }
 
+void requireOpenAtStart(int fd) {
+  static const char *const WHAT[] = {"cannot read standard input", "cannot write to standard output",
+                                     "cannot write to standard error"};
+  if (fd >= 0 && fd < 3 && closedAtStart[fd])
+    throw Failure(std::string(WHAT[fd]) + ": it is closed");
+}
+
 int standardInput() {
-  if (closedAtStart[STDIN_FILENO])
-    throw Failure("cannot read standard input: it is closed");
+  requireOpenAtStart(STDIN_FILENO);
   return STDIN_FILENO;
 }
 
 int standardOutput() {
-  if (closedAtStart[STDOUT_FILENO])
-    throw Failure("cannot write to standard output: it is closed");
+  requireOpenAtStart(STDOUT_FILENO);
   return STDOUT_FILENO;
 }
 

@@ -15,6 +15,10 @@ namespace kvrbtool {
 /// Call first thing in main.
 void guardStandardDescriptors();
 
+/// Throws Failure when descriptor `fd` (0, 1 or 2) was closed at startup;
+/// /dev/stdout and the like must not find the /dev/null put in its place.
+void requireOpenAtStart(int fd);
+
 /// STDIN_FILENO; throws Failure when standard input was closed at startup.
 int standardInput();
 /// STDOUT_FILENO; throws Failure when standard output was closed at startup.

@@ -236,6 +236,8 @@ TEST_F(Cli, ClosedOrUnwritableStandardStreamsAreFailures) {
   } cases[] = {
       {"convert to a closed one", {"convert", SAMPLE, "-", "--to", "kvrb"}, closeFd(1),
        "cannot write to standard output: it is closed"},
+      {"/dev/stdout when it is closed", {"convert", SAMPLE, "/dev/stdout", "--to", "kvrb"}, closeFd(1),
+       "cannot write to standard output: it is closed"},
       {"info to a closed one", {"info", SAMPLE}, closeFd(1), "cannot write to standard output: it is closed"},
       {"one open for reading", {"convert", SAMPLE, "-", "--to", "graphml"}, readOnlyStdout,
        "cannot write to standard output: Bad file descriptor"},
