@@ -5,7 +5,8 @@
 // before the next case is made.
 //
 // Benchmark names: export/<case>/<scale>/<sink>, read/<case>/<scale>,
-// host/<walk>/<scale>, peer/gt_save/P/<scale>, container/<state>/<operation>.
+// host/<walk>/<scale>, peer/gt_save/P/<scale>, container/<state>/<operation>,
+// graphml/<read|write>.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_BENCH_BENCHMARKS_H
@@ -32,6 +33,8 @@ void registerHostWalks(const Scale &s);
 /// graph-tool's .gt save of case P at scale `s`.
 void registerPeer(const Scale &s);
 void registerContainer();
+/// The GraphML case, when bench/run.sh names its file (KVRB_GRAPHML_CASE).
+void registerGraphML();
 
 } // namespace kvrbbench
 

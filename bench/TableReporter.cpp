@@ -36,6 +36,7 @@ const Column COLUMNS[] = {
     {"bytes", "bytes", "%12.0f"},          {"x_floor", "x_floor", "%8.2f"},
     {"floor_MBps", "floor MB/s", "%11.1f"}, {"mem_B_per_elem", "mem B/elem", "%11.2f"},
     {"mem_vs_limit", "mem/limit", "%10.3f"}, {"ns_per_elem", "ns/elem|op", "%11.2f"},
+    {"x_igraph", "x igraph", "%9.2f"},
 };
 
 } // namespace
@@ -153,6 +154,9 @@ void TableReporter::printTargets() const {
       break;
     }
   }
+  for (const char *op : {"graphml/read", "graphml/write"})
+    if (counter(op, "x_igraph", v))
+      line(std::string(op) + " x igraph's speed", v, ">=", 3.0, v >= 3.0);
   for (const char *c : {"T", "P"})
     for (const char *sink : {"mem", "shm"}) {
       double small = 0, large = 0;

@@ -49,6 +49,7 @@ void registerAll() {
     }
   }
   registerContainer();
+  registerGraphML();
 }
 
 } // namespace

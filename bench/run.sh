@@ -7,7 +7,10 @@
 #   --repetitions N  every benchmark N times, the table shows the medians
 #                    (default 3; 1 with --quick)
 # BUILD_DIR names the build directory (default: build-bench in the
-# repository). The whole run, every counter included, is also written as
+# repository). Without --quick the GraphML case runs too: /usr/bin/python3
+# with python3-igraph makes its file once (bench/graphml_igraph.py, kept in
+# KVRB_BENCH_DIR) and times igraph on it, and kvrb_bench times our reading and
+# writing of the same file beside igraph's (skipped without igraph). The whole run, every counter included, is also written as
 # JSON to $BUILD_DIR/bench-results.json. KVRB_BENCH_DIR names the directory
 # of the file sink (default /dev/shm).
 set -euo pipefail
@@ -38,5 +41,24 @@ if [ "$quick" -eq 1 ]; then
 fi
 if [ "$reps" -gt 1 ]; then
   args+=(--benchmark_repetitions="$reps" --benchmark_display_aggregates_only=true)
+fi
+if [ "$quick" -eq 0 ]; then
+  # In the sink directory (tmpfs by default), so that both igraph's writing
+  # and ours measure the writer, not the disk.
+  graphml_case="${KVRB_BENCH_DIR:-/dev/shm}/kvrb-bench-graphml-case.graphml"
+  py=/usr/bin/python3
+  if [ ! -s "$graphml_case" ]; then
+    echo "making the GraphML case with python3-igraph ..." >&2
+    "$py" "$root/bench/graphml_igraph.py" make "$graphml_case.part" && mv "$graphml_case.part" "$graphml_case" || true
+  fi
+  if [ -s "$graphml_case" ] && times="$("$py" "$root/bench/graphml_igraph.py" time "$graphml_case")"; then
+    echo "igraph on the GraphML case: $times" >&2
+    export KVRB_GRAPHML_CASE="$graphml_case"
+    KVRB_IGRAPH_READ_S="$("$py" -c 'import json,sys; print(json.loads(sys.argv[1])["read_s"])' "$times")"
+    KVRB_IGRAPH_WRITE_S="$("$py" -c 'import json,sys; print(json.loads(sys.argv[1])["write_s"])' "$times")"
+    export KVRB_IGRAPH_READ_S KVRB_IGRAPH_WRITE_S
+  else
+    echo "no GraphML case: /usr/bin/python3 lacks python3-igraph" >&2
+  fi
 fi
 "$build/bench/kvrb_bench" "${args[@]}" "${extra[@]}"

@@ -25,7 +25,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,11 @@ private:
   // there, all different); edges take theirs from it whenever they have one.
   const kvr::StringProperty *ids_ = nullptr;
   bool nodeIdsFromProperty_ = false;
+  std::string idText_; // every node's id, escaped, in position order
+  struct IdSpan {
+    std::size_t start = 0, length = 0;
+  };
+  std::vector<IdSpan> idSpans_; // by host node id: its id in idText_
   std::string edgeDefault_ = "directed";
   bool fromGraphML_ = false;
   const kvr::StringVectorProperty *ports_ = nullptr;
@@ -200,19 +206,52 @@ bool Writer::nestable() {
   return std::all_of(held.begin() + 1, held.end(), [](bool h) { return h; });
 }
 
-void Writer::chooseIds() {
-  ids_ = dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(names::ID_PROPERTY));
-  if (ids_ != nullptr) {
-    std::unordered_set<std::string> seen;
-    seen.reserve(index_.nodes().size());
-    nodeIdsFromProperty_ = true;
-    for (node n : index_.nodes()) {
-      const std::string &id = ids_->getNodeValue(n);
-      if (id.empty() || !seen.insert(id).second) {
-        nodeIdsFromProperty_ = false;
+/// Whether every node has an id of its own. An open-addressing table of
+/// positions, twice the nodes in size, rounded up to a power of two: no
+/// allocation per node.
+bool distinctIds(const kvr::StringProperty &ids, const std::vector<node> &nodes) {
+  std::size_t size = 1;
+  while (size < 2 * nodes.size())
+    size <<= 1;
+  std::vector<unsigned int> table(size, NONE);
+  std::hash<std::string_view> hash;
+  for (std::size_t pos = 0; pos < nodes.size(); ++pos) {
+    const std::string &id = ids.getNodeValue(nodes[pos]);
+    if (id.empty())
+      return false;
+    for (std::size_t slot = hash(id) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      if (table[slot] == NONE) {
+        table[slot] = static_cast<unsigned int>(pos);
         break;
       }
+      if (ids.getNodeValue(nodes[table[slot]]) == id)
+        return false;
     }
+  }
+  return true;
+}
+
+void Writer::chooseIds() {
+  ids_ = dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(names::ID_PROPERTY));
+  if (ids_ != nullptr)
+    nodeIdsFromProperty_ = distinctIds(*ids_, index_.nodes());
+  // Every node id once, escaped: edges name two each, found by host id
+  // with one lookup.
+  const std::vector<node> &nodes = index_.nodes();
+  unsigned int maxId = 0;
+  for (node n : nodes)
+    maxId = std::max(maxId, n.id);
+  idSpans_.assign(nodes.empty() ? 0 : std::size_t(maxId) + 1, IdSpan{});
+  for (std::size_t pos = 0; pos < nodes.size(); ++pos) {
+    const std::size_t start = idText_.size();
+    if (nodeIdsFromProperty_) {
+      const std::string &id = ids_->getNodeValue(nodes[pos]);
+      appendEscaped(idText_, id, Escape::Attribute, [&id] { return "the node id '" + id + "'"; });
+    } else {
+      idText_ += 'n';
+      idText_ += std::to_string(pos);
+    }
+    idSpans_[nodes[pos].id] = {start, idText_.size() - start};
   }
   std::string dir;
   // Written always: readers differ on what a missing edgedefault means.
@@ -237,13 +276,9 @@ std::string Writer::nodeIdText(node n) const {
 }
 
 void Writer::nodeId(node n) {
-  if (nodeIdsFromProperty_) {
-    const std::string &id = ids_->getNodeValue(n);
-    out_.text(id, [&id] { return "the node id '" + id + "'"; });
-    return;
-  }
-  out_.raw("n");
-  out_.integer(index_.nodeIndex(n));
+  assert(n.id < idSpans_.size() && "edges join nodes of the root");
+  const IdSpan &span = idSpans_[n.id];
+  out_.raw(std::string_view(idText_.data() + span.start, span.length));
 }
 
 void Writer::writeExtra(const std::string &text, const char *what) {
@@ -654,7 +689,7 @@ void Writer::run() {
 
   writeHeader();
   writeKeys();
-  if (nested_)
+  if (nested_ && !subgraphs_.empty())
     writeNested();
   else
     writeFlat();

@@ -70,11 +70,17 @@ struct Spell {
       out.number(v[i]);
     }
   }
+  /// graph-tool's vector_string: ", " inside an item is written ",\ ".
   void operator()(XmlOut &out, const std::vector<std::string> &v, const WhatFn &what) const {
     for (std::size_t i = 0; i < v.size(); ++i) {
       if (i > 0)
         out.raw(", ");
-      out.text(v[i], what);
+      std::string_view item = v[i];
+      for (std::size_t at; (at = item.find(", ")) != std::string_view::npos; item.remove_prefix(at + 2)) {
+        out.text(item.substr(0, at), what);
+        out.raw(",\\ ");
+      }
+      out.text(item, what);
     }
   }
 };
@@ -274,6 +280,8 @@ std::string graphMLAttributeType(AttributeKind kind, std::string &kvrbType) {
   case AttributeKind::Double:
     return "double";
   case AttributeKind::Float:
+    // Our reader reads GraphML's float as a double; kvrb:type keeps it a float.
+    kvrbType = attributeKindName(kind);
     return "float";
   case AttributeKind::String:
     return "string";
@@ -490,7 +498,11 @@ void Planner::readDerived() {
   }
 }
 
-void Planner::fromMetadata(const std::string &id, const DataSet &m) {
+void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
+  // A key id the source used for two domains has two entries, "d0" and
+  // "d0@edge", both with the id "d0".
+  std::string id = entryName;
+  getField(m, "id", id);
   std::string forText, attrName, attrType;
   bool hasFor = getField(m, "for", forText);
   bool hasName = getField(m, "attr.name", attrName);

@@ -3,6 +3,7 @@
 
 #include "kvrb/GraphML.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -58,9 +59,8 @@ std::size_t utf8Sequence(const unsigned char *p, std::size_t n, std::uint32_t &c
   return len;
 }
 
-} // namespace
-
-void appendEscaped(std::string &out, std::string_view s, Escape mode, const WhatFn &what) {
+/// Appends through `append(const char *, std::size_t)`.
+template <typename Append> void escape(Append append, std::string_view s, Escape mode, const WhatFn &what) {
   const auto *p = reinterpret_cast<const unsigned char *>(s.data());
   const std::size_t n = s.size();
   std::size_t run = 0; // start of the bytes not yet copied
@@ -82,78 +82,108 @@ void appendEscaped(std::string &out, std::string_view s, Escape mode, const What
     }
     if (c == 3)
       refuseChar(what, p[i]);
-    out.append(s.data() + run, i - run);
+    append(s.data() + run, i - run);
+    std::string_view ref;
     switch (p[i]) {
     case '<':
-      out += "&lt;";
+      ref = "&lt;";
       break;
     case '>':
-      out += "&gt;";
+      ref = "&gt;";
       break;
     case '&':
-      out += "&amp;";
+      ref = "&amp;";
       break;
     case '"':
-      out += "&quot;";
+      ref = "&quot;";
       break;
     case '\t':
-      out += "&#9;";
+      ref = "&#9;";
       break;
     case '\n':
-      out += "&#10;";
+      ref = "&#10;";
       break;
     default:
-      out += "&#13;";
+      ref = "&#13;";
       break;
     }
+    append(ref.data(), ref.size());
     run = ++i;
   }
-  out.append(s.data() + run, n - run);
+  append(s.data() + run, n - run);
+}
+
+/// The shortest form of `v` into `buf` (32 bytes); returns its end.
+char *doubleText(char *buf, double v) {
+  if (std::isnan(v))
+    return std::copy_n("NaN", 3, buf);
+  if (std::isinf(v))
+    return v < 0 ? std::copy_n("-INF", 4, buf) : std::copy_n("INF", 3, buf);
+  // 24 bytes hold the longest shortest form, e.g. -2.2250738585072014e-308.
+  std::to_chars_result r = std::to_chars(buf, buf + 32, v);
+  assert(r.ec == std::errc() && "32 bytes hold any double");
+  return r.ptr;
+}
+
+} // namespace
+
+void appendEscaped(std::string &out, std::string_view s, Escape mode, const WhatFn &what) {
+  escape([&out](const char *p, std::size_t n) { out.append(p, n); }, s, mode, what);
 }
 
 void appendDouble(std::string &out, double v) {
-  if (std::isnan(v)) {
-    out += "NaN";
-    return;
-  }
-  if (std::isinf(v)) {
-    out += v < 0 ? "-INF" : "INF";
-    return;
-  }
-  // 24 bytes hold the longest shortest form, e.g. -2.2250738585072014e-308.
   char buf[32];
-  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  assert(r.ec == std::errc() && "32 bytes hold any double");
-  out.append(buf, r.ptr);
+  out.append(buf, doubleText(buf, v));
 }
 
-XmlOut::XmlOut(std::ostream &os) : os_(os) { buf_.reserve(FLUSH_AT + FLUSH_AT / 4); }
+XmlOut::XmlOut(std::ostream &os) : os_(os), buf_(new char[CAPACITY]) {}
+
+void XmlOut::put(std::string_view s, Escape mode, const WhatFn &what) {
+  escape([this](const char *p, std::size_t n) { raw(std::string_view(p, n)); }, s, mode, what);
+}
+
+void XmlOut::rawLong(std::string_view s) {
+  drain();
+  if (s.size() <= CAPACITY) {
+    std::memcpy(buf_.get(), s.data(), s.size());
+    used_ = s.size();
+    return;
+  }
+  os_.write(s.data(), static_cast<std::streamsize>(s.size()));
+  if (!os_)
+    throw GraphMLError("the document could not be written");
+}
 
 void XmlOut::attribute(std::string_view name, std::string_view value, const WhatFn &what) {
-  buf_ += ' ';
-  buf_.append(name);
-  buf_ += "=\"";
-  appendEscaped(buf_, value, Escape::Attribute, what);
-  buf_ += '"';
+  raw(" ");
+  raw(name);
+  raw("=\"");
+  put(value, Escape::Attribute, what);
+  raw("\"");
 }
 
 void XmlOut::integer(std::int64_t v) {
   char buf[24];
   std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
   assert(r.ec == std::errc() && "24 bytes hold any 64-bit integer");
-  buf_.append(buf, r.ptr);
+  raw(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+void XmlOut::number(double v) {
+  char buf[32];
+  raw(std::string_view(buf, static_cast<std::size_t>(doubleText(buf, v) - buf)));
 }
 
 void XmlOut::indent(std::size_t depth) {
-  buf_ += '\n';
-  buf_.append(2 * depth, ' ');
-  if (buf_.size() >= FLUSH_AT)
-    drain();
+  // A line break and MAX_INDENT levels of two spaces.
+  static const std::string LINE = "\n" + std::string(2 * MAX_INDENT, ' ');
+  raw(std::string_view(LINE).substr(0, 1 + 2 * std::min(depth, MAX_INDENT)));
+  maybeDrain();
 }
 
 void XmlOut::drain() {
-  os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-  buf_.clear();
+  os_.write(buf_.get(), static_cast<std::streamsize>(used_));
+  used_ = 0;
   if (!os_)
     throw GraphMLError("the document could not be written");
 }

@@ -11,6 +11,8 @@
 #define KVRB_GRAPHML_XMLOUT_H
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -60,9 +62,10 @@ public:
 
   /// Markup written as it is.
   void raw(std::string_view s) {
-    buf_.append(s);
-    if (buf_.size() >= FLUSH_AT)
-      drain();
+    if (s.size() > CAPACITY - used_)
+      return rawLong(s);
+    std::memcpy(buf_.get() + used_, s.data(), s.size());
+    used_ += s.size();
   }
   void text(std::string_view s, const WhatFn &what) { put(s, Escape::Text, what); }
   /// Kept markup, written as it is once checked.
@@ -70,27 +73,36 @@ public:
   /// ` name="value"`, the value escaped.
   void attribute(std::string_view name, std::string_view value, const WhatFn &what);
   void integer(std::int64_t v);
-  void number(double v) { appendDouble(buf_, v); }
-  /// Line break and `depth` levels of indentation.
+  void number(double v);
+  /// Line break and `depth` levels of indentation, up to MAX_INDENT: past
+  /// that a deep nesting stays linear in size.
   void indent(std::size_t depth);
+  /// Drains the buffer when full; every element written calls it.
+  void maybeDrain() {
+    if (used_ >= FLUSH_AT)
+      drain();
+  }
 
   /// Writes what is buffered; throws GraphMLError when the stream fails.
   void flush();
 
+  static constexpr std::size_t MAX_INDENT = 16;
+
 private:
-  void put(std::string_view s, Escape mode, const WhatFn &what) {
-    appendEscaped(buf_, s, mode, what);
-    if (buf_.size() >= FLUSH_AT)
-      drain();
-  }
+  void put(std::string_view s, Escape mode, const WhatFn &what);
+  void rawLong(std::string_view s);
   void drain();
 
   /// About 64 KiB per write: large enough that the stream costs little per
-  /// byte, small enough to stay in cache.
+  /// byte, small enough to stay in cache. The slack past it takes what one
+  /// element writes before the next maybeDrain (longer pieces go through
+  /// rawLong).
   static constexpr std::size_t FLUSH_AT = 1 << 16;
+  static constexpr std::size_t CAPACITY = 2 * FLUSH_AT;
 
   std::ostream &os_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_; // CAPACITY bytes
+  std::size_t used_ = 0;        // <= CAPACITY
 };
 
 } // namespace kvrb
