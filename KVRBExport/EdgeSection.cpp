@@ -24,9 +24,11 @@ void KVRBExport::getNodes(unsigned int *ids, std::size_t n) const { nodeIndex->g
 void KVRBExport::getEdges(unsigned int *ids, std::size_t n) const { edgeIndex->getIds(ids, n); }
 
 void KVRBExport::renumberNodes() {
+  node batch[RecordBatch::CAPACITY];
   std::unique_ptr<Iterator<node>> nodes(graph->getNodeIterator());
-  while (nodes->hasNext())
-    nodeIndex->add(nodes->next());
+  while (const std::size_t n = nodes->nextBatch(batch, RecordBatch::CAPACITY))
+    for (std::size_t k = 0; k < n; ++k)
+      nodeIndex->add(batch[k]);
 }
 
 void KVRBExport::writeEdges(std::ostream &os) {
@@ -36,22 +38,26 @@ void KVRBExport::writeEdges(std::ostream &os) {
   // an unchanged graph yields its edges in one order. Nothing reads an
   // edge's index before this section ends.
   //
-  // A batch first takes the ends' host ids and has them all turned into
-  // file indexes once it is full. The ends are scattered over the node
-  // index, so most lookups miss the cache; one after another in a tight
-  // loop, the 2000 reads of a batch overlap instead of each waiting behind
-  // the iterator calls around it.
+  // The edges come a batch at a time, the batch of a full record batch,
+  // with their ends; the ends' host ids are turned into file indexes
+  // together once the record batch is full. The ends are scattered over
+  // the node index, so most lookups miss the cache; one after another in a
+  // tight loop, the 2000 reads of a batch overlap instead of each waiting
+  // behind the calls around it.
   RecordBatch vEdges(os);
   auto fileIndex = [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); };
   FileIndexes<edge> &numbering = *edgeIndex;
+  edge batch[RecordBatch::CAPACITY];
+  std::pair<node, node> ends[RecordBatch::CAPACITY];
   std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
-  while (edges->hasNext()) {
-    const edge e = edges->next();
-    numbering.add(e);
-    const std::pair<node, node> &ends = graph->getEdgeEnds(e);
-    if (vEdges.stage(ends.first.id, ends.second.id)) {
-      vEdges.transform(fileIndex);
-      vEdges.flush();
+  while (const std::size_t n = edges->nextBatch(batch, RecordBatch::CAPACITY)) {
+    graph->getEdgeEnds(batch, n, ends);
+    for (std::size_t k = 0; k < n; ++k) {
+      numbering.add(batch[k]);
+      if (vEdges.stage(ends[k].first.id, ends[k].second.id)) {
+        vEdges.transform(fileIndex);
+        vEdges.flush();
+      }
     }
   }
   vEdges.transform(fileIndex);

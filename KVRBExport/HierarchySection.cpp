@@ -65,11 +65,11 @@ bool writeRanges(std::ostream &os, std::unique_ptr<Iterator<ELEMENT>> members,
   std::uint32_t first = 0, last = 0;
   // The members' ids are turned into file indexes a batch at a time: the
   // lookups of a batch then run in one tight loop.
+  ELEMENT batch[RecordBatch::CAPACITY];
   std::uint32_t ids[RecordBatch::CAPACITY];
-  while (members->hasNext()) {
-    std::size_t n = 0;
-    while (n < RecordBatch::CAPACITY && members->hasNext())
-      ids[n++] = members->next().id;
+  while (const std::size_t n = members->nextBatch(batch, RecordBatch::CAPACITY)) {
+    for (std::size_t k = 0; k < n; ++k)
+      ids[k] = batch[k].id;
     fileIndex(ids, n);
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint32_t current = ids[k];

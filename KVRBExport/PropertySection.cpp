@@ -141,36 +141,36 @@ template <typename T, typename Records, typename IndexOf>
 bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elements, Records &records,
                        IndexOf indexOf) {
   writeLE32(os, count);
-  // A record is staged with the element's host id in its index field; the
-  // ids of a whole batch are turned into file indexes together just before
-  // it goes out, which costs far less than one lookup per record.
+  // The elements come a batch at a time, as many as a batch of records
+  // holds. A record is staged with the element's host id in its index
+  // field; the ids of the batch are turned into file indexes together just
+  // before it goes out, which costs far less than one lookup per record.
+  T batch[BATCH_RECORDS];
   unsigned int ids[BATCH_RECORDS];
-  unsigned int held = 0; // records of the batch
-  auto flush = [&] {
-    indexOf(ids, held);
-    for (unsigned int k = 0; k < held; ++k)
-      records.setIndex(k, ids[k]);
-    records.flush(os, held);
-    held = 0;
-    return !os.fail();
-  };
   unsigned int staged = 0; // records of the whole part
-  while (elements.hasNext()) {
+  while (const std::size_t n = elements.nextBatch(batch, BATCH_RECORDS)) {
     // The count already stands in the file: a record beyond it, or too few
     // records, would make a reader take the rest of the file apart wrongly.
-    if (staged == count)
+    if (n > count - staged)
       return false;
-    const T e = elements.next();
-    ids[held] = e.id;
-    if (!records.stage(held, e))
+    for (unsigned int k = 0; k < n; ++k) {
+      ids[k] = batch[k].id;
+      if (!records.stage(k, batch[k]))
+        return false;
+    }
+    staged += static_cast<unsigned int>(n);
+    // A batch that is not full is the last: too few records keep it out of
+    // the file, as they would any record after the count.
+    if (n < BATCH_RECORDS && staged != count)
       return false;
-    ++staged;
-    if (++held == BATCH_RECORDS && !flush())
+    indexOf(ids, n);
+    for (unsigned int k = 0; k < n; ++k)
+      records.setIndex(k, ids[k]);
+    records.flush(os, static_cast<unsigned int>(n));
+    if (os.fail())
       return false;
   }
-  if (staged != count)
-    return false;
-  return flush();
+  return staged == count && !os.fail();
 }
 
 /// The same with values that `writeValue(stream, e)` writes.

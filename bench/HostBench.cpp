@@ -3,7 +3,9 @@
 // The walks that an export makes, one at a time, on case H: the root's node
 // and edge iterators (with the edge ends), the members of every subgraph,
 // the non-default values of a property, and the host's value writers into an
-// 8000-byte block reused like the export's staging block. Counter:
+// 8000-byte block reused like the export's staging block. The walks named
+// *_batch take the elements 1000 at a time with nextBatch (and the ends of
+// each batch of edges with one call), as the export does. Counter:
 // ns_per_elem, per element walked.
 //
 //===----------------------------------------------------------------------===//
@@ -53,7 +55,39 @@ template <typename T> std::uint64_t drain(kvr::Iterator<T> *raw) {
   return n;
 }
 
+constexpr std::size_t BATCH = 1000;
+
+template <typename T> std::uint64_t drainBatches(kvr::Iterator<T> *raw) {
+  std::unique_ptr<kvr::Iterator<T>> it(raw);
+  T batch[BATCH];
+  std::uint64_t n = 0;
+  while (const std::size_t got = it->nextBatch(batch, BATCH)) {
+    benchmark::DoNotOptimize(batch);
+    n += got;
+  }
+  return n;
+}
+
 std::uint64_t rootNodes(kvr::Graph &g) { return drain(g.getNodeIterator()); }
+
+std::uint64_t rootNodesBatch(kvr::Graph &g) { return drainBatches(g.getNodeIterator()); }
+
+std::uint64_t rootEdgesWithEndsBatch(kvr::Graph &g) {
+  std::unique_ptr<kvr::Iterator<kvr::edge>> it(g.getEdgeIterator());
+  kvr::edge batch[BATCH];
+  std::pair<kvr::node, kvr::node> ends[BATCH];
+  std::uint64_t n = 0;
+  while (const std::size_t got = it->nextBatch(batch, BATCH)) {
+    g.getEdgeEnds(batch, got, ends);
+    benchmark::DoNotOptimize(ends);
+    n += got;
+  }
+  return n;
+}
+
+std::uint64_t nonDefaultEdgesBatch(kvr::Graph &g) {
+  return drainBatches(g.getLocalProperty("weight")->getNonDefaultValuatedEdges(nullptr));
+}
 
 std::uint64_t rootEdgesWithEnds(kvr::Graph &g) {
   std::unique_ptr<kvr::Iterator<kvr::edge>> it(g.getEdgeIterator());
@@ -136,6 +170,9 @@ void registerHostWalks(const Scale &s) {
       {"root_edges_ends", rootEdgesWithEnds},
       {"subgraph_members", subGraphMembers},
       {"nondefault_edges", nonDefaultEdges},
+      {"root_nodes_batch", rootNodesBatch},
+      {"root_edges_ends_batch", rootEdgesWithEndsBatch},
+      {"nondefault_edges_batch", nonDefaultEdgesBatch},
       {"write_edge_double", [](kvr::Graph &g) { return writeValues<kvr::edge>(g, "weight"); }},
       {"write_edge_int", [](kvr::Graph &g) { return writeValues<kvr::edge>(g, "rank"); }},
       {"write_node_label", [](kvr::Graph &g) { return writeValues<kvr::node>(g, "label"); }},

@@ -188,6 +188,20 @@ public:
     return h;
   }
 
+  std::size_t nextBatch(Handle *out, std::size_t max) override {
+    std::size_t n = 0;
+    for (; n < max && at_ < leading_; ++at_)
+      if (!CHECKED || set_.contains(at_))
+        out[n++] = Handle(at_);
+    for (; n < max && cur_ != end_; ++cur_)
+      if (!CHECKED || set_.contains(*cur_))
+        out[n++] = Handle(*cur_);
+    // The loops stop on the entry after the last one taken, which may be
+    // dead.
+    skipDead();
+    return n;
+  }
+
 private:
   void skipDead() {
     if (!CHECKED)

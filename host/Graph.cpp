@@ -523,6 +523,14 @@ const std::pair<node, node> &Graph::getEdgeEnds(edge e) const {
   return storage().ends[e.id];
 }
 
+void Graph::getEdgeEnds(const edge *edges, std::size_t n, std::pair<node, node> *ends) const {
+  const std::vector<std::pair<node, node>> &all = storage().ends;
+  for (std::size_t k = 0; k < n; ++k) {
+    assert(edges[k].id < all.size() && "not an edge of this hierarchy");
+    ends[k] = all[edges[k].id];
+  }
+}
+
 // ---- Hierarchy -------------------------------------------------------------
 
 Graph *Graph::addSubGraph() {

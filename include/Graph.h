@@ -101,6 +101,9 @@ public:
   Iterator<edge> *getEdgeIterator() const;
   /// (source, target). Precondition: `e` is an edge of the hierarchy.
   const std::pair<node, node> &getEdgeEnds(edge e) const;
+  /// ends[k] = getEdgeEnds(edges[k]) for every k < n, with one call for a
+  /// whole batch. The same precondition for every edge.
+  void getEdgeEnds(const edge *edges, std::size_t n, std::pair<node, node> *ends) const;
   node source(edge e) const { return getEdgeEnds(e).first; }
   node target(edge e) const { return getEdgeEnds(e).second; }
 

@@ -62,9 +62,11 @@ public:
   typedef typename NodeType::RealType NodeValue;
   typedef typename EdgeType::RealType EdgeValue;
 
-  // Typed access for the host's own users.
-  const NodeValue &getNodeValue(node n) const;
-  const EdgeValue &getEdgeValue(edge e) const;
+  // Typed access for the host's own users. Inline (declared so before the
+  // instantiations below are declared extern, which would otherwise keep
+  // every caller outside the host library calling them one by one).
+  inline const NodeValue &getNodeValue(node n) const;
+  inline const EdgeValue &getEdgeValue(edge e) const;
   /// Precondition: the element belongs to the property's graph (otherwise
   /// std::invalid_argument is thrown).
   void setNodeValue(node n, const NodeValue &v);

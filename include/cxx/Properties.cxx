@@ -98,6 +98,12 @@ public:
     advance();
     return h;
   }
+  std::size_t nextBatch(H *out, std::size_t max) override {
+    std::size_t n = 0;
+    for (; n < max && next_ != INVALID_ID; advance())
+      out[n++] = H(next_);
+    return n;
+  }
 
 private:
   /// Moves next_ to the next marked id (of g_, when there is one), or to
@@ -199,8 +205,6 @@ TypedProperty<NT, ET>::TypedProperty(Graph *g, std::string name)
   assert(g != nullptr && "a property is defined on a graph");
 }
 
-// Inline, like ValueStore::get: a writer that reads the values of a whole
-// property one by one gets them without a call each.
 template <typename NT, typename ET>
 inline const typename TypedProperty<NT, ET>::NodeValue &TypedProperty<NT, ET>::getNodeValue(node n) const {
   return nodeValues_.get(n.id);

@@ -1,5 +1,6 @@
 //===- graph_test.cpp - the graph hierarchy of kavro-core ------------------===//
 #include "Graph.h"
+#include "IteratorWalk.h"
 #include "Properties.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,19 @@ using namespace kvr;
 
 namespace {
 
-/// The ids an iterator yields; takes the iterator over.
+/// The ids an iterator yields, walked by single steps and batches in
+/// turn; takes the iterator over.
 template <typename T> std::vector<unsigned int> ids(Iterator<T> *it) {
-  std::unique_ptr<Iterator<T>> owned(it);
   std::vector<unsigned int> out;
-  while (owned->hasNext())
-    out.push_back(owned->next().id);
+  for (T x : kvrbtest::walkMixed(it))
+    out.push_back(x.id);
   return out;
 }
 
 std::vector<unsigned int> nodeIds(const Graph *g) { return ids(g->getNodeIterator()); }
 std::vector<unsigned int> edgeIds(const Graph *g) { return ids(g->getEdgeIterator()); }
 
-std::vector<Graph *> children(const Graph *g) {
-  std::unique_ptr<Iterator<Graph *>> it(g->getChildGraphs());
-  std::vector<Graph *> out;
-  while (it->hasNext())
-    out.push_back(it->next());
-  return out;
-}
+std::vector<Graph *> children(const Graph *g) { return kvrbtest::walkMixed(g->getChildGraphs()); }
 
 /// A small deterministic generator, so the op sequences are reproducible.
 struct Lcg {
@@ -238,6 +233,14 @@ TEST(GraphElements, BulkAdditionsMixedWithDeletionsMatchAListModel) {
   }
   for (unsigned int e : inRoot.edges)
     EXPECT_EQ(ends[e], g->getEdgeEnds(edge(e)));
+  // The batch form gives the same ends.
+  std::vector<edge> live;
+  for (unsigned int e : inRoot.edges)
+    live.push_back(edge(e));
+  std::vector<std::pair<node, node>> batch(live.size());
+  g->getEdgeEnds(live.data(), live.size(), batch.data());
+  for (std::size_t k = 0; k < live.size(); ++k)
+    EXPECT_EQ(ends[live[k].id], batch[k]);
 }
 
 // Runs and single additions of ids spread over a large range, with

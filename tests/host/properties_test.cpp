@@ -2,6 +2,7 @@
 #include "Graph.h"
 #include "Properties.h"
 
+#include "IteratorWalk.h"
 #include "TestStreams.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,8 @@ void *operator new(std::size_t n) {
 
 namespace {
 
-template <typename T> std::vector<T> drain(Iterator<T> *raw) {
-  std::unique_ptr<Iterator<T>> it(raw);
-  std::vector<T> out;
-  while (it->hasNext())
-    out.push_back(it->next());
-  return out;
-}
+/// Walked by single steps and batches in turn.
+template <typename T> std::vector<T> drain(Iterator<T> *raw) { return kvrbtest::walkMixed(raw); }
 
 /// A root with 200 nodes, a chain of edges between them, and a subgraph
 /// holding the even nodes with the edges between them.
