@@ -33,6 +33,9 @@ namespace detail {
 constexpr std::uint32_t ROOT_ID = 0;
 
 [[noreturn]] void failAt(std::uint64_t offset, const std::string &message);
+/// Reads and checks the header's first 8 bytes, the magic number and the
+/// version, from the start of a file.
+void readSignature(kvr::ByteReader &in);
 /// "the root" or "subgraph 7", for messages.
 std::string graphName(const kvr::Graph *g);
 /// `s` quoted for a message: bytes outside printable ASCII as \xNN, and cut

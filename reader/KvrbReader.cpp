@@ -11,11 +11,14 @@
 #include "ByteOrder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -122,17 +125,21 @@ kvr::Graph *FileReader::graphById(std::uint32_t id) const {
 
 // ==== Header ===============================================================
 
-void FileReader::readHeader() {
-  std::uint32_t magic = in_.u32("magic number");
+void readSignature(kvr::ByteReader &in) {
+  std::uint32_t magic = in.u32("magic number");
   if (magic != MAGIC)
     failAt(0, "not a .kvrb file: the magic number is " + hex32(magic) + ", not " + hex32(MAGIC));
-  std::uint8_t major = in_.u8("major version");
+  std::uint8_t major = in.u8("major version");
   if (major != MAJOR)
     failAt(4, "format version " + std::to_string(major) + " is not supported; this reader reads version " +
                   std::to_string(MAJOR));
   // A reader of a major version reads all its minor versions; the padding
   // carries nothing.
-  in_.bytes(3, "minor version and padding");
+  in.bytes(3, "minor version and padding");
+}
+
+void FileReader::readHeader() {
+  readSignature(in_);
   std::uint64_t countsAt = in_.offset();
   numNodes_ = in_.u32("node count");
   numEdges_ = in_.u32("edge count");
@@ -192,13 +199,106 @@ std::unique_ptr<kvr::Graph> readKvrb(const void *data, std::size_t size, const R
   }
 }
 
+namespace {
+
+/// Bytes loaded from a stream, in one block from malloc: a large block
+/// grows by having its pages remapped rather than copied, so loading never
+/// holds the bytes twice. Owns the block.
+class LoadedBytes {
+public:
+  const unsigned char *data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+
+  /// Room for `n` bytes in all, at least size(); throws std::bad_alloc.
+  void resize(std::size_t n) {
+    assert(n >= size_ && "the loaded bytes stay");
+    void *grown = std::realloc(bytes_.get(), std::max<std::size_t>(n, 1));
+    if (grown == nullptr)
+      throw std::bad_alloc();
+    bytes_.release();
+    bytes_.reset(static_cast<unsigned char *>(grown));
+    capacity_ = n;
+  }
+
+  /// Reads from `is` until size() is `upTo` (at most the room) or the
+  /// stream ends; false when it ended. Throws IoError when it fails.
+  bool fill(std::istream &is, std::size_t upTo) {
+    assert(upTo <= capacity_ && "no room for the bytes");
+    is.read(reinterpret_cast<char *>(bytes_.get()) + size_, static_cast<std::streamsize>(upTo - size_));
+    size_ += static_cast<std::size_t>(is.gcount());
+    if (is.bad())
+      throw IoError("the stream failed after " + std::to_string(size_) + " bytes");
+    return size_ == upTo;
+  }
+
+  /// Reads `is` to its end, growing the block twofold whenever it is full
+  /// and more follows, and gives back the room left over.
+  void fillToEnd(std::istream &is) {
+    constexpr std::size_t FIRST_ROOM = std::size_t(1) << 16;
+    while (is) {
+      if (size_ == capacity_) {
+        if (std::istream::traits_type::eq_int_type(is.peek(), std::istream::traits_type::eof()))
+          break;
+        resize(std::max(FIRST_ROOM, 2 * capacity_));
+      }
+      if (!fill(is, capacity_))
+        break;
+    }
+    if (is.bad())
+      throw IoError("the stream failed after " + std::to_string(size_) + " bytes");
+    if (capacity_ != size_)
+      resize(size_);
+  }
+
+private:
+  struct Free {
+    void operator()(unsigned char *p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char, Free> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0; // bytes the block holds room for
+};
+
+/// Bytes that `is` holds past its position when it can tell (a file), else
+/// -1. Leaves the position where it was.
+std::streamoff bytesLeft(std::istream &is) {
+  const std::streampos here = is.tellg();
+  if (here == std::streampos(-1))
+    return -1;
+  is.seekg(0, std::ios::end);
+  const std::streampos end = is.tellg();
+  is.clear();
+  is.seekg(here);
+  if (!is || end == std::streampos(-1) || end < here)
+    return -1;
+  return end - here;
+}
+
+} // namespace
+
 std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits) {
-  std::string bytes;
-  char chunk[1 << 16];
-  while (is.read(chunk, sizeof chunk) || is.gcount() > 0)
-    bytes.append(chunk, static_cast<std::size_t>(is.gcount()));
-  if (is.bad())
-    throw IoError("the stream failed after " + std::to_string(bytes.size()) + " bytes");
+  // The header's first 8 bytes (magic number and version) come first: a
+  // stream that is no .kvrb file, an endless device of zeros say, is
+  // refused without loading anything more.
+  constexpr std::size_t SIGNATURE_SIZE = 8;
+  LoadedBytes bytes;
+  bytes.resize(SIGNATURE_SIZE);
+  if (bytes.fill(is, SIGNATURE_SIZE)) {
+    try {
+      kvr::ByteReader signature(bytes.data(), bytes.size());
+      detail::readSignature(signature);
+    } catch (const kvr::FormatError &e) {
+      throw ReadError(e.offset(), e.message());
+    }
+    // A file is loaded into a block of exactly its size; whatever follows
+    // what it held when asked (it may grow) is loaded as from a pipe.
+    const std::streamoff left = bytesLeft(is);
+    if (left > 0 && static_cast<std::uint64_t>(left) < std::numeric_limits<std::size_t>::max() - SIGNATURE_SIZE) {
+      bytes.resize(SIGNATURE_SIZE + static_cast<std::size_t>(left));
+      bytes.fill(is, bytes.size() + static_cast<std::size_t>(left));
+    }
+    bytes.fillToEnd(is);
+  }
   return readKvrb(bytes.data(), bytes.size(), limits);
 }
 

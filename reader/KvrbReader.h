@@ -28,9 +28,14 @@
 //     and as the exporter writes a handle it cannot number as 0, a 0 in a
 //     file without nodes (or without edges) reads as the invalid handle.
 //
-// The reader does not read the file itself from disk in pieces: readKvrb
-// works on one buffer, and the stream and file forms load the whole input
-// first.
+// readKvrb works on one buffer. The stream and file forms check the first 8
+// bytes (magic number and version) before they load the rest, so that an
+// input that is no .kvrb file is refused at once, even an endless one; then
+// they load the whole input into one block, exactly its size for a file.
+//
+// Memory: besides the file, a read holds what the file builds, which the
+// budget of ReadLimits bounds. A subgraph's membership costs about 4 to 20
+// bytes a member, whatever the ids.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_READER_KVRBREADER_H

@@ -12,13 +12,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,6 +335,69 @@ TEST(ReaderInput, StreamAndFileReadLikeTheBuffer) {
   EXPECT_EQ(kvrb::readKvrbFile(path)->edgeCount(), 4u);
   std::remove(path.c_str());
   EXPECT_THROW(kvrb::readKvrbFile(path), kvrb::IoError);
+}
+
+// An endless source is refused at its first 8 bytes when they are no .kvrb
+// signature: /dev/zero, and a FIFO whose writer never stops, which then
+// sees the pipe closed instead of filling the reader's memory.
+TEST(ReaderInput, AnEndlessSourceIsRefusedAtItsSignature) {
+  try {
+    kvrb::readKvrbFile("/dev/zero");
+    ADD_FAILURE() << "/dev/zero read";
+  } catch (const kvrb::ReadError &e) {
+    EXPECT_EQ(e.offset(), 0u);
+    EXPECT_NE(std::string(e.what()).find("not a .kvrb file"), std::string::npos) << e.what();
+  }
+
+  const std::string fifo = ::testing::TempDir() + "reader_endless_fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::size_t written = 0;
+  std::thread writer([&] {
+    // The closed pipe is an EPIPE for this thread, not a SIGPIPE for all.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const std::string junk(4096, 'x');
+    ssize_t n;
+    while (fd >= 0 && (n = ::write(fd, junk.data(), junk.size())) > 0)
+      written += static_cast<std::size_t>(n);
+    if (fd >= 0)
+      ::close(fd);
+  });
+  EXPECT_THROW(kvrb::readKvrbFile(fifo), kvrb::ReadError);
+  writer.join();
+  std::remove(fifo.c_str());
+  // What the writer got rid of is what fit into the pipe and the reader's
+  // first read, not an unbounded amount.
+  EXPECT_LT(written, std::size_t(1) << 24);
+}
+
+// A FIFO cannot tell its size: its bytes arrive in pieces and read as the
+// same file does.
+TEST(ReaderInput, AFifoReadsLikeTheFile) {
+  const std::string bytes = kvrbtest::smallFile();
+  const std::string fifo = ::testing::TempDir() + "reader_input_fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    // Pieces of 5 bytes, so that the signature and the rest come apart.
+    for (std::size_t at = 0; fd >= 0 && at < bytes.size(); at += 5)
+      if (::write(fd, bytes.data() + at, std::min<std::size_t>(5, bytes.size() - at)) < 0)
+        break;
+    if (fd >= 0)
+      ::close(fd);
+  });
+  std::unique_ptr<Graph> g = kvrb::readKvrbFile(fifo);
+  writer.join();
+  std::remove(fifo.c_str());
+  std::unique_ptr<Graph> same = readBytes(bytes);
+  EXPECT_EQ(g->nodeCount(), same->nodeCount());
+  EXPECT_EQ(g->edgeCount(), same->edgeCount());
+  EXPECT_EQ(g->numberOfSubGraphs(), same->numberOfSubGraphs());
 }
 
 } // namespace

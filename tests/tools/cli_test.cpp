@@ -81,6 +81,7 @@ TEST_F(Cli, ExitCodesTellFailureFromBadUsage) {
       {"missing input", {"convert", path("nothing.graphml"), path("x.kvrb")}, 1, "cannot open"},
       {"broken GraphML", {"convert", path("broken.graphml"), path("x.kvrb")}, 1, "broken.graphml: line 3, column"},
       {"not a .kvrb file", {"info", path("junk.kvrb")}, 1, "junk.kvrb: offset "},
+      {"an endless device", {"info", "/dev/zero", "--from", "kvrb"}, 1, "/dev/zero: offset 0: not a .kvrb file"},
       {"no plugin there", {"convert", SAMPLE, path("x.kvrb"), "--plugin-dir", dir_}, 1, "cannot load the plugin"},
   };
   for (const Case &c : cases) {
