@@ -298,7 +298,6 @@ void OutputFile::commit() {
     copyOut();
   else
     putInPlace();
-  committed_ = true;
 }
 
 } // namespace kvrbtool

@@ -96,7 +96,6 @@ private:
   OwnedFd sink_;       // the opened OUT that gets the scratch file's bytes
   bool toStdout_ = false;
   std::unique_ptr<FdStream> stream_;
-  bool committed_ = false;
 };
 
 } // namespace kvrbtool
