@@ -17,12 +17,16 @@ SUBGRAPHS = "kvrb_subgraphs"
 # The root attribute that marks an undirected graph, as the GraphML reader
 # sets it.
 EDGEDEFAULT = "graphml.edgedefault"
+# The root attribute that says which elements lacked an attribute in the
+# graph library a file was written from (see docs/python.md).
+ABSENT = "kvrb_absent"
 
 INT32 = (-2**31, 2**31 - 1)
 INT64 = (-2**63, 2**63 - 1)
 
 # Type defaults of the host: a property made without a default has these.
-TYPE_DEFAULTS = {"bool": False, "int": 0, "long": 0, "double": 0.0, "string": ""}
+TYPE_DEFAULTS = {"bool": False, "int": 0, "long": 0, "double": 0.0, "string": "",
+                 "vector<double>": [], "vector<string>": []}
 
 
 class Description:
@@ -37,13 +41,80 @@ class Description:
 
     def add_property(self, name, graph, type, node_default=None, edge_default=None,
                      node_indexes=None, node_values=(), edge_indexes=None, edge_values=()):
-        """Indexes None: the values cover every file index."""
+        """Indexes None: the values cover every file index. A default of None
+        is the type's (for the types a library attribute can have)."""
         if node_default is None:
-            node_default = TYPE_DEFAULTS[type]
+            node_default = TYPE_DEFAULTS.get(type)
         if edge_default is None:
-            edge_default = TYPE_DEFAULTS[type]
+            edge_default = TYPE_DEFAULTS.get(type)
         self.properties.append((name, graph, type, node_default, edge_default,
                                 node_indexes, node_values, edge_indexes, edge_values))
+
+
+class RootColumns:
+    """The root properties of a library graph, gathered by attribute name:
+    a node and an edge attribute of one name are one property. Records the
+    elements that lack an attribute, for the ABSENT root attribute."""
+
+    def __init__(self, nodes, edges):
+        self.count = {"node": nodes, "edge": edges}
+        self.sides = {}  # name: {side: (type, values, absent indexes)}
+
+    def add(self, name, side, type, values, absent=()):
+        """`values` has one entry per element; those at `absent` are
+        placeholders."""
+        self.sides.setdefault(name, {})[side] = (type, values, list(absent))
+
+    def add_present(self, name, side, present, what):
+        """From {index: value} of the elements that have the attribute."""
+        type = infer_type(present.values(), what)
+        values = [TYPE_DEFAULTS[type]] * self.count[side]
+        for i, v in present.items():
+            values[i] = v
+        absent = [] if len(present) == self.count[side] else \
+            sorted(set(range(self.count[side])) - set(present))
+        self.add(name, side, type, values, absent)
+
+    def describe(self, desc):
+        from ._kvrb import Edge, Node
+        absent = {}
+        for name, sides in self.sides.items():
+            types = {t for t, _, _ in sides.values()}
+            if types == {"int", "long"}:
+                types = {"long"}
+            if len(types) != 1:
+                raise ValueError(f"attribute '{name}' has values of {' and '.join(sorted(types))} on nodes and edges")
+            type = types.pop()
+            columns = {side: column(sides[side][1], type) if side in sides else column([], type)
+                       for side in ("node", "edge")}
+            desc.add_property(name, 0, type,
+                              node_indexes=None if "node" in sides else [], node_values=columns["node"],
+                              edge_indexes=None if "edge" in sides else [], edge_values=columns["edge"])
+            record = {}
+            for side, ref in (("node", Node), ("edge", Edge)):
+                if side not in sides:
+                    record[f"no_{side}s"] = True
+                elif sides[side][2]:
+                    record[f"absent_{side}s"] = [ref(i) for i in sides[side][2]]
+            if record:
+                absent[name] = record
+        if absent:
+            desc.attributes[ABSENT] = absent
+
+
+def absent_elements(attributes):
+    """Pops the ABSENT record from a root attribute dict: {property name:
+    (nodes, edges)}, each side True when no element of it had the attribute,
+    else the set of file indexes of those that lacked it."""
+    record = attributes.pop(ABSENT, None)
+    out = {}
+    if not isinstance(record, dict):
+        return out
+    for name, r in record.items():
+        if isinstance(r, dict):
+            out[name] = tuple(True if r.get(f"no_{side}s") else {int(i) for i in r.get(f"absent_{side}s", ())}
+                              for side in ("node", "edge"))
+    return out
 
 
 def _python_type(value):
@@ -147,7 +218,7 @@ def add_subgraphs(desc, records, node_index, edge_index, what):
                               column(list(evals.values()), type))
 
 
-def subgraph_records(h, node_name, edge_name, convert=lambda v: v):
+def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v])[0]):
     """The subgraphs of Hierarchy `h` as records for a graph attribute, nodes
     and edges named by `node_name(index)` and `edge_name(index)`; the values
     of their properties pass through `convert(type, value)`."""

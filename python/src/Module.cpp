@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "Build.h"
+#include "EdgePairs.h"
 #include "Hierarchy.h"
 #include "Values.h"
 
@@ -98,6 +99,8 @@ PYBIND11_MODULE(_kvrb, m) {
       .def_property_readonly("nodes", &GraphView::nodes, "File indexes of the nodes (uint32), in order.")
       .def_property_readonly("edges", &GraphView::edges, "File indexes of the edges (uint32), in order.")
       .def_property_readonly("attributes", &GraphView::attributes)
+      .def_property_readonly("attribute_types", [](const GraphView &v) { return attributeTypes(v.graph->getAttributes()); },
+                             "The host type of each attribute: int, long, double, string, ...")
       .def("__repr__", [](const GraphView &v) {
         return "<kvrb.Subgraph " + std::to_string(v.id()) + ": " + std::to_string(v.graph->nodeCount()) +
                " nodes, " + std::to_string(v.graph->edgeCount()) + " edges>";
@@ -165,6 +168,7 @@ PYBIND11_MODULE(_kvrb, m) {
       },
       py::arg("nodes"), py::arg("edges"), py::arg("subgraphs"), py::arg("properties"), py::arg("attributes"),
       "A Hierarchy from a description (see kvrb/_describe.py).");
+  addEdgePairs(m);
   m.def("load_plugin", [](const std::string &dir) { kvrb::loadPlugin(dir); }, py::arg("dir"),
         "Loads the export plugin from `dir` with dlopen, as the host does.");
   m.def(

@@ -209,6 +209,35 @@ template <typename H> py::list elementList(const std::vector<H> &v) {
   return l;
 }
 
+const char *attributeType(const kvr::DataType *d) {
+  if (holds<bool>(d))
+    return "bool";
+  if (holds<int>(d))
+    return "int";
+  if (holds<unsigned int>(d))
+    return "unsigned int";
+  if (holds<long>(d))
+    return "long";
+  if (holds<double>(d))
+    return "double";
+  if (holds<float>(d))
+    return "float";
+  if (holds<std::string>(d))
+    return "string";
+  if (holds<kvr::node>(d))
+    return "node";
+  if (holds<kvr::edge>(d))
+    return "edge";
+  if (holds<std::vector<kvr::node>>(d))
+    return "vector<node>";
+  if (holds<std::vector<kvr::edge>>(d))
+    return "vector<edge>";
+  if (holds<kvr::DataSet>(d))
+    return "DataSet";
+  // A DataSet holds only the types above.
+  throw std::logic_error("an attribute of type " + d->getTypeName());
+}
+
 py::object attributeToPython(const kvr::DataType *d) {
   if (holds<bool>(d))
     return py::bool_(held<bool>(d));
@@ -256,6 +285,16 @@ template <typename H> bool setElementList(kvr::DataSet &ds, const std::string &k
 }
 
 } // namespace
+
+py::dict attributeTypes(const kvr::DataSet &ds) {
+  py::dict d;
+  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(ds.getValues());
+  while (it->hasNext()) {
+    std::pair<std::string, kvr::DataType *> entry = it->next();
+    d[toStr(entry.first)] = attributeType(entry.second);
+  }
+  return d;
+}
 
 py::dict attributesToPython(const kvr::DataSet &ds) {
   py::dict d;

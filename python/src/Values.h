@@ -120,6 +120,10 @@ template <> struct Convert<kvr::Graph *> {
 /// A graph's attribute set as a dict, in entry order. Node and edge values
 /// become kvrb.Node and kvrb.Edge; a nested set a dict.
 py::dict attributesToPython(const kvr::DataSet &ds);
+/// The host type of each entry: "bool", "int", "unsigned int", "long",
+/// "double", "float", "string", "node", "edge", "vector<node>",
+/// "vector<edge>" or "DataSet".
+py::dict attributeTypes(const kvr::DataSet &ds);
 /// The other way: bool, int (int when it fits 32 bits, long when 64),
 /// float, str, kvrb.Node, kvrb.Edge, lists of either, dict, and numpy
 /// scalars of their own width (uint32 stays unsigned, float32 float).

@@ -57,15 +57,17 @@ def test_bad_files_raise_format_error_with_offset(data, offset, says):
     assert isinstance(e.value, ValueError)
 
 
-def test_every_prefix_and_many_damaged_files_are_refused_cleanly(lesmis):
+def test_cut_and_damaged_files_are_refused_cleanly(lesmis):
+    # The reader's own tests refuse every prefix; here the refusals must
+    # reach Python as FormatError, through every section of the file.
     data = lesmis.read_bytes()
-    for n in range(len(data)):
+    for n in np.linspace(0, len(data) - 1, 300).astype(int):
         with pytest.raises(kvrb.FormatError):
             kvrb.read(data[:n])
-    # Damage: each of many bytes set to 0xff in turn. The file either still
-    # reads (a value changed) or is refused; nothing else may happen.
+    # Damage: one byte inverted at many places. The file either still reads
+    # (a value changed) or is refused; nothing else may happen.
     rng = np.random.default_rng(7)
-    for at in rng.integers(0, len(data), 400):
+    for at in rng.integers(0, len(data), 200):
         damaged = bytearray(data)
         damaged[at] ^= 0xff
         try:

@@ -1,0 +1,136 @@
+"""graph-tool graphs to and from kvrb (docs/python.md, "graph-tool")."""
+
+import graph_tool as gt
+import numpy as np
+
+from . import _describe as d
+
+# graph-tool value types and the property types that hold them exactly.
+FROM_GT = {"bool": "bool", "uint8_t": "int", "int16_t": "int", "int32_t": "int", "int64_t": "long",
+           "double": "double", "string": "string", "vector<double>": "vector<double>",
+           "vector<string>": "vector<string>"}
+TO_GT = {"bool": "bool", "int": "int32_t", "long": "int64_t", "double": "double", "string": "string",
+         "vector<double>": "vector<double>", "vector<string>": "vector<string>"}
+# Attribute types of the host and the graph property types that hold them.
+ATTRIBUTE_TO_GT = {"bool": "bool", "int": "int32_t", "long": "int64_t", "unsigned int": "int64_t",
+                   "double": "double", "string": "string"}
+SCALAR = {"bool", "int", "long", "double"}
+
+
+def _values(g, pmap, elements, positions):
+    """The values of `pmap` for `elements`, a list in file order."""
+    if pmap.value_type() in ("bool", "uint8_t", "int16_t", "int32_t", "int64_t", "double"):
+        return pmap.a[positions]
+    if pmap.value_type().startswith("vector<"):
+        # Copied at once: a vector value is a view into the map's storage,
+        # which the next access may move.
+        return [list(pmap[x]) for x in elements]
+    return [pmap[x] for x in elements]
+
+
+def describe(g):
+    vids = g.get_vertices()
+    n = len(vids)
+    vpos = np.full(int(vids.max()) + 1 if n else 0, -1, dtype=np.int64)
+    vpos[vids] = np.arange(n)
+    raw = g.get_edges([g.edge_index])
+    raw = raw[np.argsort(raw[:, 2], kind="stable")] if len(raw) else raw.reshape(0, 3)
+    desc = d.Description(n, vpos[raw[:, :2]].astype(np.uint32) if len(raw) else np.zeros((0, 2)))
+    eids = raw[:, 2]
+
+    attributes = {}
+    for name, pmap in g.gp.items():
+        if name in (d.SUBGRAPHS, d.EDGEDEFAULT, d.ABSENT):
+            continue
+        v, type = g.gp[name], pmap.value_type()
+        if type == "int64_t":
+            v = np.int64(v)  # stays long when small
+        elif type == "bool":
+            v = bool(v)  # graph-tool gives an int
+        elif type not in ("bool", "uint8_t", "int16_t", "int32_t", "double", "string", "python::object"):
+            raise ValueError(f"graph property '{name}': graph-tool {type} values have no .kvrb type")
+        attributes[name] = v
+    if not g.is_directed():
+        attributes[d.EDGEDEFAULT] = "undirected"
+    desc.attributes = attributes
+
+    columns = d.RootColumns(n, len(raw))
+    vertices = [g.vertex(i) for i in vids] if n and any(pm.value_type() not in SCALAR for pm in g.vp.values()) else []
+    edges = None
+    for side, maps in (("node", g.vp), ("edge", g.ep)):
+        for name, pmap in maps.items():
+            what = f"{'vertex' if side == 'node' else 'edge'} property '{name}'"
+            type = pmap.value_type()
+            if side == "node":
+                values = _values(g, pmap, vertices, vids)
+            else:
+                if type not in FROM_GT or type not in ("bool", "uint8_t", "int16_t", "int32_t", "int64_t", "double"):
+                    if edges is None:
+                        by_index = {int(g.edge_index[e]): e for e in g.edges()}
+                        edges = [by_index[int(i)] for i in eids]
+                values = _values(g, pmap, edges, eids)
+            if type == "python::object":
+                type = d.infer_type(values, what) or "string"
+            elif type not in FROM_GT:
+                raise ValueError(f"{what}: graph-tool {type} values have no .kvrb type")
+            else:
+                type = FROM_GT[type]
+            columns.add(name, side, type, values)
+    columns.describe(desc)
+
+    if d.SUBGRAPHS in g.gp:
+        epos = {int(i): k for k, i in enumerate(eids)}
+
+        def node_index(v):
+            i = int(v)
+            if not 0 <= i < len(vpos) or vpos[i] < 0:
+                raise ValueError(f"graph property '{d.SUBGRAPHS}': no vertex {v!r} in the graph")
+            return int(vpos[i])
+
+        def edge_index(e):
+            if int(e) not in epos:
+                raise ValueError(f"graph property '{d.SUBGRAPHS}': no edge {e!r} in the graph")
+            return epos[int(e)]
+        d.add_subgraphs(desc, g.gp[d.SUBGRAPHS], node_index, edge_index, f"graph property '{d.SUBGRAPHS}'")
+    return desc
+
+
+def build(h):
+    attributes = h.attributes
+    types = h.root.attribute_types
+    directed = attributes.pop(d.EDGEDEFAULT, None) != "undirected"
+    absent = d.absent_elements(attributes)
+    g = gt.Graph(directed=directed)
+    g.add_vertex(h.node_count)
+    g.add_edge_list(h.edges)
+    for name, value in attributes.items():
+        g.gp[name] = g.new_gp(ATTRIBUTE_TO_GT.get(types[name], "python::object"), value)
+    vertices = edges = None
+    for p in d.root_properties(h):
+        lacking = absent.get(p.name, (set(), set()))
+        for side, values, skip in (("node", p.dense_node_values, lacking[0]),
+                                   ("edge", p.dense_edge_values, lacking[1])):
+            if skip is True:
+                continue
+            type = TO_GT.get(p.type, "python::object")
+            pmap = g.new_vp(type) if side == "node" else g.new_ep(type)
+            values = values()
+            if p.type in SCALAR:
+                pmap.a[:] = values
+            else:
+                if side == "node":
+                    vertices = vertices if vertices is not None else list(g.vertices())
+                    elements = vertices
+                else:
+                    # add_edge_list gave edge k the index k.
+                    if edges is None:
+                        edges = [None] * h.edge_count
+                        for e in g.edges():
+                            edges[int(g.edge_index[e])] = e
+                    elements = edges
+                for x, v in zip(elements, d.plain(values)):
+                    pmap[x] = v
+            (g.vp if side == "node" else g.ep)[p.name] = pmap
+    if h.subgraphs:
+        g.gp[d.SUBGRAPHS] = g.new_gp("python::object", d.subgraph_records(h, int, int))
+    return g

@@ -1,0 +1,115 @@
+"""networkx graphs to and from kvrb (docs/python.md, "networkx")."""
+
+import networkx as nx
+import numpy as np
+
+from . import _describe as d
+
+# The root node property that holds the node keys when they are not the
+# file indexes 0 .. n-1.
+KEY = "kvrb_key"
+
+
+def _present(items):
+    """{name: {index: value}} of attribute dicts, names in first-seen order."""
+    names = {}
+    for i, data in enumerate(items):
+        for name, value in data.items():
+            names.setdefault(name, {})[i] = value
+    return names
+
+
+def describe(G):
+    nodes = list(G.nodes)
+    n = len(nodes)
+    if nodes == list(range(n)):
+        index = None
+    else:
+        index = {k: i for i, k in enumerate(nodes)}
+        d.infer_type(nodes, "networkx node keys (stored in the node property 'kvrb_key')")
+    node_index = (lambda k: k if isinstance(k, int) and 0 <= k < n else _missing("node", k)) \
+        if index is None else (lambda k: index[k] if k in index else _missing("node", k))
+
+    multi = G.is_multigraph()
+    edge_items = list(G.edges(keys=True, data=True) if multi else G.edges(data=True))
+    ends = np.array([(node_index(e[0]), node_index(e[1])) for e in edge_items], dtype=np.uint32)
+    desc = d.Description(n, ends)
+
+    attributes = {k: v for k, v in G.graph.items() if k not in (d.SUBGRAPHS, d.EDGEDEFAULT, d.ABSENT)}
+    if not G.is_directed():
+        attributes[d.EDGEDEFAULT] = "undirected"
+    desc.attributes = attributes
+
+    columns = d.RootColumns(n, len(edge_items))
+    node_data = _present(data for _, data in G.nodes(data=True))
+    if index is not None:
+        if KEY in node_data:
+            raise ValueError(f"node attribute '{KEY}' is reserved for the node keys")
+        columns.add(KEY, "node", d.infer_type(nodes, "networkx node keys"), nodes)
+    for name, present in node_data.items():
+        columns.add_present(name, "node", present, f"node attribute '{name}'")
+    for name, present in _present(e[-1] for e in edge_items).items():
+        columns.add_present(name, "edge", present, f"edge attribute '{name}'")
+    columns.describe(desc)
+
+    if d.SUBGRAPHS in G.graph:
+        edge_names = {}
+        for k, e in enumerate(edge_items):
+            name = tuple(e[:3]) if multi else tuple(e[:2])
+            edge_names[name] = k
+            if not G.is_directed():
+                edge_names[(name[1], name[0]) + name[2:]] = k
+        d.add_subgraphs(desc, G.graph[d.SUBGRAPHS], node_index,
+                        lambda e: edge_names[tuple(e)] if tuple(e) in edge_names else _missing("edge", e),
+                        f"graph attribute '{d.SUBGRAPHS}'")
+    return desc
+
+
+def _missing(kind, name):
+    raise ValueError(f"graph attribute '{d.SUBGRAPHS}': no {kind} {name!r} in the graph")
+
+
+def build(h, create_using=None):
+    attributes = h.attributes
+    undirected = attributes.get(d.EDGEDEFAULT) == "undirected"
+    cls = create_using or (nx.MultiGraph if undirected else nx.MultiDiGraph)
+    G = cls()
+    if not G.is_directed():
+        attributes.pop(d.EDGEDEFAULT, None)
+    n, edges = h.node_count, h.edges
+    absent = d.absent_elements(attributes)
+    G.graph.update(attributes)
+
+    roots = d.root_properties(h)
+    keys = list(range(n))
+    for p in roots:
+        if p.name == KEY:
+            keys = d.plain(p.dense_node_values())
+            if len(set(keys)) != n:
+                raise ValueError(f"the node property '{KEY}' does not give every node its own key")
+    node_attrs = [{} for _ in range(n)]
+    edge_attrs = [{} for _ in range(h.edge_count)]
+    for p in roots:
+        if p.name == KEY:
+            continue
+        lacking = absent.get(p.name, (set(), set()))
+        for attrs, values, skip in ((node_attrs, p.dense_node_values(), lacking[0]),
+                                    (edge_attrs, p.dense_edge_values(), lacking[1])):
+            if skip is True:
+                continue
+            for i, (a, v) in enumerate(zip(attrs, d.plain(values))):
+                if i not in skip:
+                    a[p.name] = v
+    G.add_nodes_from(zip(keys, node_attrs))
+    names = []
+    multi = G.is_multigraph()
+    for (s, t), a in zip(edges.tolist(), edge_attrs):
+        u, v = keys[s], keys[t]
+        if multi:
+            names.append((u, v, G.add_edge(u, v, **a)))
+        else:
+            G.add_edge(u, v, **a)
+            names.append((u, v))
+    if h.subgraphs:
+        G.graph[d.SUBGRAPHS] = d.subgraph_records(h, lambda i: keys[i], lambda i: names[i])
+    return G

@@ -1,0 +1,238 @@
+"""Round trips: a graph of networkx, igraph or graph-tool, written through the
+plugin and read back by the validating reader, comes back equal: nodes,
+edges in order, every attribute with its value and its type, and the
+subgraph records. One table of cases, built in each library."""
+
+import math
+
+import graph_tool as gt
+import igraph
+import networkx as nx
+import numpy as np
+import pytest
+
+import kvrb
+
+NAN = float("nan")
+
+
+def case(n, edges=(), nodes=None, edge_attrs=None, graph=None, subgraphs=None, multi=False, partial=False):
+    """`nodes`/`edge_attrs`: {name: [value per element, None for lacking]}."""
+    return dict(n=n, edges=list(edges), nodes=nodes or {}, edge_attrs=edge_attrs or {}, graph=graph or {},
+                subgraphs=subgraphs, multi=multi, partial=partial)
+
+
+def record(id, parent, nodes, edges, attributes=None, properties=()):
+    return {"id": id, "parent": parent, "nodes": nodes, "edges": edges,
+            "attributes": attributes or {}, "properties": list(properties)}
+
+
+CASES = {
+    "empty graph": case(0),
+    "isolated nodes": case(3, nodes={"name": ["a", "b", "c"]}),
+    "loops": case(2, [(0, 0), (1, 1), (0, 1)], edge_attrs={"w": [1.0, 2.0, 3.0]}),
+    "multi-edges": case(3, [(0, 1), (0, 1), (1, 2), (0, 1)], edge_attrs={"k": [1, 2, 3, 4]}, multi=True),
+    "every attribute type": case(
+        3, [(0, 1), (1, 2)],
+        nodes={"b": [True, False, True], "i": [1, -2**31, 2**31 - 1], "l": [2**40, -2**63, 2**63 - 1],
+               "f": [0.5, 1e300, -2.25], "s": ["x", "y", "z"]},
+        edge_attrs={"b": [False, True], "i": [7, 8], "l": [-2**40, 3], "f": [1.5, 2.5], "s": ["e", "f"]},
+        graph={"gb": True, "gi": -7, "gl": 2**50, "gf": 0.125, "gs": "graph"}),
+    "unicode and empty strings": case(
+        3, [(0, 1)], nodes={"s": ["", "Żółć 日本語 🙂", "a\x00b"]}, edge_attrs={"s": ["→"]},
+        graph={"": "", "ключ": "значение"}),
+    "NaN and -0.0": case(
+        3, [(0, 1), (1, 2)], nodes={"f": [NAN, -0.0, math.inf]}, edge_attrs={"f": [-0.0, -math.inf]},
+        graph={"nan": NAN, "negzero": -0.0}),
+    "attributes on some elements": case(
+        4, [(0, 1), (1, 2), (2, 3)], nodes={"i": [1, None, 0, None], "s": [None, "", None, "x"]},
+        edge_attrs={"f": [None, 0.0, None]}, partial=True),
+    "nested subgraphs": case(
+        6, [(0, 1), (1, 2), (2, 3), (3, 4), (4, 5)], nodes={"i": [1, 2, 3, 4, 5, 6]},
+        subgraphs=[
+            record(1, 0, [0, 1, 2], [0, 1], {"name": "outer", "n": 3},
+                   [{"name": "local", "type": "int", "node_default": 0, "edge_default": -1,
+                     "nodes": {1: 5}, "edges": {0: 9}}]),
+            record(2, 1, [1, 2], [1], {"name": "inner"}),
+            record(3, 2, [2], [], {}),
+            record(4, 0, [4, 5], [4], {"name": "second"},
+                   [{"name": "tag", "type": "string", "node_default": "", "edge_default": "",
+                     "nodes": {5: "five"}, "edges": {}}]),
+        ]),
+}
+
+
+def same(a, b):
+    """Equal values of the same type; NaN equals NaN, -0.0 differs from 0.0."""
+    if type(a) is not type(b):
+        return False
+    if isinstance(a, float):
+        return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1, a) == math.copysign(1, b))
+    if isinstance(a, dict):
+        return a.keys() == b.keys() and all(same(a[k], b[k]) for k in a)
+    if isinstance(a, (list, tuple)):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
+    return a == b
+
+
+def assert_same(a, b):
+    assert same(a, b), f"\n{a!r}\n!=\n{b!r}"
+
+
+def round_trip(graph, tmp_path, convert, **kw):
+    path = tmp_path / "g.kvrb"
+    kvrb.write(path, graph)
+    return convert(kvrb.read(path), **kw)
+
+
+# ---- networkx ---------------------------------------------------------------
+
+def nx_graph(c, cls):
+    G = cls(**c["graph"])
+    for i in range(c["n"]):
+        G.add_node(i, **{k: v[i] for k, v in c["nodes"].items() if v[i] is not None})
+    for k, (s, t) in enumerate(c["edges"]):
+        G.add_edge(s, t, **{a: v[k] for a, v in c["edge_attrs"].items() if v[k] is not None})
+    if c["subgraphs"]:
+        edge_names = list(G.edges(keys=True) if G.is_multigraph() else G.edges())
+        G.graph[kvrb._describe.SUBGRAPHS] = [
+            dict(r, edges=[edge_names[e] for e in r["edges"]],
+                 properties=[dict(p, edges={edge_names[e]: v for e, v in p["edges"].items()})
+                             for p in r["properties"]])
+            for r in c["subgraphs"]]
+    return G
+
+
+def nx_content(G):
+    edges = G.edges(keys=True, data=True) if G.is_multigraph() else G.edges(data=True)
+    return type(G), list(G.nodes(data=True)), list(edges), G.graph
+
+
+@pytest.mark.parametrize("cls", [nx.Graph, nx.DiGraph, nx.MultiGraph, nx.MultiDiGraph])
+@pytest.mark.parametrize("name", CASES)
+def test_networkx(name, cls, tmp_path):
+    c = CASES[name]
+    if c["multi"] and not cls().is_multigraph():
+        pytest.skip("a simple graph holds no multi-edges")
+    G = nx_graph(c, cls)
+    assert_same(nx_content(round_trip(G, tmp_path, kvrb.to_networkx, create_using=cls)), nx_content(G))
+
+
+def test_networkx_node_keys_and_default_class(tmp_path):
+    G = nx.DiGraph()
+    G.add_edge("a", "b", w=1)
+    G.add_node(("tuple",)) if False else G.add_node("c")
+    back = round_trip(G, tmp_path, kvrb.to_networkx)
+    assert isinstance(back, nx.MultiDiGraph)
+    assert list(back.nodes) == ["a", "b", "c"] and list(back.edges(data=True)) == [("a", "b", {"w": 1})]
+    assert isinstance(round_trip(nx.Graph([(0, 1)]), tmp_path, kvrb.to_networkx), nx.MultiGraph)
+
+
+@pytest.mark.parametrize("value, says", [
+    ((1, 2), "tuple"), ([1], "list"), (None, "NoneType"), (2**64, "int"), (1j, "complex"), (b"x", "bytes")])
+def test_networkx_values_without_a_type_are_refused_by_name(value, says, tmp_path):
+    G = nx.Graph()
+    G.add_node(0, good=1)
+    G.add_node(1, bad=value)
+    with pytest.raises(ValueError, match=f"node attribute 'bad'.*{says}"):
+        kvrb.write(tmp_path / "g.kvrb", G)
+    assert not (tmp_path / "g.kvrb").exists()
+
+
+def test_networkx_mixed_types_are_refused_by_name(tmp_path):
+    G = nx.Graph()
+    G.add_edge(0, 1, w=1)
+    G.add_edge(1, 2, w="heavy")
+    with pytest.raises(ValueError, match="edge attribute 'w': mixes int and string"):
+        kvrb.write(tmp_path / "g.kvrb", G)
+
+
+# ---- igraph -----------------------------------------------------------------
+
+def ig_graph(c, directed=True):
+    g = igraph.Graph(n=c["n"], edges=c["edges"], directed=directed)
+    for k, v in c["graph"].items():
+        g[k] = v
+    for k, v in c["nodes"].items():
+        g.vs[k] = v
+    for k, v in c["edge_attrs"].items():
+        g.es[k] = v
+    if c["subgraphs"]:
+        g[kvrb._describe.SUBGRAPHS] = c["subgraphs"]
+    return g
+
+
+def ig_content(g):
+    return (g.is_directed(), g.vcount(), g.get_edgelist(),
+            {k: g[k] for k in g.attributes()},
+            {k: g.vs[k] for k in g.vs.attributes()}, {k: g.es[k] for k in g.es.attributes()})
+
+
+@pytest.mark.parametrize("directed", [True, False])
+@pytest.mark.parametrize("name", CASES)
+def test_igraph(name, directed, tmp_path):
+    g = ig_graph(CASES[name], directed)
+    assert_same(ig_content(round_trip(g, tmp_path, kvrb.to_igraph)), ig_content(g))
+
+
+# ---- graph-tool -------------------------------------------------------------
+
+GT_TYPES = {bool: "bool", float: "double", str: "string"}
+
+
+def gt_type(values):
+    if all(type(v) is int for v in values):
+        return "int32_t" if all(-2**31 <= v < 2**31 for v in values) else "int64_t"
+    return GT_TYPES[type(values[0])]
+
+
+def gt_graph(c, directed=True):
+    g = gt.Graph(directed=directed)
+    g.add_vertex(c["n"])
+    g.add_edge_list(np.array(c["edges"], dtype=np.int64).reshape(-1, 2))
+    for k, v in c["graph"].items():
+        g.gp[k] = g.new_gp(gt_type([v]), v)
+    edges = sorted(g.edges(), key=lambda e: int(g.edge_index[e]))
+    for maps, new, elements, attrs in ((g.vp, g.new_vp, list(g.vertices()), c["nodes"]),
+                                       (g.ep, g.new_ep, edges, c["edge_attrs"])):
+        for k, values in attrs.items():
+            pmap = new(gt_type(values))
+            for x, v in zip(elements, values):
+                pmap[x] = v
+            maps[k] = pmap
+    if c["subgraphs"]:
+        g.gp[kvrb._describe.SUBGRAPHS] = g.new_gp("python::object", c["subgraphs"])
+    return g
+
+
+def gt_content(g):
+    edges = sorted(g.edges(), key=lambda e: int(g.edge_index[e]))
+    maps = lambda m, xs: {k: (p.value_type(), [p[x] for x in xs]) for k, p in m.items()}
+    return (g.is_directed(), g.num_vertices(), [(int(e.source()), int(e.target())) for e in edges],
+            {k: (p.value_type(), g.gp[k]) for k, p in g.gp.items()},
+            maps(g.vp, list(g.vertices())), maps(g.ep, edges))
+
+
+@pytest.mark.parametrize("directed", [True, False])
+@pytest.mark.parametrize("name", CASES)
+def test_graph_tool(name, directed, tmp_path):
+    c = CASES[name]
+    if c["partial"]:
+        pytest.skip("a graph-tool property map gives every element a value")
+    g = gt_graph(c, directed)
+    assert_same(gt_content(round_trip(g, tmp_path, kvrb.to_graph_tool)), gt_content(g))
+
+
+def test_graph_tool_vector_types(tmp_path):
+    g = gt.Graph()
+    g.add_vertex(2)
+    g.add_edge(0, 1)
+    vd = g.new_vp("vector<double>")
+    vd[0] = [1.5, -0.0]
+    g.vp["vd"] = vd
+    vs = g.new_ep("vector<string>")
+    vs[g.edge(0, 1)] = ["a", "", "ü"]
+    g.ep["vs"] = vs
+    back = round_trip(g, tmp_path, kvrb.to_graph_tool)
+    assert back.vp["vd"].value_type() == "vector<double>" and list(back.vp["vd"][0]) == [1.5, -0.0]
+    assert list(back.ep["vs"][back.edge(0, 1)]) == ["a", "", "ü"]

@@ -1,0 +1,146 @@
+"""kvrb.write: through the plugin, from numpy arrays and hierarchies, with
+every host value type; output that appears only when whole; clear errors."""
+
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import kvrb
+from kvrb import _describe as d
+
+
+def test_hierarchy_written_again_is_the_same_file(lesmis, tmp_path):
+    out = tmp_path / "again.kvrb"
+    kvrb.write(out, kvrb.read(lesmis))
+    assert out.read_bytes() == lesmis.read_bytes()
+
+
+def test_numpy_edges_and_property_arrays(tmp_path):
+    edges = np.array([[0, 1], [1, 2], [2, 0], [3, 3]], dtype=np.int64)
+    kvrb.write(tmp_path / "a.kvrb", edges, nodes=5,
+               node_properties={"rank": np.arange(5, dtype=np.int32), "big": np.full(5, 2**40),
+                                "label": np.array(["a", "", "é", "d", "e"])},
+               edge_properties={"w": np.array([0.5, -0.0, np.nan, 2.0]), "on": np.array([True, False, True, True])})
+    h = kvrb.read(tmp_path / "a.kvrb")
+    assert (h.node_count, h.edge_count) == (5, 4)
+    assert h.edges.tolist() == edges.tolist()
+    p = {p.name: p for p in h.properties}
+    assert {n: p[n].type for n in p} == {"rank": "int", "big": "long", "label": "string", "w": "double", "on": "bool"}
+    assert p["rank"].dense_node_values().tolist() == [0, 1, 2, 3, 4]
+    assert p["rank"].node_indexes.tolist() == [1, 2, 3, 4]  # 0 is the default
+    assert p["big"].dense_node_values().dtype == np.int64
+    assert p["label"].dense_node_values() == ["a", "", "é", "d", "e"]
+    w = p["w"].dense_edge_values()
+    assert w[0] == 0.5 and np.signbit(w[1]) and np.isnan(w[2])
+    assert p["on"].dense_edge_values().tolist() == [True, False, True, True]
+
+
+def described(type, node_default, edge_default, node_values, edge_values):
+    desc = d.Description(3, np.array([[0, 1], [1, 2]]))
+    desc.subgraphs.append((1, 0, np.array([0, 1], dtype=np.uint32), np.array([0], dtype=np.uint32), {}))
+    desc.add_property("p", 0, type, node_default, edge_default, np.array([0, 2], dtype=np.uint32), node_values,
+                      np.array([1], dtype=np.uint32), edge_values)
+    return kvrb._build_description(desc)
+
+
+# Every host value type: defaults and values go in and come back as given.
+TYPES = [
+    ("bool", False, True, [True, True], [False]),
+    ("int", -1, 7, [2**31 - 1, -2**31], [0]),
+    ("long", 0, 1, [2**63 - 1, -2**63], [5]),
+    ("double", 1.5, -0.0, [float("inf"), 0.0], [float("-inf")]),
+    ("string", "", "x", ["é\x00", "日本"], [""]),
+    ("color", (0, 0, 0, 255), (1, 2, 3, 4), [(255, 0, 0, 255), (0, 0, 0, 0)], [(9, 9, 9, 9)]),
+    ("layout", (0.0, 0.0, 0.0), [], [(1.5, 2.0, -3.0), (0.0, -0.0, 0.5)], [[(1.0, 2.0, 3.0), (4.0, 5.0, 6.0)]]),
+    ("size", (1.0, 1.0, 1.0), (2.0, 2.0, 2.0), [(0.5, 0.5, 0.5), (3.0, 2.0, 1.0)], [(1.0, 2.0, 4.0)]),
+    ("vector<double>", [], [1.0], [[1.0, -0.0], [5.0]], [[2.0, 3.0]]),
+    ("vector<string>", [], ["a"], [["", "é"], ["x"]], [[]]),
+    ("graph", None, [], [1, 0], [[0, 1]]),
+]
+
+
+@pytest.mark.parametrize("type, node_default, edge_default, node_values, edge_values", TYPES,
+                         ids=[t[0] for t in TYPES])
+def test_every_value_type_goes_through_the_plugin(type, node_default, edge_default, node_values, edge_values,
+                                                  tmp_path):
+    kvrb.write(tmp_path / "t.kvrb", described(type, node_default, edge_default, node_values, edge_values))
+    p = kvrb.read(tmp_path / "t.kvrb").properties[0]
+    assert p.type == type
+    got = [d.plain([p.node_default])[0], d.plain([p.edge_default])[0], d.plain(p.node_values), d.plain(p.edge_values)]
+    want = [d.plain([node_default])[0], d.plain([edge_default])[0], node_values, edge_values]
+    if type == "layout":  # bends come back as rows
+        want[3] = [[list(b) for b in v] for v in edge_values]
+        got[1] = list(got[1])
+    assert repr(got) == repr(want)
+    assert p.node_indexes.tolist() == [0, 2] and p.edge_indexes.tolist() == [1]
+
+
+@pytest.mark.parametrize("type, value, says", [
+    ("int", 2**31, "within 32 bits"), ("bool", 1, "a bool"), ("double", "x", "a float"),
+    ("color", (1, 2, 3), "colour"), ("color", (1, 2, 3, 256), "colour"), ("string", b"x", "a str"),
+    ("graph", 9, "no graph has id 9"), ("layout", "abc", "point"),
+])
+def test_values_of_the_wrong_kind_are_refused(type, value, says):
+    default = {"graph": None, "layout": (0, 0, 0), "color": (0, 0, 0, 0)}.get(type, d.TYPE_DEFAULTS.get(type))
+    edge_default = [] if type in ("graph", "layout") else default
+    with pytest.raises(ValueError, match=says):
+        described(type, default, edge_default, [value, value], [edge_default])
+
+
+@pytest.mark.parametrize("change, says", [
+    (lambda desc: setattr(desc, "edges", np.array([[0, 9]], dtype=np.uint32)), "edge 0 names node 9"),
+    (lambda desc: desc.subgraphs.append((0, 0, [], [], {})), "from 1 to"),
+    (lambda desc: desc.subgraphs.append((5, 4, [], [], {})), "no graph has id 4"),
+    (lambda desc: desc.subgraphs.append((5, 0, [7], [], {})), "index 7 is not below 3"),
+    (lambda desc: desc.add_property("p", 0, "nosuchtype"), "nosuchtype"),
+    (lambda desc: desc.add_property("q", 0, "int", node_indexes=[0], node_values=[1, 2]), "expected a sequence of 1"),
+    (lambda desc: desc.attributes.update(bad=(1, 2)), "attribute 'bad'"),
+])
+def test_bad_descriptions_are_refused_with_a_reason(change, says):
+    desc = d.Description(3, np.array([[0, 1]]))
+    change(desc)
+    with pytest.raises(ValueError, match=says):
+        kvrb._build_description(desc)
+
+
+def test_a_failed_write_leaves_the_old_file_and_no_temporary(tmp_path):
+    out = tmp_path / "keep.kvrb"
+    out.write_bytes(b"old")
+    with pytest.raises(ValueError):
+        kvrb.write(out, np.array([[0, 1]]), node_properties={"x": np.array([object(), 1], dtype=object)})
+    with pytest.raises(OSError):
+        kvrb.write(tmp_path / "no" / "such" / "dir.kvrb", np.array([[0, 1]]))
+    assert out.read_bytes() == b"old"
+    assert sorted(os.listdir(tmp_path)) == ["keep.kvrb"]
+    kvrb.write(out, np.array([[0, 1]]))
+    assert kvrb.read(out).edge_count == 1 and sorted(os.listdir(tmp_path)) == ["keep.kvrb"]
+
+
+def test_bitmap_directory_is_replaced_by_the_marker_and_back(tmp_path):
+    desc = d.Description(2, np.zeros((0, 2)))
+    desc.add_property("viewTexture", 0, "string", node_indexes=[0, 1],
+                      node_values=["/my/bitmaps/t.png", "/elsewhere/t.png"], edge_indexes=[], edge_values=[])
+    kvrb.write(tmp_path / "b.kvrb", kvrb._build_description(desc), bitmap_dir="/my/bitmaps")
+    data = (tmp_path / "b.kvrb").read_bytes()
+    assert b"KavroBitmapDir/t.png" in data and b"/my/bitmaps" not in data
+    values = kvrb.read(data, bitmap_dir="/yours/").properties[0].node_values
+    assert values == ["/yours/t.png", "/elsewhere/t.png"]
+
+
+def test_a_missing_plugin_is_a_clear_error(tmp_path):
+    # In a process of its own: a loaded plugin stays loaded.
+    script = "import kvrb, numpy\nkvrb.write('out.kvrb', numpy.array([[0, 1]]))\n"
+    env = dict(os.environ, KVRB_PLUGIN_DIR=str(tmp_path))
+    r = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env, capture_output=True, text=True)
+    assert r.returncode == 1 and "RuntimeError: cannot load the plugin" in r.stderr
+    assert not (tmp_path / "out.kvrb").exists()
+
+
+def test_wrong_inputs_are_type_errors(tmp_path):
+    with pytest.raises(TypeError, match="cannot write a builtins.dict"):
+        kvrb.write(tmp_path / "x.kvrb", {"edges": []})
+    with pytest.raises(ValueError, match=r"\(E, 2\)"):
+        kvrb.write(tmp_path / "x.kvrb", np.zeros((3, 3), dtype=int))
