@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints one table of their counters,
-# followed by the targets checked against them.
+# followed by the targets checked against them; then the Python module's
+# figures and targets when the build has the module.
 #
 # Usage: bench/run.sh [--quick] [--repetitions N] [Google Benchmark flags...]
 #   --quick          only the 100k-edge cases and the index container
@@ -62,3 +63,14 @@ if [ "$quick" -eq 0 ]; then
   fi
 fi
 "$build/bench/kvrb_bench" "${args[@]}" "${extra[@]}"
+
+# The Python module against its own targets (bench/python_bench.py), where
+# the build has it.
+if grep -q '^KVRB_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
+  cmake --build "$build" --target kvrb-python >&2
+  python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  pyargs=(--repetitions "$reps")
+  if [ "$quick" -eq 1 ]; then pyargs+=(--quick); fi
+  echo
+  PYTHONPATH="$build/python" "$python" "$root/bench/python_bench.py" "${pyargs[@]}"
+fi

@@ -1,0 +1,128 @@
+"""The Python module against its targets, on case T (bench/Generator.h).
+
+Usage: python_bench.py [--quick] [--repetitions N]
+  with the package kvrb importable (bench/run.sh puts the bench build's
+  python/ folder on PYTHONPATH). Files go to $KVRB_BENCH_DIR (default
+  /dev/shm).
+
+T at 10M edges (1M nodes) is made with the benchmarks' own generator,
+replicated here with numpy: splitmix64 from the same seed, the same draws
+in the same order, so the edges are the ones kvrb_bench exports. --quick
+uses the 100k-edge scale. Each time is the median of N runs (default 3).
+
+  write/numpy   kvrb.write of the (E, 2) edge array: building the host graph
+                and the export through the plugin, to a file
+  write/export  the same graph's export alone: kvrb.write of the Hierarchy
+                read back from that file, the C++ export through the plugin
+  read          kvrb.read of the file (path), and of its bytes in memory
+  to_igraph     kvrb.to_igraph of that Hierarchy, against igraph's own
+                pickle.loads of the same igraph graph
+"""
+
+import argparse
+import os
+import pickle
+import statistics
+import sys
+import time
+
+import numpy as np
+
+import kvrb
+
+SEED = 20120713
+GAMMA = np.uint64(0x9E3779B97F4A7C15)
+LOOP_EVERY, MULTI_EVERY = 10007, 10009
+SCALES = {"10M": (1000000, 10000000), "100k": (10000, 100000)}
+
+
+def splitmix(first, count):
+    """Draws first .. first+count-1 of splitmix64 from SEED."""
+    with np.errstate(over="ignore"):
+        z = np.uint64(SEED) + (np.arange(first + 1, first + count + 1, dtype=np.uint64) * GAMMA)
+        z = (z ^ (z >> np.uint64(30))) * np.uint64(0xBF58476D1CE4E5B9)
+        z = (z ^ (z >> np.uint64(27))) * np.uint64(0x94D049BB133111EB)
+        return z ^ (z >> np.uint64(31))
+
+
+def below(z, n):
+    """Rng::below: the high half of (z >> 32) * n."""
+    with np.errstate(over="ignore"):
+        return (((z >> np.uint64(32)) * np.uint64(n)) >> np.uint64(32)).astype(np.uint32)
+
+
+def case_t(nodes, edges):
+    """The edges of case T: a source per edge; a target too, except for a
+    loop every 10007th edge and a copy of the previous edge every 10009th."""
+    k = np.arange(edges, dtype=np.int64)
+    loop = k % LOOP_EVERY == LOOP_EVERY - 1
+    multi = (k % MULTI_EVERY == MULTI_EVERY - 1) & ~loop
+    draws = np.where(loop | multi, 1, 2)
+    start = np.concatenate(([0], np.cumsum(draws)[:-1]))
+    z = splitmix(0, int(draws.sum()))
+    ends = np.empty((edges, 2), dtype=np.uint32)
+    ends[:, 0] = below(z[start], nodes)
+    normal = ~(loop | multi)
+    ends[normal, 1] = below(z[start[normal] + 1], nodes)
+    ends[loop, 1] = ends[loop, 0]
+    ends[multi] = ends[np.flatnonzero(multi) - 1]  # never itself a copy
+    return ends
+
+
+def median_time(f, repetitions):
+    times = []
+    for _ in range(repetitions):
+        t = time.perf_counter()
+        f()
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--repetitions", type=int, default=3)
+    a = ap.parse_args()
+    scale = "100k" if a.quick else "10M"
+    nodes, edges = SCALES[scale]
+    folder = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
+    path = os.path.join(folder, f"kvrb-python-bench-{os.getpid()}.kvrb")
+    again = path + ".again"
+    ends = case_t(nodes, edges)
+    r = a.repetitions
+    try:
+        t_numpy = median_time(lambda: kvrb.write(path, ends, nodes=nodes), r)
+        size = os.path.getsize(path)
+        h = kvrb.read(path)
+        t_export = median_time(lambda: kvrb.write(again, h), r)
+        with open(path, "rb") as f:
+            data = f.read()
+        t_read = median_time(lambda: kvrb.read(path), r)
+        t_read_bytes = median_time(lambda: kvrb.read(data), r)
+        import igraph  # noqa: F401  (imported before timing)
+        t_igraph = median_time(lambda: kvrb.to_igraph(h), r)
+        pickled = pickle.dumps(kvrb.to_igraph(h))
+        t_pickle = median_time(lambda: pickle.loads(pickled), r)
+    finally:
+        for p in (path, again):
+            if os.path.exists(p):
+                os.unlink(p)
+
+    load = os.getloadavg()
+    print(f"python/T/{scale}: {nodes} nodes, {edges} edges, {size} bytes; load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}; "
+          f"medians of {r}")
+    rows = [("write/numpy", t_numpy), ("write/export", t_export), ("read (path)", t_read),
+            ("read (bytes)", t_read_bytes), ("to_igraph", t_igraph), ("igraph pickle.loads", t_pickle)]
+    for name, t in rows:
+        print(f"  {name:24s} {t * 1e3:10.1f} ms   {t * 1e9 / edges:7.1f} ns/edge   {size / t / 1e6:8.0f} MB/s")
+    print("\ntargets (Python)")
+    targets = [(f"read/T/{scale} MB/s (path)", size / t_read / 1e6, ">=", 1000),
+               (f"write/numpy/T/{scale} time / export time", t_numpy / t_export, "<=", 1.5),
+               (f"to_igraph/T/{scale} time / pickle load time", t_igraph / t_pickle, "<", 1.0)]
+    for what, v, op, limit in targets:
+        ok = v >= limit if op == ">=" else v <= limit if op == "<=" else v < limit
+        print(f"  {what:48s} {v:10.3f}  (target {op} {limit:g})  {'ok' if ok else 'MISSED'}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
