@@ -57,6 +57,17 @@ std::vector<std::string> valuesOf(const kvr::PropertyInterface &p) {
   return out;
 }
 
+/// The attributes that are not the reader's record of the document
+/// ("graphml.keys", graph ids and the like, which a hierarchy built here
+/// does not have).
+std::size_t userAttributes(const kvr::Graph &g) {
+  std::size_t n = 0;
+  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(g.getAttributes().getValues());
+  while (it->hasNext())
+    n += it->next().first.rfind("graphml.", 0) != 0;
+  return n;
+}
+
 /// Everything the mapping keeps, graph by graph.
 void expectSameHierarchy(const kvr::Graph &a, const kvr::Graph &b) {
   EXPECT_EQ(edgeEnds(a), edgeEnds(b));
@@ -89,7 +100,7 @@ void expectSameHierarchy(const kvr::Graph &a, const kvr::Graph &b) {
       EXPECT_EQ(kvrb::attributeKind(*x.second), kvrb::attributeKind(*y));
       EXPECT_EQ(kvrb::attributeText(*x.second, ia), kvrb::attributeText(*y, ib));
     }
-    EXPECT_EQ(ga[i]->getAttributes().size(), gb[i]->getAttributes().size());
+    EXPECT_EQ(userAttributes(*ga[i]), userAttributes(*gb[i]));
   }
 }
 
@@ -155,8 +166,14 @@ std::unique_ptr<kvr::Graph> richHierarchy() {
 
 TEST(GraphMLWriter, OutputReadsBackAsTheSameHierarchy) {
   std::unique_ptr<kvr::Graph> g = richHierarchy();
-  std::unique_ptr<kvr::Graph> back = readDoc(writeDoc(*g));
+  std::string doc = writeDoc(*g);
+  std::unique_ptr<kvr::Graph> back = readDoc(doc);
   expectSameHierarchy(*g, *back);
+  // The subgraphs overlap, so the document is flat; each element names only
+  // its innermost subgraphs (node 4 is in 2 and so in 1).
+  EXPECT_NE(std::string::npos, doc.find("kvrb.hierarchy")) << doc;
+  EXPECT_EQ(std::string::npos, doc.find(">1 2</data>")) << doc;
+  EXPECT_NE(std::string::npos, doc.find(">2</data>")) << doc;
 }
 
 TEST(GraphMLWriter, NestedDocumentsComeBackNested) {
@@ -228,4 +245,115 @@ TEST(GraphMLWriter, RefusesTextXmlCannotCarry) {
       EXPECT_NE(std::string::npos, std::string(e.what()).find("'label' on node 'n0'")) << e.what();
     }
   }
+}
+
+/// What a GraphML reader leaves in the hierarchy about the source's keys
+/// and elements goes back out as the source had it: key ids and attributes,
+/// extra attributes, kept XML with the namespaces it needs, defaults,
+/// values equal to the default, ports, per-edge direction, element extras.
+TEST(GraphMLWriter, KeyMetadataWritesTheSourceBack) {
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  std::vector<kvr::node> n = g->addNodes(3);
+  kvr::edge e0 = g->addEdge(n[0], n[1]), e1 = g->addEdge(n[1], n[2]);
+  auto *ids = g->getLocalProperty<kvr::StringProperty>("graphml.id");
+  for (unsigned int i = 0; i < 3; ++i)
+    ids->setNodeValue(n[i], "v" + std::to_string(i));
+  ids->setEdgeValue(e0, "e");
+  ids->setEdgeValue(e1, "e"); // edge ids may repeat
+  auto *label = g->getLocalProperty<kvr::StringProperty>("label");
+  label->setNodeValue(n[0], "x");
+  auto *w = g->getLocalProperty<kvr::DoubleProperty>("w@edge");
+  w->setAllEdgeValue(1.5);
+  w->setEdgeValue(e1, -0.0);
+  g->getLocalProperty<kvr::StringProperty>("graphics")->setNodeValue(n[2], "<y:Shape type=\"r\"/><z:Tag/>");
+  g->getLocalProperty<kvr::StringVectorProperty>("graphml.ports")->setNodeValue(n[0], {"north", "a&b"});
+  g->getLocalProperty<kvr::StringProperty>("graphml.sourceport")->setEdgeValue(e0, "north");
+  g->getLocalProperty<kvr::StringProperty>("graphml.directed")->setEdgeValue(e1, "false");
+  g->getLocalProperty<kvr::StringProperty>("graphml.extra")->setNodeValue(n[1], "yfiles.foldertype=\"group\"");
+  g->getLocalProperty<kvr::DoubleProperty>("viewSize2"); // not derived: written
+  g->getLocalProperty<kvr::StringProperty>("viewLabel")->setNodeValue(n[0], "derived");
+  g->setAttribute("graphml.derived", std::string("viewLabel"));
+  g->setAttribute("graphml.xmlns", std::string("xmlns:y=\"urn:y\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""));
+  g->setAttribute("graphml.schemaLocation", std::string("urn:g g.xsd"));
+  g->setAttribute("graphml.id", std::string("G7"));
+  g->setAttribute("Description", std::string(""));
+  g->setAttribute("resources", std::string("<y:Resources/>"));
+
+  auto entry = [](std::initializer_list<std::pair<const char *, std::string>> fields) {
+    kvr::DataSet d;
+    for (const auto &f : fields)
+      d.set(f.first, f.second);
+    return d;
+  };
+  kvr::DataSet keys;
+  kvr::DataSet k1 = entry({{"id", "k1"}, {"for", "node"}, {"attr.name", "label"}, {"attr.type", "string"}, {"property", "label"}});
+  k1.set("explicit nodes", std::vector<kvr::node>{n[1]}); // its "" was written out
+  keys.set("k1", k1);
+  kvr::DataSet k2 = entry({{"id", "k2"}, {"for", "edge"}, {"attr.name", "w"}, {"attr.type", "float"}, {"property", "w@edge"}, {"default", "1.5"}});
+  k2.set("explicit edges", std::vector<kvr::edge>{e0});
+  keys.set("k2", k2);
+  kvr::DataSet gr = entry({{"id", "gr"}, {"for", "node"}, {"extra", "yfiles.type=\"nodegraphics\""}, {"property", "graphics"},
+                           {"xmlns", "xmlns:y=\"urn:y\" xmlns:z=\"urn:z\""}});
+  gr.set("xml", true);
+  keys.set("gr", gr);
+  keys.set("p", entry({{"id", "p"}, {"for", "port"}, {"extra", "yfiles.type=\"portgraphics\""}}));
+  keys.set("d0", entry({{"id", "d0"}, {"for", "graph"}, {"attr.name", "Description"}, {"attr.type", "string"}, {"attribute", "Description"}}));
+  kvr::DataSet res = entry({{"id", "r"}, {"for", "graphml"}, {"extra", "yfiles.type=\"resources\""}, {"attribute", "resources"}});
+  res.set("xml", true);
+  keys.set("r", res);
+  g->setAttribute("graphml.keys", keys);
+
+  const std::string doc = writeDoc(*g);
+  for (const char *part : {
+           "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\" xmlns:y=\"urn:y\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"urn:g g.xsd\">",
+           "<key id=\"k1\" for=\"node\" attr.name=\"label\" attr.type=\"string\"/>",
+           "<key id=\"k2\" for=\"edge\" attr.name=\"w\" attr.type=\"float\">\n    <default>1.5</default>",
+           "<key id=\"gr\" for=\"node\" yfiles.type=\"nodegraphics\"/>",
+           "<key id=\"p\" for=\"port\" yfiles.type=\"portgraphics\"/>",
+           "<graph id=\"G7\" edgedefault=\"directed\">\n    <data key=\"d0\"></data>",
+           "<node id=\"v0\">\n      <data key=\"k1\">x</data>",
+           "<port name=\"north\"/>", "<port name=\"a&amp;b\"/>",
+           "<node id=\"v1\" yfiles.foldertype=\"group\">\n      <data key=\"k1\"></data>",
+           "<data key=\"gr\" xmlns:z=\"urn:z\"><y:Shape type=\"r\"/><z:Tag/></data>",
+           "<edge id=\"e\" source=\"v0\" target=\"v1\" sourceport=\"north\">\n      <data key=\"k2\">1.5</data>",
+           "<edge id=\"e\" source=\"v1\" target=\"v2\" directed=\"false\">\n      <data key=\"k2\">-0</data>",
+           "</graph>\n  <data key=\"r\"><y:Resources/></data>\n</graphml>",
+       })
+    EXPECT_NE(std::string::npos, doc.find(part)) << part << "\nin\n" << doc;
+  for (const char *absent : {"viewLabel", "derived", "\"graphml.", "kvrb", "4294967295"})
+    EXPECT_EQ(std::string::npos, doc.find(absent)) << absent << "\nin\n" << doc;
+  EXPECT_NE(std::string::npos, doc.find("attr.name=\"viewSize2\"")) << doc;
+  EXPECT_NO_THROW(readDoc(doc)) << "what goes out is GraphML our reader takes";
+}
+
+/// A nesting of any depth is written iteratively, each element once, with
+/// the indentation capped: the document grows with the depth, not its square.
+TEST(GraphMLWriter, DeepNestingStaysLinear) {
+  constexpr unsigned int DEPTH = 1000;
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  auto *holders = g->getLocalProperty<kvr::GraphProperty>("graphml.subgraph");
+  kvr::Graph *at = g.get();
+  for (unsigned int i = 0; i < DEPTH; ++i) {
+    kvr::node holder = at->addNode();
+    kvr::Graph *inner = at->addSubGraph();
+    holders->setNodeValue(holder, inner);
+    at = inner;
+  }
+  kvr::node leaf = at->addNode();
+  g->addEdge(leaf, g->addNode());
+  const std::string doc = writeDoc(*g);
+  // Each level: a node, a graph and their end tags, at most 32 spaces of
+  // indentation each: well under 200 bytes.
+  EXPECT_LT(doc.size(), 200u * DEPTH);
+  EXPECT_EQ(std::string::npos, doc.find("kvrb.")) << "nested, not flat";
+  std::unique_ptr<kvr::Graph> back = readDoc(doc);
+  const kvr::Graph *inner = back.get();
+  for (unsigned int depth = 0; depth < DEPTH; ++depth) {
+    std::vector<kvr::Graph *> c = children(*inner);
+    ASSERT_EQ(1u, c.size()) << "at depth " << depth;
+    inner = c[0];
+  }
+  EXPECT_EQ(1u, inner->nodeCount());
+  EXPECT_EQ(DEPTH + 2, back->nodeCount());
+  EXPECT_EQ(1u, back->edgeCount());
 }
