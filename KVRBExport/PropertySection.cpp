@@ -60,9 +60,6 @@ void putBitmapMarker(std::string &value) {
     value.replace(p, KavroBitmapDir.size(), BITMAP_MARKER);
 }
 
-template <typename P> const typename P::NodeValue &valueOf(const P &p, node n) { return p.getNodeValue(n); }
-template <typename P> const typename P::EdgeValue &valueOf(const P &p, edge e) { return p.getEdgeValue(e); }
-
 void writeCounted(std::ostream &os, const std::string &s) {
   writeCount(os, s.size()); // fails the stream for a name too long to count
   os.write(s.data(), static_cast<std::streamsize>(s.size()));
@@ -84,20 +81,28 @@ public:
     staging_.exceptions(std::ios::badbit);
   }
 
-  /// Stages record `k` of the batch; false when it came out wrong.
-  bool stage(unsigned int k, T e) {
-    const std::size_t start = buf_.size();
-    starts_[k] = start;
-    buf_.putLE32(e.id);
-    writeValue_(staging_, e);
-    if (staging_.fail())
-      return false;
-    return valueSize_ == 0 || (!buf_.overrun() && buf_.size() - start == valueSize_ + INDEX_SIZE);
+  /// Stages the `n` records of `batch`, each with the element's host id in
+  /// its index field; false when one came out wrong.
+  bool stage(const T *batch, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t start = buf_.size();
+      starts_[k] = start;
+      buf_.putLE32(batch[k].id);
+      writeValue_(staging_, batch[k]);
+      if (staging_.fail())
+        return false;
+      if (valueSize_ != 0 && (buf_.overrun() || buf_.size() - start != valueSize_ + INDEX_SIZE))
+        return false;
+    }
+    return true;
   }
-  void setIndex(unsigned int k, unsigned int index) { buf_.overwriteLE32(starts_[k], index); }
-  /// Writes the `held` records staged and starts the next batch.
-  void flush(std::ostream &os, unsigned int) { buf_.flushTo(os); }
-
+  /// Puts the file indexes of the batch staged into their records and
+  /// writes them; the next batch starts afresh.
+  void flush(std::ostream &os, const unsigned int *indexes, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+      buf_.overwriteLE32(starts_[k], indexes[k]);
+    buf_.flushTo(os);
+  }
 private:
   const unsigned int valueSize_;
   StagingBuffer buf_;
@@ -106,34 +111,47 @@ private:
   std::size_t starts_[BATCH_RECORDS]; // where each record of the batch begins
 };
 
-/// Stages records of VALUE_SIZE-byte values straight into one block of
-/// exactly one batch, `store(p, e)` putting the value of `e` at p: for the
-/// host's own value classes whose form this writer can put in place, with
-/// no virtual call and no stream per value.
-template <typename T, std::size_t VALUE_SIZE, typename Store> class BlockRecords {
+/// Stages the records of one of the host's own property classes P (H the
+/// handle, VT the value type): the values of a batch are read with one
+/// typed call and put into one block of exactly one batch of records with
+/// the type's storeb, with no virtual call and no stream per value.
+template <typename H, typename P, typename VT> class BlockRecords {
 public:
-  explicit BlockRecords(Store store) : store_(store) {}
+  typedef typename VT::RealType Value;
+  explicit BlockRecords(const P &p) : p_(p) {}
 
-  bool stage(unsigned int k, T e) {
-    store_(block_ + k * RECORD_SIZE + INDEX_SIZE, e);
+  bool stage(const H *batch, std::size_t n) {
+    getValues(p_, batch, n, values_);
     return true;
   }
-  void setIndex(unsigned int k, unsigned int index) { storeLE32(block_ + k * RECORD_SIZE, index); }
-  void flush(std::ostream &os, unsigned int held) {
-    if (held != 0)
-      os.write(reinterpret_cast<const char *>(block_), static_cast<std::streamsize>(held * RECORD_SIZE));
+  void flush(std::ostream &os, const unsigned int *indexes, std::size_t n) {
+    // Both come from native arrays, so the byte stores into the block do
+    // not make the compiler read the property again for every record.
+    for (std::size_t k = 0; k < n; ++k) {
+      unsigned char *record = block_ + k * RECORD_SIZE;
+      storeLE32(record, indexes[k]);
+      VT::storeb(record + INDEX_SIZE, values_[k]);
+    }
+    if (n != 0)
+      os.write(reinterpret_cast<const char *>(block_), static_cast<std::streamsize>(n * RECORD_SIZE));
   }
 
 private:
-  static constexpr std::size_t RECORD_SIZE = INDEX_SIZE + VALUE_SIZE;
-  Store store_;
+  static void getValues(const P &p, const node *b, std::size_t n, Value *out) { p.getNodeValues(b, n, out); }
+  static void getValues(const P &p, const edge *b, std::size_t n, Value *out) { p.getEdgeValues(b, n, out); }
+
+  static constexpr std::size_t RECORD_SIZE = INDEX_SIZE + sizeof(Value);
+  static_assert(sizeof(Value) == 4 || sizeof(Value) == 8, "the form of an int or a double");
+  const P &p_;
+  Value values_[BATCH_RECORDS];
   // 1000 x (4 + 8) = 12000 bytes for a double property: on the stack, reused
   // for every batch of the part.
   unsigned char block_[BATCH_RECORDS * RECORD_SIZE];
 };
 
 /// Writes `count`, then one record per element of `elements`, staged by
-/// `records` (StreamRecords or BlockRecords): its file index and its value.
+/// `records` (StreamRecords or BlockRecords) a batch at a time: its file
+/// index and its value.
 /// `indexOf(ids, n)` turns the n host ids in `ids` into file indexes. False
 /// when a record came out wrong, when the elements are not `count` many, or
 /// when the output has failed.
@@ -153,20 +171,17 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
     // records, would make a reader take the rest of the file apart wrongly.
     if (n > count - staged)
       return false;
-    for (unsigned int k = 0; k < n; ++k) {
-      ids[k] = batch[k].id;
-      if (!records.stage(k, batch[k]))
-        return false;
-    }
+    if (!records.stage(batch, n))
+      return false;
     staged += static_cast<unsigned int>(n);
     // A batch that is not full is the last: too few records keep it out of
     // the file, as they would any record after the count.
     if (n < BATCH_RECORDS && staged != count)
       return false;
+    for (std::size_t k = 0; k < n; ++k)
+      ids[k] = batch[k].id;
     indexOf(ids, n);
-    for (unsigned int k = 0; k < n; ++k)
-      records.setIndex(k, ids[k]);
-    records.flush(os, static_cast<unsigned int>(n));
+    records.flush(os, ids, n);
     if (os.fail())
       return false;
   }
@@ -181,11 +196,11 @@ bool writeStreamRecords(std::ostream &os, unsigned int count, Iterator<T> &eleme
   return writeValueRecords(os, count, elements, records, indexOf);
 }
 
-/// The same with VALUE_SIZE-byte values that `store(p, e)` puts at p.
-template <std::size_t VALUE_SIZE, typename T, typename IndexOf, typename Store>
-bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<T> &elements, IndexOf indexOf,
-                       Store store) {
-  BlockRecords<T, VALUE_SIZE, Store> records(store);
+/// The same with the values of `p`, one of the host's own classes P of
+/// values VT.
+template <typename VT, typename P, typename H, typename IndexOf>
+bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<H> &elements, IndexOf indexOf, const P &p) {
+  BlockRecords<H, P, VT> records(p);
   return writeValueRecords(os, count, elements, records, indexOf);
 }
 
@@ -200,13 +215,11 @@ bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int
   // The classes are final, so a successful cast means exactly that class,
   // whose value writers write what storeb puts.
   if (const auto *ip = dynamic_cast<const IntegerProperty *>(&p)) {
-    ok = writeBlockRecords<4>(os, count, it, indexOf,
-                              [ip](unsigned char *at, H h) { IntegerType::storeb(at, valueOf(*ip, h)); });
+    ok = writeBlockRecords<IntegerType>(os, count, it, indexOf, *ip);
     return true;
   }
   if (const auto *dp = dynamic_cast<const DoubleProperty *>(&p)) {
-    ok = writeBlockRecords<8>(os, count, it, indexOf,
-                              [dp](unsigned char *at, H h) { DoubleType::storeb(at, valueOf(*dp, h)); });
+    ok = writeBlockRecords<DoubleType>(os, count, it, indexOf, *dp);
     return true;
   }
   return false;

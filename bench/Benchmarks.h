@@ -16,6 +16,7 @@
 #include "Graph.h"
 
 #include <string>
+#include <vector>
 
 namespace kvrbbench {
 
@@ -33,6 +34,10 @@ void registerHostWalks(const Scale &s);
 /// graph-tool's .gt save of case P at scale `s`.
 void registerPeer(const Scale &s);
 void registerContainer();
+
+/// A new VectorIterator over `nodes`, made where the caller cannot see its
+/// type (Yardstick.cpp).
+kvr::Iterator<kvr::node> *newVectorWalk(const std::vector<kvr::node> &nodes);
 /// The GraphML case, when bench/run.sh names its file (KVRB_GRAPHML_CASE).
 void registerGraphML();
 

@@ -5,8 +5,11 @@
 // the non-default values of a property, and the host's value writers into an
 // 8000-byte block reused like the export's staging block. The walks named
 // *_batch take the elements 1000 at a time with nextBatch (and the ends of
-// each batch of edges with one call), as the export does. Counter:
-// ns_per_elem, per element walked.
+// each batch of edges with one call), as the export does. vector_iterator
+// is the yardstick of the walks by single steps: the least an iterator
+// costs through the virtual interface, a VectorIterator over as many nodes
+// as the root has, made before the clock starts (Yardstick.cpp). Counter: ns_per_elem, per
+// element walked.
 //
 //===----------------------------------------------------------------------===//
 #include "Benchmarks.h"
@@ -28,21 +31,29 @@ namespace kvrbbench {
 
 namespace {
 
-/// Runs `walk`, which returns the number of elements it visited, and
-/// reports the time per element.
-void walkBenchmark(benchmark::State &state, Scale s, const std::function<std::uint64_t(kvr::Graph &)> &walk) {
-  kvr::Graph &g = hierarchy(Case::H, s);
+/// Times `walk(prepared)` in every iteration, where `prepare()` makes what
+/// it walks before the clock starts and `walk` returns the number of
+/// elements it visited; reports the time per element.
+template <typename Prepare, typename Walk>
+void timePerElement(benchmark::State &state, Prepare prepare, Walk walk) {
   std::uint64_t elements = 0;
   double time = 0;
   for (auto _ : state) {
+    auto prepared = prepare();
     const auto t0 = std::chrono::steady_clock::now();
-    elements += walk(g);
+    elements += walk(prepared);
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     time += t;
     state.SetIterationTime(t);
   }
   if (elements != 0)
     state.counters["ns_per_elem"] = time * 1e9 / double(elements);
+}
+
+/// Runs `walk` on case H and reports the time per element.
+void walkBenchmark(benchmark::State &state, Scale s, const std::function<std::uint64_t(kvr::Graph &)> &walk) {
+  kvr::Graph &g = hierarchy(Case::H, s);
+  timePerElement(state, [&g] { return &g; }, [&walk](kvr::Graph *graph) { return walk(*graph); });
 }
 
 template <typename T> std::uint64_t drain(kvr::Iterator<T> *raw) {
@@ -162,6 +173,11 @@ template <typename H> std::uint64_t writeValues(kvr::Graph &g, const char *name)
   return n;
 }
 
+void vectorIteratorBenchmark(benchmark::State &state, Scale s) {
+  const std::vector<kvr::node> nodes(hierarchy(Case::H, s).nodeCount(), kvr::node(1));
+  timePerElement(state, [&nodes] { return newVectorWalk(nodes); }, [](kvr::Iterator<kvr::node> *it) { return drain(it); });
+}
+
 } // namespace
 
 void registerHostWalks(const Scale &s) {
@@ -181,6 +197,10 @@ void registerHostWalks(const Scale &s) {
     const std::string name = std::string("host/") + w.first + "/" + s.name;
     benchmark::RegisterBenchmark(name.c_str(), walkBenchmark, s, w.second)->UseManualTime()->Unit(benchmark::kMillisecond);
   }
+  const std::string yardstick = std::string("host/vector_iterator/") + s.name;
+  benchmark::RegisterBenchmark(yardstick.c_str(), vectorIteratorBenchmark, s)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace kvrbbench

@@ -290,25 +290,14 @@ bool BooleanType::fromString(bool &v, const std::string &s) {
 
 // ==== IntegerType, LongType, DoubleType ====================================
 
-void IntegerType::writeb(std::ostream &os, int v) {
-  unsigned char b[4];
-  storeb(b, v);
-  writeBytes(os, b, sizeof b);
-}
 int IntegerType::readb(ByteReader &in) { return static_cast<int>(in.u32("int")); }
 std::string IntegerType::toString(int v) { return std::to_string(v); }
 bool IntegerType::fromString(int &v, const std::string &s) { return parseNumber(v, s); }
 
-void LongType::writeb(std::ostream &os, std::int64_t v) { writeLE64(os, static_cast<std::uint64_t>(v)); }
 std::int64_t LongType::readb(ByteReader &in) { return static_cast<std::int64_t>(in.u64("long")); }
 std::string LongType::toString(std::int64_t v) { return std::to_string(v); }
 bool LongType::fromString(std::int64_t &v, const std::string &s) { return parseNumber(v, s); }
 
-void DoubleType::writeb(std::ostream &os, double v) {
-  unsigned char b[8];
-  storeb(b, v);
-  writeBytes(os, b, sizeof b);
-}
 double DoubleType::readb(ByteReader &in) { return in.f64("double"); }
 std::string DoubleType::toString(double v) { return shortest(v); }
 bool DoubleType::fromString(double &v, const std::string &s) { return parseNumber(v, s); }

@@ -14,6 +14,7 @@
 #include "PropertyInterface.h"
 #include "Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,10 @@ public:
   // every caller outside the host library calling them one by one).
   inline const NodeValue &getNodeValue(node n) const;
   inline const EdgeValue &getEdgeValue(edge e) const;
+  /// out[k] = getNodeValue(nodes[k]) for every k < n, with one call for a
+  /// whole batch.
+  void getNodeValues(const node *nodes, std::size_t n, NodeValue *out) const;
+  void getEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const;
   /// Precondition: the element belongs to the property's graph (otherwise
   /// std::invalid_argument is thrown).
   void setNodeValue(node n, const NodeValue &v);

@@ -103,7 +103,13 @@ struct IntegerType {
   typedef int RealType;
   static int defaultValue() { return 0; }
   static unsigned int valueSize() { return 4; }
-  static void writeb(std::ostream &os, int v);
+  /// Inline, like the other fixed-size numbers' writeb: a property's value
+  /// writer then costs no call of its own.
+  static void writeb(std::ostream &os, int v) {
+    unsigned char b[4];
+    storeb(b, v);
+    writeBytes(os, b, sizeof b);
+  }
   /// Puts writeb's 4 bytes at `p`, for a writer that stages values in a
   /// block of its own instead of a stream.
   static void storeb(unsigned char *p, int v) { storeLE32(p, static_cast<std::uint32_t>(v)); }
@@ -117,7 +123,7 @@ struct LongType {
   typedef std::int64_t RealType;
   static std::int64_t defaultValue() { return 0; }
   static unsigned int valueSize() { return 8; }
-  static void writeb(std::ostream &os, std::int64_t v);
+  static void writeb(std::ostream &os, std::int64_t v) { writeLE64(os, static_cast<std::uint64_t>(v)); }
   static std::int64_t readb(ByteReader &in);
   static std::string toString(std::int64_t v);
   static bool fromString(std::int64_t &v, const std::string &s);
@@ -128,7 +134,11 @@ struct DoubleType {
   typedef double RealType;
   static double defaultValue() { return 0; }
   static unsigned int valueSize() { return 8; }
-  static void writeb(std::ostream &os, double v);
+  static void writeb(std::ostream &os, double v) {
+    unsigned char b[8];
+    storeb(b, v);
+    writeBytes(os, b, sizeof b);
+  }
   /// Puts writeb's 8 bytes at `p`.
   static void storeb(unsigned char *p, double v) { storeLE64(p, doubleBits(v)); }
   static double readb(ByteReader &in);

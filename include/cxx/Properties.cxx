@@ -215,6 +215,18 @@ inline const typename TypedProperty<NT, ET>::EdgeValue &TypedProperty<NT, ET>::g
   return edgeValues_.get(e.id);
 }
 
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::getNodeValues(const node *nodes, std::size_t n, NodeValue *out) const {
+  for (std::size_t k = 0; k < n; ++k)
+    out[k] = nodeValues_.get(nodes[k].id);
+}
+
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::getEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const {
+  for (std::size_t k = 0; k < n; ++k)
+    out[k] = edgeValues_.get(edges[k].id);
+}
+
 template <typename NT, typename ET> void TypedProperty<NT, ET>::setNodeValue(node n, const NodeValue &v) {
   detail::Side<NT, node>::set(nodeValues_, getGraph(), n, v);
 }
