@@ -689,12 +689,16 @@ void Writer::run() {
 
   writeHeader();
   writeKeys();
+  for (const GraphSlot &s : plan_.documentSlots)
+    if (s.beforeGraph)
+      writeGraphDatum(s, root_, 1);
   if (nested_ && !subgraphs_.empty())
     writeNested();
   else
     writeFlat();
   for (const GraphSlot &s : plan_.documentSlots)
-    writeGraphDatum(s, root_, 1);
+    if (!s.beforeGraph)
+      writeGraphDatum(s, root_, 1);
   out_.raw("\n</graphml>\n");
   out_.flush();
 }

@@ -364,6 +364,10 @@ unsigned domainsOf(const std::string &forText, bool hasFor) {
 
 // ==== The plan ===============================================================
 
+/// Ranks of data without a source order start here, in key order: after
+/// every ranked one (a document has fewer keys than this).
+constexpr std::size_t UNRANKED = std::size_t(1) << 32;
+
 class Planner {
 public:
   explicit Planner(const PlanInput &in) : in_(in), root_(*in.root) {}
@@ -380,6 +384,10 @@ private:
   void addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::unique_ptr<ValueWriter> values,
                       const std::string &name);
   void freshDefaults();
+  static std::string renderDefault(const ValueWriter &values, const std::string &what, bool &any);
+  /// Whether the source's <default> text reads as the default `current` renders.
+  bool sourceDefaultHolds(const PropertyInterface &p, bool edgeSide, Spell spell, const std::string &text,
+                          const std::string &current);
   bool freshDefault(const PropertyInterface &p, bool edgeSide) const;
   bool hasContent(const PropertyInterface &p, bool edgeSide) const;
   std::string localNamespaces(const std::string &xmlns) const;
@@ -394,6 +402,7 @@ private:
   std::set<std::pair<const PropertyInterface *, Domain>> covered_;
   std::map<std::string, std::string> coveredAttributes_; // attribute -> the attr.type of the key covering it
   std::map<std::string, std::string> freshNode_, freshEdge_; // default text of a new property, by type
+  std::unique_ptr<Graph> scratch_; // lends its graph to properties made to compare defaults
   // Index of the key each slot names, resolved to pointers once keys stop growing.
   std::vector<std::size_t> nodeSlotKey_, edgeSlotKey_, graphSlotKey_, documentSlotKey_;
 };
@@ -431,6 +440,7 @@ Key &Planner::addKey(std::string id, Domain d, std::string attributes) {
 void Planner::addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::unique_ptr<ValueWriter> values,
                              const std::string &name) {
   ElementSlot s;
+  s.rank = UNRANKED + static_cast<std::size_t>(&k - plan_.keys.data());
   s.name = name;
   s.values = std::move(values);
   s.owner = p.getGraph() == &root_ ? nullptr : p.getGraph();
@@ -439,11 +449,34 @@ void Planner::addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::
   covered_.insert({&p, d});
 }
 
+std::string Planner::renderDefault(const ValueWriter &values, const std::string &what, bool &any) {
+  std::ostringstream os;
+  {
+    XmlOut o(os);
+    any = values.writeDefault(o, [&what] { return what; });
+    o.flush();
+  }
+  return os.str();
+}
+
+bool Planner::sourceDefaultHolds(const PropertyInterface &p, bool edgeSide, Spell spell, const std::string &text,
+                                 const std::string &current) {
+  std::unique_ptr<PropertyInterface> q =
+      kvr::makeProperty(p.getPropertyTypeName(), scratch_.get(), "source default");
+  std::size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+  std::string t = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  if (q == nullptr || !(edgeSide ? q->setAllEdgeStringValue(t) : q->setAllNodeStringValue(t)))
+    return false;
+  std::unique_ptr<ValueWriter> values = edgeSide ? typedValues<true>(*q, spell) : typedValues<false>(*q, spell);
+  bool any = false;
+  return values != nullptr && renderDefault(*values, std::string(), any) == current;
+}
+
 void Planner::freshDefaults() {
   // A property is always defined on a graph; this one only lends it.
-  std::unique_ptr<Graph> scratch = kvr::newGraph();
+  scratch_ = kvr::newGraph();
   for (const std::string &t : kvr::propertyTypeNames()) {
-    std::unique_ptr<PropertyInterface> p = kvr::makeProperty(t, scratch.get(), "fresh");
+    std::unique_ptr<PropertyInterface> p = kvr::makeProperty(t, scratch_.get(), "fresh");
     freshNode_[t] = p->getNodeDefaultStringValue();
     freshEdge_[t] = p->getEdgeDefaultStringValue();
   }
@@ -527,6 +560,9 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
   Domain first = domains & (1u << NODE) ? NODE : domains & (1u << EDGE) ? EDGE : domains & (1u << GRAPH) ? GRAPH : DOCUMENT;
   Key &k = addKey(id, first, attributes);
   std::size_t keyIndex = plan_.keys.size() - 1;
+  // The source's order of data, else after every key that has one.
+  int order = 0;
+  const std::size_t rank = getField(m, "data order", order) && order >= 0 ? std::size_t(order) : UNRANKED + keyIndex;
   k.localNs = localNamespaces(fieldOr(m, "xmlns"));
   const std::string hostType = propertyTypeFor(hasType ? attrType : "string");
   const std::string what = "the key '" + id + "'";
@@ -550,21 +586,19 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     if (values == nullptr)
       continue;
     if (!defaultWritten && (hasDefault || !freshDefault(*p, d == EDGE))) {
-      // The default renders into the key now; keys are few.
-      std::string markup;
-      {
-        std::ostringstream os;
-        XmlOut o(os);
-        values->writeDefault(o, [&what] { return "the default of " + what; });
-        o.flush();
-        markup = os.str();
+      bool any = false;
+      k.defaultMarkup = renderDefault(*values, "the default of " + what, any);
+      // The source's own text where it still says the same (yEd's 1.0 for 1).
+      if (hasDefault && !xml && sourceDefaultHolds(*p, d == EDGE, spell, defaultText, k.defaultMarkup)) {
+        k.defaultMarkup.clear();
+        appendEscaped(k.defaultMarkup, defaultText, Escape::Text, [&what] { return "the default of " + what; });
       }
-      k.defaultMarkup = markup;
       k.hasDefault = true;
       defaultWritten = true;
     }
     addElementSlot(plan_.keys[keyIndex], d, *p, std::move(values), attrName.empty() ? id : attrName);
     ElementSlot &s = (d == NODE ? plan_.nodeSlots : plan_.edgeSlots).back();
+    s.rank = rank;
     if (d == NODE) {
       std::vector<node> ns;
       if (getField(m, "explicit nodes", ns))
@@ -597,6 +631,8 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
       at = end;
     }
     s.defaultText = defaultText;
+    s.rank = rank;
+    getField(m, "before graph", s.beforeGraph);
     coveredAttributes_[attribute] = s.attrType;
     if (domains & (1u << DOCUMENT)) {
       plan_.documentSlots.push_back(std::move(s));
@@ -651,20 +687,12 @@ void Planner::genericProperties(const Graph &g) {
       plan_.usesKvrbNamespace |= !kvrbType.empty() || &g != &root_;
       Key &k = addKey(freshId(), d, attrs);
       std::unique_ptr<ValueWriter> values = hostValues(p, d == EDGE, *in_.index);
-      std::string markup;
-      {
-        std::ostringstream os;
-        XmlOut o(os);
-        const std::string what = "the default of '" + p.getName() + "'";
-        bool any = values->writeDefault(o, [&what] { return what; });
-        o.flush();
-        markup = os.str();
-        // Only strings have an empty text, and an empty string is what a
-        // key without a default gives; some readers take <default/> for a
-        // missing value instead.
-        k.hasDefault = any && !markup.empty();
-      }
-      k.defaultMarkup = markup;
+      bool any = false;
+      k.defaultMarkup = renderDefault(*values, "the default of '" + p.getName() + "'", any);
+      // Only strings have an empty text, and an empty string is what a key
+      // without a default gives; some readers take <default/> for a missing
+      // value instead.
+      k.hasDefault = any && !k.defaultMarkup.empty();
       addElementSlot(k, d, p, std::move(values), p.getName());
       // Where node ids are made up, the reader takes them for the ids
       // property's values: every node's own value goes out as data.
@@ -709,6 +737,7 @@ void Planner::genericAttributes() {
       plan_.usesKvrbNamespace |= !kvrbType.empty() || flatSub;
       addKey(freshId(), GRAPH, attrs);
       GraphSlot s;
+      s.rank = UNRANKED + plan_.keys.size() - 1;
       s.attribute = name;
       s.kind = kind;
       s.only = in_.nested ? nullptr : g;
@@ -784,6 +813,11 @@ KeyPlan Planner::run() {
   resolve(plan_.edgeSlots, edgeSlotKey_);
   resolve(plan_.graphSlots, graphSlotKey_);
   resolve(plan_.documentSlots, documentSlotKey_);
+  auto byRank = [](const auto &a, const auto &b) { return a.rank < b.rank; };
+  std::stable_sort(plan_.nodeSlots.begin(), plan_.nodeSlots.end(), byRank);
+  std::stable_sort(plan_.edgeSlots.begin(), plan_.edgeSlots.end(), byRank);
+  std::stable_sort(plan_.graphSlots.begin(), plan_.graphSlots.end(), byRank);
+  std::stable_sort(plan_.documentSlots.begin(), plan_.documentSlots.end(), byRank);
   return std::move(plan_);
 }
 

@@ -76,6 +76,8 @@ struct ElementSlot {
   /// Every element gets data, defaults too (node ids kept as data where
   /// the element ids had to be made up).
   bool alwaysWrite = false;
+  /// Where its data stands among an element's data: the source's order.
+  std::size_t rank = 0;
 };
 
 /// The data of one key on graphs (or on the document).
@@ -95,6 +97,9 @@ struct GraphSlot {
   /// it still equals `defaultText`.
   std::vector<unsigned int> defaulted;
   std::string defaultText;
+  std::size_t rank = 0; // as ElementSlot::rank
+  /// Document data that stood before <graph> in the source.
+  bool beforeGraph = false;
 };
 
 /// One <key> element.

@@ -288,7 +288,12 @@ TEST(GraphMLWriter, KeyMetadataWritesTheSourceBack) {
   kvr::DataSet keys;
   kvr::DataSet k1 = entry({{"id", "k1"}, {"for", "node"}, {"attr.name", "label"}, {"attr.type", "string"}, {"property", "label"}});
   k1.set("explicit nodes", std::vector<kvr::node>{n[1]}); // its "" was written out
+  k1.set("data order", 1);
   keys.set("k1", k1);
+  g->getLocalProperty<kvr::StringProperty>("note")->setNodeValue(n[0], "first");
+  kvr::DataSet k3 = entry({{"id", "k3"}, {"for", "node"}, {"attr.name", "note"}, {"property", "note"}});
+  k3.set("data order", 0); // declared later, its data came first
+  keys.set("k3", k3);
   kvr::DataSet k2 = entry({{"id", "k2"}, {"for", "edge"}, {"attr.name", "w"}, {"attr.type", "float"}, {"property", "w@edge"}, {"default", "1.5"}});
   k2.set("explicit edges", std::vector<kvr::edge>{e0});
   keys.set("k2", k2);
@@ -300,6 +305,7 @@ TEST(GraphMLWriter, KeyMetadataWritesTheSourceBack) {
   keys.set("d0", entry({{"id", "d0"}, {"for", "graph"}, {"attr.name", "Description"}, {"attr.type", "string"}, {"attribute", "Description"}}));
   kvr::DataSet res = entry({{"id", "r"}, {"for", "graphml"}, {"extra", "yfiles.type=\"resources\""}, {"attribute", "resources"}});
   res.set("xml", true);
+  res.set("before graph", true);
   keys.set("r", res);
   g->setAttribute("graphml.keys", keys);
 
@@ -310,14 +316,15 @@ TEST(GraphMLWriter, KeyMetadataWritesTheSourceBack) {
            "<key id=\"k2\" for=\"edge\" attr.name=\"w\" attr.type=\"float\">\n    <default>1.5</default>",
            "<key id=\"gr\" for=\"node\" yfiles.type=\"nodegraphics\"/>",
            "<key id=\"p\" for=\"port\" yfiles.type=\"portgraphics\"/>",
-           "<graph id=\"G7\" edgedefault=\"directed\">\n    <data key=\"d0\"></data>",
-           "<node id=\"v0\">\n      <data key=\"k1\">x</data>",
+           "<key id=\"k3\" for=\"node\" attr.name=\"note\"/>",
+           "<data key=\"r\"><y:Resources/></data>\n  <graph id=\"G7\" edgedefault=\"directed\">\n    <data key=\"d0\"></data>",
+           "<node id=\"v0\">\n      <data key=\"k3\">first</data>\n      <data key=\"k1\">x</data>",
            "<port name=\"north\"/>", "<port name=\"a&amp;b\"/>",
            "<node id=\"v1\" yfiles.foldertype=\"group\">\n      <data key=\"k1\"></data>",
            "<data key=\"gr\" xmlns:z=\"urn:z\"><y:Shape type=\"r\"/><z:Tag/></data>",
            "<edge id=\"e\" source=\"v0\" target=\"v1\" sourceport=\"north\">\n      <data key=\"k2\">1.5</data>",
            "<edge id=\"e\" source=\"v1\" target=\"v2\" directed=\"false\">\n      <data key=\"k2\">-0</data>",
-           "</graph>\n  <data key=\"r\"><y:Resources/></data>\n</graphml>",
+           "</graph>\n</graphml>",
        })
     EXPECT_NE(std::string::npos, doc.find(part)) << part << "\nin\n" << doc;
   for (const char *absent : {"viewLabel", "derived", "\"graphml.", "kvrb", "4294967295"})
