@@ -64,6 +64,20 @@ bool Reader::ours(const XmlElement &e) const {
   return e.ns.empty() || e.ns == names::GRAPHML_NS || e.ns == names::GRAPHML_OLD_NS;
 }
 
+std::string Reader::extraAttributes(const XmlElement &e, std::initializer_list<std::string_view> known) {
+  std::string out;
+  for (const XmlAttribute &a : e.attributes)
+    if (a.declaration || !a.prefix.empty() || std::find(known.begin(), known.end(), a.local) == known.end())
+      appendAttribute(out, a.qname, a.value);
+  return out;
+}
+
+kvr::StringProperty *Reader::extraProperty() {
+  if (extra_ == nullptr)
+    extra_ = root_->getLocalProperty<kvr::StringProperty>(names::EXTRA_NAME);
+  return extra_;
+}
+
 void Reader::refuse(const XmlElement &e) const {
   if (e.local == "hyperedge")
     fail("hyperedges are not supported");
@@ -212,6 +226,7 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
   const std::string_view *dir = e.find("edgedefault");
   if (dir != nullptr && *dir != "directed" && *dir != "undirected")
     fail("edgedefault is '" + std::string(*dir) + "', not directed or undirected");
+  const std::string_view *id = e.find("id");
   if (top.frame == Frame::GraphML) {
     if (sawRoot_)
       fail("the document holds more than one top-level graph");
@@ -239,7 +254,14 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
       }
     }
     holders_->setNodeValue(top.n, g);
+    if (dir != nullptr)
+      g->setAttribute(names::EDGEDEFAULT_ATTRIBUTE, std::string(*dir));
   }
+  if (id != nullptr)
+    g->setAttribute(names::GRAPH_ID_ATTRIBUTE, std::string(*id));
+  std::string extra = extraAttributes(e, {"id", "edgedefault"});
+  if (!extra.empty())
+    g->setAttribute(names::EXTRA_NAME, extra);
   graphs_.push_back(g);
   open_.emplace_back(Frame::Graph, g);
 }
@@ -255,6 +277,11 @@ void Reader::startNode(const XmlElement &e, Open &top) {
   inserted.first->second.n = n;
   nodeOrder_.push_back(n);
   ids_->setNodeValue(n, inserted.first->first);
+  if (e.attributes.size() > 1) {
+    std::string extra = extraAttributes(e, {"id"});
+    if (!extra.empty())
+      extraProperty()->setNodeValue(n, extra);
+  }
   counted();
   open_.emplace_back(Frame::Node, g, n);
   nodeCount_ = 0;
@@ -310,6 +337,9 @@ void Reader::startEdge(const XmlElement &e, Open &top) {
       fail("directed is '" + std::string(*d) + "', not true or false");
     p.directed = directed ? "true" : "false";
   }
+  p.extra.clear();
+  if (e.attributes.size() > 2)
+    p.extra = extraAttributes(e, {"id", "source", "target", "sourceport", "targetport", "directed"});
   p.dataCount = 0;
   p.view.clear();
   viewing_ = &p.view;
@@ -384,6 +414,8 @@ void Reader::makeEdge(PendingEdge &p) {
     string(targetPorts_, names::TARGETPORT_PROPERTY)->setEdgeValue(e, p.targetPort);
   if (!p.directed.empty())
     string(directed_, names::DIRECTED_PROPERTY)->setEdgeValue(e, p.directed);
+  if (!p.extra.empty())
+    extraProperty()->setEdgeValue(e, p.extra);
   applyEdgeData(e, p.data, p.dataCount);
   settleEdgeView(e, p.view);
 }
@@ -450,6 +482,8 @@ void Reader::finish() {
   applyGraphDefaults();
   for (const std::function<void()> &check : atEnd_)
     check();
+  deriveFromGephi();
+  writeKeyMetadata();
   writeDerivedList();
 }
 

@@ -31,6 +31,11 @@ unsigned domainsOf(std::string_view forValue) {
   return 0;
 }
 
+/// Names our mapping gives a meaning of its own.
+bool reserved(const std::string &name) {
+  return name.rfind("graphml.", 0) == 0 || name.rfind("kvrb.", 0) == 0;
+}
+
 struct TypeMapping {
   const char *attrType;
   ValueKind kind;
@@ -54,7 +59,7 @@ const TypeMapping TYPES[] = {
     {"long", ValueKind::Long, AttributeKind::Long},
     {"int64", ValueKind::Long, AttributeKind::Long},
     {"uint32", ValueKind::Long, AttributeKind::Long},
-    {"float", ValueKind::Double, AttributeKind::Float},
+    {"float", ValueKind::Double, AttributeKind::Double},
     {"double", ValueKind::Double, AttributeKind::Double},
     {"long double", ValueKind::Double, AttributeKind::Double},
     {"long_double", ValueKind::Double, AttributeKind::Double},
@@ -128,9 +133,7 @@ void Reader::startKey(const XmlElement &e) {
   k.id = required(e, "id");
   for (const XmlAttribute &a : e.attributes) {
     if (a.declaration) {
-      k.extra += (k.extra.empty() ? "" : " ") + std::string(a.qname) + "=\"";
-      appendEscaped(k.extra, a.value, true);
-      k.extra += '"';
+      appendAttribute(k.extra, a.qname, a.value);
       continue;
     }
     if (a.prefix.empty()) {
@@ -155,9 +158,7 @@ void Reader::startKey(const XmlElement &e) {
       k.ours = true;
       continue;
     }
-    k.extra += (k.extra.empty() ? "" : " ") + std::string(a.qname) + "=\"";
-    appendEscaped(k.extra, a.value, true);
-    k.extra += '"';
+    appendAttribute(k.extra, a.qname, a.value);
     if (!a.prefix.empty() && a.prefix != "xml") {
       bool local = std::any_of(e.attributes.begin(), e.attributes.end(),
                                [&a](const XmlAttribute &d) { return d.declaration && d.prefix == a.prefix; });
@@ -246,6 +247,8 @@ void Reader::nameKey(Key &k) {
     if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
       base.erase(base.size() - suffix.size());
   }
+  if (!k.ours && reserved(base))
+    base = names::USER_PREFIX + base;
   unsigned mine = k.domains & (NODE | EDGE);
   std::string scope = k.hasOwner ? std::to_string(k.owner) + "/" : std::string();
   if (mine == 0) {
@@ -369,8 +372,10 @@ void Reader::applyGraphDefaults() {
   for (Graph *g : graphs_)
     for (Key &k : keys_)
       if ((k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner &&
-          graphData_.count({g, &k}) == 0)
+          graphData_.count({g, &k}) == 0) {
         setAttribute(g, {&k, k.id, k.defaultText, k.xml, k.pos});
+        k.defaultedGraphs += (k.defaultedGraphs.empty() ? "" : " ") + std::to_string(g->getId());
+      }
 }
 
 /// One entry per key that the writer's own choices would not give back: a
@@ -386,7 +391,7 @@ void Reader::writeKeyMetadata() {
     bool plainFor = k.hasFor && (k.forText == "node" || k.forText == "edge" || k.forText == "graph");
     bool keep = !plainFor || !k.hasAttrName || k.attrName != k.name || !k.hasAttrType ||
                 k.attrType != written || !k.extra.empty() || k.xml || !k.needs.empty() ||
-                !k.explicitNodes.empty() || !k.explicitEdges.empty();
+                !k.explicitNodes.empty() || !k.explicitEdges.empty() || !k.defaultedGraphs.empty();
     if (k.ours && k.hasOwner)
       keep = !k.explicitNodes.empty() || !k.explicitEdges.empty();
     if (!keep)
@@ -409,12 +414,14 @@ void Reader::writeKeyMetadata() {
     if (!k.needs.empty()) {
       std::string decls;
       for (const auto &[prefix, uri] : k.needs) {
-        decls += (decls.empty() ? "" : " ") + (prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix) + "=\"";
-        appendEscaped(decls, uri, true);
-        decls += '"';
+        appendAttribute(decls, prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix, uri);
       }
       entry.set("xmlns", decls);
     }
+    if (k.hasDefault)
+      entry.set("default", k.defaultText);
+    if (!k.defaultedGraphs.empty())
+      entry.set("defaulted graphs", k.defaultedGraphs);
     if (!k.explicitNodes.empty())
       entry.set("explicit nodes", k.explicitNodes);
     if (!k.explicitEdges.empty())

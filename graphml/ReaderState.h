@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <memory>
@@ -74,6 +75,8 @@ struct Key {
   bool xml = false;
   Special special = Special::None;
   PropertyInterface *property = nullptr; // made when first needed
+  /// Ids of the graphs that took their value from the default, "0 3".
+  std::string defaultedGraphs;
   /// Elements whose explicit data equals the property's default.
   std::vector<node> explicitNodes;
   std::vector<edge> explicitEdges;
@@ -121,6 +124,7 @@ struct ViewState {
 struct PendingEdge {
   Graph *declared = nullptr;
   std::string id, source, target, sourcePort, targetPort, directed;
+  std::string extra; // the other attributes, as in a start tag
   bool hasId = false, hasSourcePort = false, hasTargetPort = false;
   std::vector<DataItem> data;
   std::size_t dataCount = 0; // the live items of data
@@ -155,6 +159,9 @@ private:
   [[noreturn]] void fail(const std::string &message) const { failAt(here(), message); }
   std::string required(const XmlElement &e, const char *name) const;
   bool ours(const XmlElement &e) const;
+  /// The attributes of `e` that GraphML does not give a meaning to.
+  static std::string extraAttributes(const XmlElement &e, std::initializer_list<std::string_view> known);
+  kvr::StringProperty *extraProperty();
   [[noreturn]] void refuse(const XmlElement &e) const;
   void charge(std::uint64_t n);
 
@@ -262,7 +269,7 @@ private:
   kvr::StringProperty *ids_ = nullptr;
   kvr::GraphProperty *holders_ = nullptr;
   kvr::StringVectorProperty *portsProperty_ = nullptr;
-  kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr;
+  kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr, *extra_ = nullptr;
   bool sawRoot_ = false;
   std::string edgeDefault_ = "directed";
   std::uint64_t elements_ = 0;
@@ -289,6 +296,8 @@ template <typename T> bool parseInteger(std::string_view s, T &v) {
 }
 /// Appends `s` as XML character data (an attribute value when `attribute`).
 void appendEscaped(std::string &out, std::string_view s, bool attribute);
+/// Appends ` name="value"` (no space in front when `out` is empty).
+void appendAttribute(std::string &out, std::string_view qname, std::string_view value);
 
 } // namespace gml
 } // namespace kvrb

@@ -88,6 +88,15 @@ void appendEscaped(std::string &out, std::string_view s, bool attribute) {
   }
 }
 
+void appendAttribute(std::string &out, std::string_view qname, std::string_view value) {
+  if (!out.empty())
+    out += ' ';
+  out += qname;
+  out += "=\"";
+  appendEscaped(out, value, true);
+  out += '"';
+}
+
 namespace {
 
 /// graph-tool's vectors: items apart by ", "; in a string item a ", " of its
@@ -136,8 +145,10 @@ bool parseDoubles(std::string_view s, std::vector<double> &out) {
   }
 }
 
+/// As the host stores them: on the bits, so -0.0 is no 0.0, and any NaN is
+/// the default NaN.
 bool sameValue(double a, double b) {
-  return a == b || (std::isnan(a) && std::isnan(b));
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
 }
 template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
 
@@ -230,11 +241,7 @@ void Reader::contentStart(const XmlElement &e) {
   c.text += '<';
   c.text += e.qname;
   for (const XmlAttribute &a : e.attributes) {
-    c.text += ' ';
-    c.text += a.qname;
-    c.text += "=\"";
-    appendEscaped(c.text, a.value, true);
-    c.text += '"';
+    appendAttribute(c.text, a.qname, a.value);
     if (a.declaration)
       c.declared.emplace_back(std::string(a.prefix), c.depth);
   }

@@ -2,6 +2,7 @@
 #include "GraphTestUtil.h"
 
 #include "Properties.h"
+#include "kvrb/AttributeText.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(GraphMLReader, GraphDataBecomeTypedAttributesWithKeyDefaults) {
 <key id="l" for="graphml" attr.name="stamp" attr.type="long"/>
 )";
   std::string body = R"(<data key="l">12345678901</data>
-<graph><data key="n">top</data><data key="w">2.5</data><data key="b"> 1 </data><data key="f">0.25</data>
+<graph><data key="n">top</data><data key="w">2.5</data><data key="b"> 1 </data><data key="f">1850.2102335828238</data>
 <node id="h"><graph><data key="c">3</data></graph></node>
 </graph>
 )";
@@ -97,7 +98,7 @@ TEST(GraphMLReader, GraphDataBecomeTypedAttributesWithKeyDefaults) {
   int count = 0;
   double weight = 0;
   bool ok = false;
-  float scale = 0;
+  double scale = 0;
   long stamp = 0;
   EXPECT_TRUE(g->getAttribute("name", name));
   EXPECT_EQ("top", name);
@@ -107,8 +108,8 @@ TEST(GraphMLReader, GraphDataBecomeTypedAttributesWithKeyDefaults) {
   EXPECT_EQ(2.5, weight);
   EXPECT_TRUE(g->getAttribute("ok", ok));
   EXPECT_TRUE(ok);
-  EXPECT_TRUE(g->getAttribute("scale", scale));
-  EXPECT_EQ(0.25f, scale);
+  EXPECT_TRUE(g->getAttribute("scale", scale)) << "float is read as a double";
+  EXPECT_EQ(1850.2102335828238, scale);
   EXPECT_TRUE(g->getAttribute("stamp", stamp));
   EXPECT_EQ(12345678901L, stamp);
   ASSERT_EQ(1u, children(*g).size());
@@ -435,4 +436,99 @@ TEST(GraphMLReader, ElementContentIsKeptAsXmlAndDrawsTheView) {
   EXPECT_EQ("Start & <go>", property(*g, "viewLabel")->getNodeStringValue(kvr::node(0)));
   EXPECT_EQ("((5,6,0))", property(*g, "viewLayout")->getEdgeStringValue(kvr::edge(0)));
   EXPECT_EQ("(0,0,255,255)", property(*g, "viewColor")->getEdgeStringValue(kvr::edge(0)));
+}
+
+namespace {
+
+const kvr::DataSet &keyEntry(const kvr::Graph &g, const std::string &id) {
+  static const kvr::DataSet none;
+  const kvr::DataType *d = g.getAttributes().getData("graphml.keys");
+  if (d == nullptr || kvrb::attributeKind(*d) != kvrb::AttributeKind::Set) {
+    ADD_FAILURE() << "no graphml.keys";
+    return none;
+  }
+  const kvr::DataType *entry = static_cast<const kvr::DataSet *>(d->value)->getData(id);
+  if (entry == nullptr || kvrb::attributeKind(*entry) != kvrb::AttributeKind::Set) {
+    ADD_FAILURE() << "no entry " << id;
+    return none;
+  }
+  return *static_cast<const kvr::DataSet *>(entry->value);
+}
+
+template <typename T> T field(const kvr::DataSet &entry, const std::string &name) {
+  T v{};
+  EXPECT_TRUE(entry.get(name, v)) << "no field " << name;
+  return v;
+}
+
+} // namespace
+
+TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
+  std::string doc = R"(<?xml version="1.0"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:y="http://www.yworks.com/xml/graphml"
+  xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="urn:a a.xsd">
+<key id="d0" for="node" yfiles.type="nodegraphics"/>
+<key id="d1" for="node" attr.name="graphml.id" attr.type="string"/>
+<key id="d2" for="edge" attr.name="weight" attr.type="double"/>
+<key id="d2" for="node" attr.name="weight" attr.type="float"><default>1</default></key>
+<key id="d3" for="graph" attr.name="title" attr.type="string"><default>untitled</default></key>
+<key id="x" for="node" attr.name="x" attr.type="float"/>
+<key id="y" for="node" attr.name="y" attr.type="float"/>
+<graph id="G" edgedefault="undirected" parse.order="nodesfirst">
+<data key="d3">top</data>
+<node id="a" yfiles.foldertype="group"><data key="d0"><y:ShapeNode/></data><data key="d1">mine</data>
+<data key="d2">1</data><data key="x">-2</data><data key="y">0.5</data>
+<graph id="inner" edgedefault="directed"/></node>
+<node id="b"/>
+<edge source="a" target="b" kind="road"><data key="d2">0</data></edge>
+</graph>
+</graphml>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(doc);
+  EXPECT_EQ("a", property(*g, "graphml.id")->getNodeStringValue(kvr::node(0))) << "a user key never takes the ids";
+  EXPECT_EQ("mine", property(*g, "user:graphml.id")->getNodeStringValue(kvr::node(0)));
+  std::string text;
+  EXPECT_TRUE(g->getAttribute("graphml.xmlns", text));
+  EXPECT_EQ("xmlns:y=\"http://www.yworks.com/xml/graphml\"", text);
+  EXPECT_TRUE(g->getAttribute("graphml.schemaLocation", text));
+  EXPECT_EQ("urn:a a.xsd", text);
+  EXPECT_TRUE(g->getAttribute("graphml.id", text));
+  EXPECT_EQ("G", text);
+  EXPECT_TRUE(g->getAttribute("graphml.extra", text));
+  EXPECT_EQ("parse.order=\"nodesfirst\"", text);
+  EXPECT_EQ("yfiles.foldertype=\"group\"", property(*g, "graphml.extra")->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("kind=\"road\"", property(*g, "graphml.extra")->getEdgeStringValue(kvr::edge(0)));
+  kvr::Graph *inner = children(*g).at(0);
+  EXPECT_TRUE(inner->getAttribute("graphml.id", text));
+  EXPECT_EQ("inner", text);
+  EXPECT_TRUE(inner->getAttribute("graphml.edgedefault", text));
+  EXPECT_EQ("directed", text);
+
+  const kvr::DataSet &shapes = keyEntry(*g, "d0");
+  EXPECT_EQ("node", field<std::string>(shapes, "for"));
+  EXPECT_FALSE(shapes.exists("attr.name"));
+  EXPECT_FALSE(shapes.exists("attr.type"));
+  EXPECT_EQ("d0", field<std::string>(shapes, "property"));
+  EXPECT_TRUE(field<bool>(shapes, "xml"));
+  EXPECT_EQ("yfiles.type=\"nodegraphics\"", field<std::string>(shapes, "extra"));
+  EXPECT_EQ("xmlns:y=\"http://www.yworks.com/xml/graphml\"", field<std::string>(shapes, "xmlns"));
+
+  EXPECT_EQ("user:graphml.id", field<std::string>(keyEntry(*g, "d1"), "property"));
+  // One id for an edge key and a node key; the explicit values equal to
+  // the defaults are listed.
+  const kvr::DataSet &edgeWeight = keyEntry(*g, "d2"), &nodeWeight = keyEntry(*g, "d2@node");
+  EXPECT_EQ("weight", field<std::string>(edgeWeight, "property"));
+  EXPECT_EQ((std::vector<kvr::edge>{kvr::edge(0)}), field<std::vector<kvr::edge>>(edgeWeight, "explicit edges"));
+  EXPECT_EQ("weight", field<std::string>(nodeWeight, "property")) << "one double property for nodes and edges";
+  EXPECT_EQ("float", field<std::string>(nodeWeight, "attr.type"));
+  EXPECT_EQ("1", field<std::string>(nodeWeight, "default"));
+  EXPECT_EQ((std::vector<kvr::node>{kvr::node(0)}), field<std::vector<kvr::node>>(nodeWeight, "explicit nodes"));
+  const kvr::DataSet &title = keyEntry(*g, "d3");
+  EXPECT_EQ("title", field<std::string>(title, "attribute"));
+  EXPECT_EQ(std::to_string(inner->getId()), field<std::string>(title, "defaulted graphs"));
+
+  // Gephi's x and y draw the nodes, and are listed as made by the reader.
+  EXPECT_EQ("(-2,0.5,0)", property(*g, "viewLayout")->getNodeStringValue(kvr::node(0)));
+  EXPECT_TRUE(g->getAttribute("graphml.derived", text));
+  EXPECT_EQ("viewLayout", text);
 }
