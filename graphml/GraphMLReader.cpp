@@ -349,22 +349,30 @@ void Reader::startEdge(const XmlElement &e, Open &top) {
 void Reader::endEdge() {
   viewing_ = nullptr;
   counted();
-  if (pending_.empty() && ready(edge_))
-    return makeEdge(edge_);
+  Ends ends;
+  if (pending_.empty() && ready(edge_, ends))
+    return makeEdge(edge_, ends);
   pending_.push_back(edge_);
   pending_.back().data.resize(edge_.dataCount);
 }
 
-bool Reader::ready(const PendingEdge &p) const {
-  auto s = nodes_.find(p.source), t = nodes_.find(p.target);
-  return s != nodes_.end() && t != nodes_.end() && s->second.n.isValid() && t->second.n.isValid();
+bool Reader::ready(const PendingEdge &p, Ends &ends) const {
+  auto s = nodes_.find(p.source);
+  if (s == nodes_.end())
+    return false;
+  auto t = p.target == p.source ? s : nodes_.find(p.target);
+  if (t == nodes_.end())
+    return false;
+  ends = {&s->second, &t->second};
+  return true;
 }
 
 /// Makes the waiting edges in order, up to the first whose ends are not all
 /// declared yet. Called only outside <edge>, so every waiting edge is whole.
 void Reader::flushEdges() {
-  while (!pending_.empty() && ready(pending_.front())) {
-    makeEdge(pending_.front());
+  Ends ends;
+  while (!pending_.empty() && ready(pending_.front(), ends)) {
+    makeEdge(pending_.front(), ends);
     pending_.pop_front();
   }
 }
@@ -393,8 +401,8 @@ Graph *Reader::commonGraph(Graph *a, Graph *b) const {
 
 /// The edge stays in the graph declaring it when that graph holds both its
 /// ends, else it goes to the innermost graph that does.
-void Reader::makeEdge(PendingEdge &p) {
-  const NodeEntry &s = nodes_.find(p.source)->second, &t = nodes_.find(p.target)->second;
+void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
+  const NodeEntry &s = *ends.source, &t = *ends.target;
   Graph *g = commonGraph(s.graph, t.graph);
   if (p.declared != g && commonGraph(p.declared, g) == p.declared)
     g = p.declared;

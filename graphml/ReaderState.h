@@ -174,8 +174,16 @@ private:
   void endNode(Open &closed);
   void endEdge();
   void flushEdges();
-  bool ready(const PendingEdge &p) const;
-  void makeEdge(PendingEdge &p);
+  struct NodeEntry {
+    node n;
+    Graph *graph;
+  };
+  struct Ends {
+    const NodeEntry *source = nullptr, *target = nullptr;
+  };
+  /// Finds both ends of `p`; false while one is not declared yet.
+  bool ready(const PendingEdge &p, Ends &ends) const;
+  void makeEdge(PendingEdge &p, const Ends &ends);
   Graph *commonGraph(Graph *a, Graph *b) const;
   unsigned depthOf(const Graph *g) const;
   Graph *graphById(unsigned int id) const;
@@ -239,10 +247,6 @@ private:
   std::unordered_map<std::string, Taken> takenNames_;
   std::unordered_set<std::string> takenAttributes_; // graph attribute names given to keys
 
-  struct NodeEntry {
-    node n;
-    Graph *graph;
-  };
   std::unordered_map<std::string, NodeEntry> nodes_;
   std::vector<node> nodeOrder_; // by position
   std::vector<edge> edgeOrder_;

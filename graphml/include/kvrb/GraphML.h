@@ -55,7 +55,9 @@ struct GraphMLReadOptions {
 
 /// Reads one GraphML document from `in`. Throws GraphMLError for a document
 /// that is not well-formed or that uses what the mapping cannot carry
-/// (hyperedges, ports, undeclared keys, duplicate ids, dangling edge ends).
+/// (hyperedges, nested ports, undeclared keys, duplicate node ids, dangling
+/// edge ends), or that would make more than the element budget allows.
+/// Nothing outside the document is ever read.
 std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const GraphMLReadOptions &options = {});
 
 /// Writes the hierarchy of `g` (any graph of it) to `os`. Throws
