@@ -264,19 +264,18 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
     g->setAttribute(names::EXTRA_NAME, extra);
   graphs_.push_back(g);
   open_.emplace_back(Frame::Graph, g);
+  open_.back().graphIndex = static_cast<std::uint32_t>(graphs_.size() - 1);
 }
 
 void Reader::startNode(const XmlElement &e, Open &top) {
   std::string id = required(e, "id");
   Graph *g = top.graph;
-  auto inserted = nodes_.emplace(std::move(id), NodeEntry{node(), g});
-  if (!inserted.second)
-    fail("the node id '" + inserted.first->first + "' is declared twice");
   charge(depthOf(g) + 1);
   node n = g->addNode();
-  inserted.first->second.n = n;
+  if (!nodes_.insert(id, {n, top.graphIndex}))
+    fail("the node id '" + id + "' is declared twice");
   nodeOrder_.push_back(n);
-  ids_->setNodeValue(n, inserted.first->first);
+  ids_->setNodeValue(n, id);
   if (e.attributes.size() > 1) {
     std::string extra = extraAttributes(e, {"id"});
     if (!extra.empty())
@@ -357,14 +356,9 @@ void Reader::endEdge() {
 }
 
 bool Reader::ready(const PendingEdge &p, Ends &ends) const {
-  auto s = nodes_.find(p.source);
-  if (s == nodes_.end())
-    return false;
-  auto t = p.target == p.source ? s : nodes_.find(p.target);
-  if (t == nodes_.end())
-    return false;
-  ends = {&s->second, &t->second};
-  return true;
+  ends.source = nodes_.find(p.source);
+  ends.target = p.target == p.source ? ends.source : nodes_.find(p.target);
+  return ends.source != nullptr && ends.target != nullptr;
 }
 
 /// Makes the waiting edges in order, up to the first whose ends are not all
@@ -402,8 +396,8 @@ Graph *Reader::commonGraph(Graph *a, Graph *b) const {
 /// The edge stays in the graph declaring it when that graph holds both its
 /// ends, else it goes to the innermost graph that does.
 void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
-  const NodeEntry &s = *ends.source, &t = *ends.target;
-  Graph *g = commonGraph(s.graph, t.graph);
+  const NodeTable::Entry &s = *ends.source, &t = *ends.target;
+  Graph *g = commonGraph(graphs_[s.graph], graphs_[t.graph]);
   if (p.declared != g && commonGraph(p.declared, g) == p.declared)
     g = p.declared;
   charge(depthOf(g) + 1);
@@ -480,7 +474,7 @@ void Reader::setMembership(const DataItem &d, node n, edge e) {
 void Reader::finish() {
   if (!pending_.empty()) {
     const PendingEdge &p = pending_.front();
-    failAt(p.pos, "the edge names the node '" + (nodes_.count(p.source) ? p.target : p.source) +
+    failAt(p.pos, "the edge names the node '" + (nodes_.find(p.source) != nullptr ? p.target : p.source) +
                       "', which the document does not declare");
   }
   resolveDeferred();

@@ -10,6 +10,7 @@
 #ifndef KVRB_GRAPHML_READERSTATE_H
 #define KVRB_GRAPHML_READERSTATE_H
 
+#include "NodeTable.h"
 #include "XmlParser.h"
 #include "kvrb/AttributeText.h"
 #include "kvrb/GraphML.h"
@@ -139,6 +140,7 @@ struct Open {
   Frame frame;
   Graph *graph = nullptr; // Graph: the graph; Node: the graph holding the node
   node n;                 // Node
+  std::uint32_t graphIndex = 0; // Graph: the graph's place in graphs_
   bool holdsGraph = false;
 };
 
@@ -174,12 +176,8 @@ private:
   void endNode(Open &closed);
   void endEdge();
   void flushEdges();
-  struct NodeEntry {
-    node n;
-    Graph *graph;
-  };
   struct Ends {
-    const NodeEntry *source = nullptr, *target = nullptr;
+    const NodeTable::Entry *source = nullptr, *target = nullptr;
   };
   /// Finds both ends of `p`; false while one is not declared yet.
   bool ready(const PendingEdge &p, Ends &ends) const;
@@ -247,7 +245,7 @@ private:
   std::unordered_map<std::string, Taken> takenNames_;
   std::unordered_set<std::string> takenAttributes_; // graph attribute names given to keys
 
-  std::unordered_map<std::string, NodeEntry> nodes_;
+  NodeTable nodes_;
   std::vector<node> nodeOrder_; // by position
   std::vector<edge> edgeOrder_;
   std::deque<PendingEdge> pending_;
@@ -264,7 +262,7 @@ private:
     Graph *g;
   };
   std::vector<Deferred> deferred_;
-  std::vector<Graph *> graphs_; // in document order
+  std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
   std::unordered_map<const Graph *, unsigned> depth_;
   std::unordered_map<unsigned int, Graph *> byId_; // subgraphs by id

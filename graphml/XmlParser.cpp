@@ -1,18 +1,38 @@
 //===- XmlParser.cpp - a streaming XML reader over expat ------------------===//
+//
+// Two threads: expat tokenizes on a thread of its own and hands the events
+// over in batches; the caller's thread resolves namespaces and runs the
+// handler. Tokenizing is about half of the work of reading GraphML, so the
+// two halves overlap. A bounded queue keeps memory to a few batches, and
+// events keep their order, errors included: an error of the document
+// reaches the handler's thread after every event before it.
+//
+//===----------------------------------------------------------------------===//
 #include "XmlParser.h"
 
 #include "kvrb/GraphML.h"
 
 #include <expat.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace kvrb {
 
 namespace {
 
+/// Input bytes given to expat at a time.
 constexpr std::size_t CHUNK = 1 << 16;
+/// A batch is handed over once it holds this many bytes of names, values
+/// and text (about a thousand GraphML elements)...
+constexpr std::size_t BATCH_BYTES = 1 << 16;
+/// ...and at most this many wait, so the parsing thread runs at most
+/// 8 * 64 KiB = 512 KiB of text ahead.
+constexpr std::size_t QUEUE_BATCHES = 8;
 constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -65,48 +85,273 @@ std::string describe(XML_Error code) {
   }
 }
 
-} // namespace
 
-struct XmlParser::Impl {
-  Impl(std::istream &in, XmlHandler &handler) : in(in), handler(handler), parser(XML_ParserCreate(nullptr)) {
-    if (parser == nullptr)
-      throw std::bad_alloc();
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onText);
-    XML_SetCdataSectionHandler(parser, onCdataStart, onCdataEnd);
-    XML_SetEntityDeclHandler(parser, onEntityDecl);
-    XML_SetExternalEntityRefHandler(parser, onExternalEntity);
-    XML_SetSkippedEntityHandler(parser, onSkippedEntity);
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+enum class Kind : std::uint8_t { Start, End, Text, Error };
+
+/// One event. Its strings are spans of its batch's text: Start has the
+/// qualified name then a name and a value per attribute; Text its
+/// characters; Error its message.
+struct Event {
+  Kind kind;
+  bool cdata;      // Text in a CDATA section
+  bool positioned; // Error: has a place in the document
+  std::uint32_t first, count; // spans[first, first + count)
+  XmlPos pos;
+};
+
+struct Batch {
+  std::string text;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // offset, length
+  std::vector<Event> events;
+  std::uint64_t consumed = 0; // input bytes read when the batch was closed
+  std::string_view span(std::uint32_t i) const { return std::string_view(text).substr(spans[i].first, spans[i].second); }
+  void clear() {
+    text.clear();
+    spans.clear();
+    events.clear();
   }
-  ~Impl() { XML_ParserFree(parser); }
-  Impl(const Impl &) = delete;
-  Impl &operator=(const Impl &) = delete;
+};
 
-  static Impl &of(void *user) { return *static_cast<Impl *>(user); }
+/// Batches from the parsing thread to the handler's. Either side may stop:
+/// the parser at the end of the document, the handler when it throws.
+class Queue {
+public:
+  /// Blocks while the queue is full; false once the handler stopped.
+  bool push(std::unique_ptr<Batch> b) {
+    std::unique_lock<std::mutex> lock(m_);
+    room_.wait(lock, [this] { return full_.size() < QUEUE_BATCHES || stopped_; });
+    if (stopped_)
+      return false;
+    full_.push_back(std::move(b));
+    ready_.notify_one();
+    return true;
+  }
+  /// Blocks while nothing waits; null after the last batch.
+  std::unique_ptr<Batch> pop() {
+    std::unique_lock<std::mutex> lock(m_);
+    ready_.wait(lock, [this] { return !full_.empty() || done_; });
+    if (full_.empty())
+      return nullptr;
+    std::unique_ptr<Batch> b = std::move(full_.front());
+    full_.pop_front();
+    room_.notify_one();
+    return b;
+  }
+  /// A used batch, for the parser to fill again; a new one when none waits.
+  std::unique_ptr<Batch> fresh() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (spare_.empty())
+      return std::make_unique<Batch>();
+    std::unique_ptr<Batch> b = std::move(spare_.back());
+    spare_.pop_back();
+    b->clear();
+    return b;
+  }
+  void recycle(std::unique_ptr<Batch> b) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (spare_.size() < QUEUE_BATCHES)
+      spare_.push_back(std::move(b));
+  }
+  void finish() {
+    std::lock_guard<std::mutex> lock(m_);
+    done_ = true;
+    ready_.notify_all();
+  }
+  void stop() {
+    std::lock_guard<std::mutex> lock(m_);
+    stopped_ = true;
+    room_.notify_all();
+  }
+
+private:
+  std::mutex m_;
+  std::condition_variable ready_, room_;
+  std::deque<std::unique_ptr<Batch>> full_;
+  std::vector<std::unique_ptr<Batch>> spare_;
+  bool done_ = false, stopped_ = false;
+};
+
+/// The parsing thread's side: expat, the input, and the batch being filled.
+class Tokenizer {
+public:
+  Tokenizer(std::istream &in, Queue &queue) : in_(in), queue_(queue), parser_(XML_ParserCreate(nullptr)) {
+    if (parser_ == nullptr)
+      throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, onStart, onEnd);
+    XML_SetCharacterDataHandler(parser_, onText);
+    XML_SetCdataSectionHandler(parser_, onCdataStart, onCdataEnd);
+    XML_SetEntityDeclHandler(parser_, onEntityDecl);
+    XML_SetExternalEntityRefHandler(parser_, onExternalEntity);
+    XML_SetSkippedEntityHandler(parser_, onSkippedEntity);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+  ~Tokenizer() { XML_ParserFree(parser_); }
+  Tokenizer(const Tokenizer &) = delete;
+  Tokenizer &operator=(const Tokenizer &) = delete;
+
+  /// Parses the whole input, handing batches over; the last event is an
+  /// Error when the document has one. Throws only what allocation throws.
+  void run() {
+    batch_ = queue_.fresh();
+    std::uint64_t total = 0;
+    for (;;) {
+      void *buffer = XML_GetBuffer(parser_, static_cast<int>(CHUNK));
+      if (buffer == nullptr)
+        throw std::bad_alloc();
+      in_.read(static_cast<char *>(buffer), static_cast<std::streamsize>(CHUNK));
+      if (in_.bad()) {
+        error("the input could not be read", false);
+        break;
+      }
+      std::streamsize got = in_.gcount();
+      bool last = got == 0 || in_.eof();
+      total += static_cast<std::uint64_t>(got);
+      XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
+      if (failed_)
+        break;
+      if (status != XML_STATUS_OK) {
+        failParse();
+        break;
+      }
+      if (last)
+        break;
+      if (batch_->text.size() >= BATCH_BYTES || batch_->events.size() >= BATCH_BYTES / 8) {
+        batch_->consumed = total;
+        if (!queue_.push(std::move(batch_)))
+          return;
+        batch_ = queue_.fresh();
+      }
+    }
+    batch_->consumed = total;
+    queue_.push(std::move(batch_));
+  }
+
+private:
+  static Tokenizer &of(void *user) { return *static_cast<Tokenizer *>(user); }
 
   XmlPos position() const {
-    return {static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser)),
-            static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser)) + 1};
+    return {static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser_)),
+            static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser_)) + 1};
   }
-  [[noreturn]] void fail(const std::string &message) const {
-    XmlPos p = position();
-    throw GraphMLError(p.line, p.column, message);
+  std::uint32_t span(std::string_view s) {
+    Batch &b = *batch_;
+    b.spans.emplace_back(static_cast<std::uint32_t>(b.text.size()), static_cast<std::uint32_t>(s.size()));
+    b.text.append(s);
+    return static_cast<std::uint32_t>(b.spans.size() - 1);
+  }
+  void event(Kind kind, std::uint32_t first, std::uint32_t count) {
+    batch_->events.push_back({kind, cdata_, true, first, count, position()});
+  }
+  /// The document's error: the last event; nothing after it is parsed.
+  void error(const std::string &message, bool positioned) {
+    if (failed_)
+      return;
+    failed_ = true;
+    std::uint32_t first = span(message);
+    batch_->events.push_back({Kind::Error, false, positioned, first, 1, positioned ? position() : XmlPos()});
+    XML_StopParser(parser_, XML_FALSE);
   }
 
-  /// Runs `f`, keeping what it throws for run() instead of letting it cross
-  /// expat's C frames.
-  template <typename F> void guarded(F f) {
-    if (error)
-      return;
-    try {
-      f();
-    } catch (...) {
-      error = std::current_exception();
-      XML_StopParser(parser, XML_FALSE);
+  static void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts) {
+    Tokenizer &t = of(user);
+    std::uint32_t first = t.span(name);
+    std::uint32_t count = 1;
+    for (const XML_Char **a = atts; *a != nullptr; a += 2, count += 2) {
+      t.span(a[0]);
+      t.span(a[1]);
     }
+    t.event(Kind::Start, first, count);
   }
+  static void XMLCALL onEnd(void *user, const XML_Char *) { of(user).event(Kind::End, 0, 0); }
+  /// expat reports text in pieces (a line break apart, say); one event
+  /// takes the pieces that follow each other.
+  static void XMLCALL onText(void *user, const XML_Char *s, int len) {
+    Tokenizer &t = of(user);
+    Batch &b = *t.batch_;
+    std::string_view text(s, static_cast<std::size_t>(len));
+    if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == t.cdata_) {
+      b.spans.back().second += static_cast<std::uint32_t>(text.size());
+      b.text.append(text);
+      return;
+    }
+    std::uint32_t first = t.span(text);
+    t.event(Kind::Text, first, 1);
+  }
+  static void XMLCALL onCdataStart(void *user) { of(user).cdata_ = true; }
+  static void XMLCALL onCdataEnd(void *user) { of(user).cdata_ = false; }
+
+  static void XMLCALL onEntityDecl(void *user, const XML_Char *name, int parameter, const XML_Char *, int,
+                                   const XML_Char *, const XML_Char *systemId, const XML_Char *, const XML_Char *) {
+    if (systemId != nullptr && !parameter)
+      of(user).externals_[systemId] = name;
+  }
+  static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char *, const XML_Char *,
+                                      const XML_Char *systemId, const XML_Char *) {
+    Tokenizer &t = of(XML_GetUserData(parser));
+    std::string sys = systemId != nullptr ? systemId : "";
+    auto named = t.externals_.find(sys);
+    std::string name = named != t.externals_.end() ? named->second : sys;
+    t.error("the entity " + quoted(name) + " stands for " + quoted(sys) +
+                ", outside the document; nothing outside the document is read",
+            true);
+    return XML_STATUS_ERROR;
+  }
+  static void XMLCALL onSkippedEntity(void *user, const XML_Char *name, int) {
+    of(user).error("the entity " + quoted(name) + " is not defined in the document", true);
+  }
+
+  /// The byte at the error position and what follows it in the buffer.
+  std::string_view errorContext() const {
+    int offset = 0, size = 0;
+    const char *ctx = XML_GetInputContext(parser_, &offset, &size);
+    if (ctx == nullptr || offset < 0 || offset >= size)
+      return std::string_view();
+    return std::string_view(ctx + offset, static_cast<std::size_t>(size - offset));
+  }
+
+  void failParse() {
+    XML_Error code = XML_GetErrorCode(parser_);
+    std::string_view at = errorContext();
+    if (code == XML_ERROR_UNDEFINED_ENTITY) {
+      // In an attribute value expat points at the start of the tag: the
+      // reference is the first one after it.
+      std::size_t amp = at.substr(0, 4096).find('&');
+      std::size_t semi = amp == std::string_view::npos ? amp : at.find(';', amp);
+      if (semi != std::string_view::npos && semi - amp <= 256)
+        return error("the entity " + quoted(at.substr(amp + 1, semi - amp - 1)) + " is not defined in the document",
+                     true);
+      return error("an entity reference names no entity the document defines", true);
+    }
+    if (code == XML_ERROR_INVALID_TOKEN && !at.empty()) {
+      unsigned char c = static_cast<unsigned char>(at[0]);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", c);
+      if (c >= 0x80)
+        return error(std::string("the byte ") + hex + " is not part of a valid character of the document's encoding",
+                     true);
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        return error(std::string("the control character ") + hex + " is not allowed in XML", true);
+    }
+    error(describe(code), true);
+  }
+
+  std::istream &in_;
+  Queue &queue_;
+  XML_Parser parser_;
+  std::unique_ptr<Batch> batch_;
+  bool cdata_ = false;
+  bool failed_ = false; // an Error event is the last one
+  std::unordered_map<std::string, std::string> externals_; // system id -> entity name
+};
+
+} // namespace
+
+/// The handler's side: namespaces in scope and the events replayed.
+struct XmlParser::Impl {
+  Impl(std::istream &in, XmlHandler &handler) : in(in), handler(handler) {}
+
+  [[noreturn]] void fail(const std::string &message) const { throw GraphMLError(current.line, current.column, message); }
 
   const std::string *lookup(std::string_view prefix) const {
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
@@ -136,14 +381,14 @@ struct XmlParser::Impl {
       fail("the prefix " + quoted(prefix) + " of <" + std::string(qname) + "> is not declared");
   }
 
-  void start(const XML_Char *name, const XML_Char **atts) {
+  void start(const Batch &b, const Event &ev) {
     std::size_t before = bindings.size();
     attributes.clear();
-    for (const XML_Char **a = atts; *a != nullptr; a += 2) {
-      std::string_view q(a[0]);
+    for (std::uint32_t i = ev.first + 1; i + 1 < ev.first + ev.count; i += 2) {
+      std::string_view q = b.span(i);
       XmlAttribute attr;
       attr.qname = q;
-      attr.value = a[1];
+      attr.value = b.span(i + 1);
       if (q == "xmlns" || q.substr(0, 6) == "xmlns:") {
         attr.declaration = true;
         attr.prefix = q.size() > 5 ? q.substr(6) : std::string_view();
@@ -156,7 +401,7 @@ struct XmlParser::Impl {
     for (XmlAttribute &a : attributes)
       if (!a.declaration)
         resolve(a.qname, false, a.prefix, a.local, a.ns);
-    XmlElement e{std::string_view(name), {}, {}, {}, attributes};
+    XmlElement e{b.span(ev.first), {}, {}, {}, attributes};
     resolve(e.qname, true, e.prefix, e.local, e.ns);
     handler.startElement(e);
   }
@@ -167,98 +412,54 @@ struct XmlParser::Impl {
     scopes.pop_back();
   }
 
-  static void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts) {
-    Impl &self = of(user);
-    self.guarded([&] { self.start(name, atts); });
-  }
-  static void XMLCALL onEnd(void *user, const XML_Char *) {
-    Impl &self = of(user);
-    self.guarded([&] { self.end(); });
-  }
-  static void XMLCALL onText(void *user, const XML_Char *s, int len) {
-    Impl &self = of(user);
-    self.guarded([&] { self.handler.characters(std::string_view(s, static_cast<std::size_t>(len)), self.cdata); });
-  }
-  static void XMLCALL onCdataStart(void *user) { of(user).cdata = true; }
-  static void XMLCALL onCdataEnd(void *user) { of(user).cdata = false; }
-
-  static void XMLCALL onEntityDecl(void *user, const XML_Char *name, int parameter, const XML_Char *,
-                                   int, const XML_Char *, const XML_Char *systemId, const XML_Char *,
-                                   const XML_Char *) {
-    if (systemId != nullptr && !parameter)
-      of(user).externals[systemId] = name;
-  }
-  static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char *, const XML_Char *,
-                                      const XML_Char *systemId, const XML_Char *) {
-    Impl &self = of(XML_GetUserData(parser));
-    std::string sys = systemId != nullptr ? systemId : "";
-    auto named = self.externals.find(sys);
-    std::string name = named != self.externals.end() ? named->second : sys;
-    self.guarded([&] {
-      self.fail("the entity " + quoted(name) + " stands for " + quoted(sys) +
-                ", outside the document; nothing outside the document is read");
-    });
-    return XML_STATUS_ERROR;
-  }
-  static void XMLCALL onSkippedEntity(void *user, const XML_Char *name, int) {
-    Impl &self = of(user);
-    self.guarded([&] { self.fail("the entity " + quoted(name) + " is not defined in the document"); });
-  }
-
-  /// The byte at the error position and what follows it in the buffer.
-  std::string_view errorContext() const {
-    int offset = 0, size = 0;
-    const char *ctx = XML_GetInputContext(parser, &offset, &size);
-    if (ctx == nullptr || offset < 0 || offset >= size)
-      return std::string_view();
-    return std::string_view(ctx + offset, static_cast<std::size_t>(size - offset));
-  }
-
-  [[noreturn]] void failParse() const {
-    XML_Error code = XML_GetErrorCode(parser);
-    std::string_view at = errorContext();
-    if (code == XML_ERROR_UNDEFINED_ENTITY) {
-      // In an attribute value expat points at the start of the tag: the
-      // reference is the first one after it.
-      std::size_t amp = at.substr(0, 4096).find('&');
-      std::size_t semi = amp == std::string_view::npos ? amp : at.find(';', amp);
-      if (semi != std::string_view::npos && semi - amp <= 256)
-        fail("the entity " + quoted(at.substr(amp + 1, semi - amp - 1)) + " is not defined in the document");
-      fail("an entity reference names no entity the document defines");
+  void replay(const Batch &b) {
+    handler.consumed(b.consumed);
+    for (const Event &ev : b.events) {
+      current = ev.pos;
+      switch (ev.kind) {
+      case Kind::Start:
+        start(b, ev);
+        break;
+      case Kind::End:
+        end();
+        break;
+      case Kind::Text:
+        handler.characters(b.span(ev.first), ev.cdata);
+        break;
+      case Kind::Error:
+        if (!ev.positioned)
+          throw GraphMLError(std::string(b.span(ev.first)));
+        fail(std::string(b.span(ev.first)));
+      }
     }
-    if (code == XML_ERROR_INVALID_TOKEN && !at.empty()) {
-      unsigned char c = static_cast<unsigned char>(at[0]);
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", c);
-      if (c >= 0x80)
-        fail(std::string("the byte ") + hex + " is not part of a valid character of the document's encoding");
-      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-        fail(std::string("the control character ") + hex + " is not allowed in XML");
-    }
-    fail(describe(code));
   }
 
   void run() {
-    std::uint64_t total = 0;
-    for (;;) {
-      void *buffer = XML_GetBuffer(parser, static_cast<int>(CHUNK));
-      if (buffer == nullptr)
-        throw std::bad_alloc();
-      in.read(static_cast<char *>(buffer), static_cast<std::streamsize>(CHUNK));
-      if (in.bad())
-        throw GraphMLError("the input could not be read");
-      std::streamsize got = in.gcount();
-      bool last = got == 0 || in.eof();
-      total += static_cast<std::uint64_t>(got);
-      handler.consumed(total);
-      XML_Status status = XML_ParseBuffer(parser, static_cast<int>(got), last);
-      if (error)
-        std::rethrow_exception(error);
-      if (status != XML_STATUS_OK)
-        failParse();
-      if (last)
-        return;
+    Queue queue;
+    std::exception_ptr failure; // of the parsing thread
+    std::thread parsing([&] {
+      try {
+        Tokenizer(in, queue).run();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      queue.finish();
+    });
+    // Whatever the handler throws, the parsing thread stops and is joined.
+    struct Joiner {
+      Queue &queue;
+      std::thread &thread;
+      ~Joiner() {
+        queue.stop();
+        thread.join();
+      }
+    } joiner{queue, parsing};
+    while (std::unique_ptr<Batch> b = queue.pop()) {
+      replay(*b);
+      queue.recycle(std::move(b));
     }
+    if (failure)
+      std::rethrow_exception(failure);
   }
 
   struct Binding {
@@ -267,13 +468,10 @@ struct XmlParser::Impl {
 
   std::istream &in;
   XmlHandler &handler;
-  XML_Parser parser;
-  std::exception_ptr error; // thrown by a handler; parsing stopped
-  bool cdata = false;
-  std::vector<Binding> bindings;  // in scope, innermost last
-  std::vector<unsigned> scopes;   // bindings each open element made
+  XmlPos current;                       // of the event being replayed
+  std::vector<Binding> bindings;        // in scope, innermost last
+  std::vector<unsigned> scopes;         // bindings each open element made
   std::vector<XmlAttribute> attributes; // of the current start tag
-  std::unordered_map<std::string, std::string> externals; // system id -> entity name
 };
 
 const std::string_view *XmlElement::find(std::string_view name) const {
@@ -296,7 +494,7 @@ XmlParser::~XmlParser() = default;
 
 void XmlParser::run() { impl_->run(); }
 
-XmlPos XmlParser::position() const { return impl_->position(); }
+XmlPos XmlParser::position() const { return impl_->current; }
 
 const std::string *XmlParser::lookup(std::string_view prefix) const { return impl_->lookup(prefix); }
 

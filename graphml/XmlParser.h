@@ -3,6 +3,8 @@
 // Feeds a std::istream through expat in chunks and hands elements and text
 // to a Handler, with namespaces resolved here rather than by expat, so that
 // qualified names and namespace declarations reach the handler as written.
+// expat runs on a thread of its own, a few batches of events ahead; the
+// handler runs on the caller's thread, in document order.
 // Nothing outside the document is ever read: external entities and the
 // external DTD are refused, undefined entities are errors naming them, and
 // expat's amplification limit bounds internal entities. Every error is a
@@ -64,9 +66,9 @@ public:
   XmlParser &operator=(const XmlParser &) = delete;
 
   /// Reads the whole document. Throws GraphMLError, or what the handler
-  /// throws.
+  /// throws; the parsing thread has ended when it returns or throws.
   void run();
-  /// Where the current event starts.
+  /// Where the current event starts (the handler's thread only).
   XmlPos position() const;
   /// The namespace `prefix` stands for at the current element ("" for the
   /// default one); null when it is not declared.
