@@ -42,11 +42,6 @@ constexpr const char *XMLNS_ATTRIBUTE = "graphml.xmlns";
 constexpr const char *SCHEMA_ATTRIBUTE = "graphml.schemaLocation";
 /// Root string attribute: the view properties made from the data, one per line.
 constexpr const char *DERIVED_ATTRIBUTE = "graphml.derived";
-/// Graph string attribute: the <graph> element's id.
-constexpr const char *GRAPH_ID_ATTRIBUTE = "graphml.id";
-/// String property of nodes and edges, and string attribute of graphs: the
-/// element's other attributes, as they stand in a start tag.
-constexpr const char *EXTRA_NAME = "graphml.extra";
 /// Root node StringVectorProperty: a node's port names.
 constexpr const char *PORTS_PROPERTY = "graphml.ports";
 /// Root edge StringProperties: an edge's ports, and its own `directed`.

@@ -97,34 +97,6 @@ const std::string &propertyTypeOf(ValueKind kind) {
   return kvr::StringProperty::propertyTypename;
 }
 
-/// The attr.type our writer gives a host type when nothing says otherwise.
-std::string writtenType(const std::string &propertyType) {
-  if (propertyType == kvr::BooleanProperty::propertyTypename)
-    return "boolean";
-  if (propertyType == kvr::IntegerProperty::propertyTypename || propertyType == kvr::LongProperty::propertyTypename ||
-      propertyType == kvr::DoubleProperty::propertyTypename)
-    return propertyType;
-  return "string";
-}
-
-std::string writtenType(AttributeKind kind) {
-  switch (kind) {
-  case AttributeKind::Bool:
-    return "boolean";
-  case AttributeKind::Int:
-    return "int";
-  case AttributeKind::UnsignedInt:
-  case AttributeKind::Long:
-    return "long";
-  case AttributeKind::Double:
-    return "double";
-  case AttributeKind::Float:
-    return "float";
-  default:
-    return "string";
-  }
-}
-
 } // namespace
 
 void Reader::startKey(const XmlElement &e) {
@@ -378,24 +350,14 @@ void Reader::applyGraphDefaults() {
       }
 }
 
-/// One entry per key that the writer's own choices would not give back: a
-/// renamed key, an attr.type or `for` other than the writer's, extra
-/// attributes, XML content, or explicit values equal to the default.
+/// One entry per key of the document but our own hierarchy keys, so the
+/// writer gives each key back with its id and attributes as they were.
 void Reader::writeKeyMetadata() {
   kvr::DataSet all;
   for (const Key &k : keys_) {
     if (k.special != Special::None)
       continue;
     unsigned mine = k.domains & (NODE | EDGE);
-    std::string written = mine != 0 ? writtenType(k.propertyType) : writtenType(k.attribute);
-    bool plainFor = k.hasFor && (k.forText == "node" || k.forText == "edge" || k.forText == "graph");
-    bool keep = !plainFor || !k.hasAttrName || k.attrName != k.name || !k.hasAttrType ||
-                k.attrType != written || !k.extra.empty() || k.xml || !k.needs.empty() ||
-                !k.explicitNodes.empty() || !k.explicitEdges.empty() || !k.defaultedGraphs.empty();
-    if (k.ours && k.hasOwner)
-      keep = !k.explicitNodes.empty() || !k.explicitEdges.empty();
-    if (!keep)
-      continue;
     kvr::DataSet entry;
     entry.set("id", k.id);
     if (k.hasFor)

@@ -145,11 +145,9 @@ bool parseDoubles(std::string_view s, std::vector<double> &out) {
   }
 }
 
-/// As the host stores them: on the bits, so -0.0 is no 0.0, and any NaN is
-/// the default NaN.
-bool sameValue(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
+/// As the host stores them: on the bits, so -0.0 is no 0.0. A NaN beside a
+/// NaN default is no value of its own, so it is not noted either.
+bool sameValue(double a, double b) { return !std::isnan(a) && std::memcmp(&a, &b, sizeof a) == 0; }
 template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
 
 } // namespace
