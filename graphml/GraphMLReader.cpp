@@ -17,6 +17,7 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -35,13 +36,6 @@ namespace {
 
 /// Reports the progress callback every this many nodes and edges.
 constexpr std::uint64_t PROGRESS_STEP = 65536;
-
-/// What any document may make, and what each byte read so far adds: nodes,
-/// edges, and every graph each of them belongs to (a node three subgraphs
-/// deep counts four). The same rule as the .kvrb reader's: a 1000-byte
-/// document may make 16,777,216 + 256 * 1000 = 17,033,216.
-constexpr std::uint64_t BASE_ELEMENTS = std::uint64_t(1) << 24;
-constexpr std::uint64_t ELEMENTS_PER_BYTE = 256;
 
 bool isSpace(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
@@ -88,7 +82,10 @@ void Reader::refuse(const XmlElement &e) const {
 
 void Reader::charge(std::uint64_t n) {
   charged_ += n;
-  std::uint64_t limit = BASE_ELEMENTS + ELEMENTS_PER_BYTE * bytes_;
+  // Saturating, so no option wraps the limit around.
+  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t perByte = bytes_ != 0 && options_.elementsPerByte > max / bytes_ ? max : options_.elementsPerByte * bytes_;
+  std::uint64_t limit = perByte > max - options_.baseElements ? max : options_.baseElements + perByte;
   if (charged_ > limit)
     fail("the document would make more than " + std::to_string(limit) + " nodes, edges and memberships, the " +
          "limit for its first " + std::to_string(bytes_) + " bytes");

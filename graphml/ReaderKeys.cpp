@@ -295,12 +295,12 @@ void Reader::needNamespace(Key &k, std::string_view prefix) {
 
 /// From now on the key's values are XML content: what it stored as plain
 /// text so far becomes character data.
-void Reader::markXml(Key &k) {
+void Reader::markXml(Key &k, XmlPos at) {
   if (k.xml)
     return;
   if (k.propertyType != kvr::StringProperty::propertyTypename || k.kind != ValueKind::String)
-    fail("the data of the key '" + k.id + "' holds XML elements, but its attr.type is '" + k.attrType +
-         "'; only string keys may");
+    failAt(at, "the data of the key '" + k.id + "' holds XML elements, but its attr.type is '" + k.attrType +
+                   "'; only string keys may");
   k.xml = true;
   if (k.hasDefault) {
     std::string escaped;

@@ -198,7 +198,7 @@ private:
   Key *findKey(const std::string &id, unsigned domain) const;
   PropertyInterface *propertyOf(Key &k, XmlPos at);
   void needNamespace(Key &k, std::string_view prefix);
-  void markXml(Key &k);
+  void markXml(Key &k, XmlPos at);
   void writeKeyMetadata();
   void applyGraphDefaults();
 
@@ -262,6 +262,8 @@ private:
     Graph *g;
   };
   std::vector<Deferred> deferred_;
+  /// Declarations the XML content of keys not declared yet uses, by key id.
+  std::map<std::string, std::map<std::string, std::string>> deferredNeeds_;
   std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
   std::unordered_map<const Graph *, unsigned> depth_;

@@ -306,15 +306,10 @@ void Reader::endCollect() {
   Collector &c = collect_;
   c.active = false;
   if (c.key != nullptr && c.xml) {
-    XmlPos at = here();
-    try {
-      markXml(*c.key);
-    } catch (const GraphMLError &) {
-      failAt(c.pos, "the data of the key '" + c.key->id + "' holds XML elements, but its attr.type is '" +
-                        c.key->attrType + "'; only string keys may");
-    }
-    (void)at;
+    markXml(*c.key, c.pos);
     c.key->needs.insert(c.needs.begin(), c.needs.end());
+  } else if (c.xml) {
+    deferredNeeds_[c.keyId].insert(c.needs.begin(), c.needs.end());
   }
   if (c.isDefault) {
     Key &k = *c.key;
@@ -610,7 +605,9 @@ void Reader::resolveDeferred() {
       failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
     d.key = k;
     if (d.xml) {
-      markXml(*k);
+      markXml(*k, d.pos);
+      const std::map<std::string, std::string> &needs = deferredNeeds_[d.keyId];
+      k->needs.insert(needs.begin(), needs.end());
     } else if (k->xml) {
       std::string text;
       appendEscaped(text, d.text, false);

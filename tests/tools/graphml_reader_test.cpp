@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -531,4 +532,73 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
   EXPECT_EQ("(-2,0.5,0)", property(*g, "viewLayout")->getNodeStringValue(kvr::node(0)));
   EXPECT_TRUE(g->getAttribute("graphml.derived", text));
   EXPECT_EQ("viewLayout", text);
+}
+
+TEST(GraphMLReader, ReadsTheOlderNamespaceNoneAndAPrefix) {
+  const std::string inner = "<key id=\"k\" for=\"node\" attr.type=\"int\"/><graph><node id=\"a\"><data key=\"k\">5</data>"
+                            "</node></graph>";
+  const std::string docs[] = {
+      "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns/graphml\">" + inner + "</graphml>",
+      "<graphml>" + inner + "</graphml>",
+      "<g:graphml xmlns:g=\"http://graphml.graphdrawing.org/xmlns\"><g:key id=\"k\" for=\"node\" attr.type=\"int\"/>"
+      "<g:graph><g:node id=\"a\"><g:data key=\"k\">5</g:data></g:node></g:graph></g:graphml>",
+  };
+  for (const std::string &doc : docs) {
+    SCOPED_TRACE(doc);
+    std::unique_ptr<kvr::Graph> g = readDoc(doc);
+    EXPECT_EQ("5", property(*g, "k")->getNodeStringValue(kvr::node(0)));
+  }
+}
+
+TEST(GraphMLReader, KeysHoldingXmlLaterOrDeclaredLateKeepTheirContent) {
+  // The first value is plain text; once XML comes, the text becomes
+  // character data. The second key is declared after its XML data.
+  std::string doc = R"(<?xml version="1.0"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:s="urn:svg">
+<key id="g" for="node"/>
+<graph>
+<node id="a"><data key="g">a &amp; b</data><data key="late"><s:svg s:w="1"/></data></node>
+<node id="b"><data key="g"><s:rect/></data></node>
+</graph>
+<key id="late" for="node"><default><s:none/></default></key>
+</graphml>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(doc);
+  kvr::PropertyInterface *p = property(*g, "g");
+  EXPECT_EQ("a &amp; b", p->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("<s:rect/>", p->getNodeStringValue(kvr::node(1)));
+  kvr::PropertyInterface *late = property(*g, "late");
+  EXPECT_EQ("<s:svg s:w=\"1\"/>", late->getNodeStringValue(kvr::node(0)));
+  EXPECT_EQ("<s:none/>", late->getNodeStringValue(kvr::node(1)));
+  for (const char *id : {"g", "late"}) {
+    SCOPED_TRACE(id);
+    const kvr::DataSet &entry = keyEntry(*g, id);
+    EXPECT_TRUE(field<bool>(entry, "xml"));
+    EXPECT_EQ("xmlns:s=\"urn:svg\"", field<std::string>(entry, "xmlns"));
+  }
+}
+
+TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
+  // Nesting makes memberships: each node counts every graph it belongs to.
+  std::string body = "<graph>";
+  for (int i = 0; i < 20; ++i)
+    body += "<node id=\"n" + std::to_string(i) + "\"><graph>";
+  for (int i = 0; i < 20; ++i)
+    body += "</graph></node>";
+  body += "</graph>\n";
+  std::string doc = graphml("", body);
+  kvrb::GraphMLReadOptions options;
+  options.elementsPerByte = 0;
+  options.baseElements = 20 * 21 / 2 + 20; // the nodes' memberships and the subgraphs
+  std::istringstream fits(doc);
+  EXPECT_EQ(20u, kvrb::readGraphML(fits, options)->nodeCount());
+  options.baseElements -= 1;
+  std::istringstream over(doc);
+  try {
+    kvrb::readGraphML(over, options);
+    ADD_FAILURE() << "read past the budget";
+  } catch (const kvrb::GraphMLError &e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("would make more than 229 nodes, edges and memberships"))
+        << e.what();
+  }
 }
