@@ -199,7 +199,7 @@ void Reader::startRoot(const XmlElement &e) {
     fail("the root element is in the namespace \"" + std::string(e.ns) + "\", which is not GraphML's");
   std::string declarations;
   for (const XmlAttribute &a : e.attributes) {
-    if (a.declaration && !a.prefix.empty() && a.value != names::XSI_NS && a.value != names::KVRB_NS) {
+    if (a.declaration && !a.prefix.empty() && a.value != names::KVRB_NS) {
       if (!declarations.empty())
         declarations += ' ';
       declarations += std::string(a.qname) + "=\"";
@@ -210,8 +210,7 @@ void Reader::startRoot(const XmlElement &e) {
   if (!declarations.empty())
     root_->setAttribute(names::XMLNS_ATTRIBUTE, declarations);
   if (const std::string_view *schema = e.find(names::XSI_NS, "schemaLocation"))
-    if (*schema != names::GRAPHML_SCHEMA)
-      root_->setAttribute(names::SCHEMA_ATTRIBUTE, std::string(*schema));
+    root_->setAttribute(names::SCHEMA_ATTRIBUTE, std::string(*schema));
   open_.emplace_back(Frame::GraphML);
   // Made first, so it keeps its place among the properties when a flat
   // document written from this hierarchy is read again.

@@ -394,8 +394,9 @@ void Reader::writeKeyMetadata() {
       name += "@" + (k.hasFor ? k.forText : std::string("all"));
     all.set(name, entry);
   }
-  if (!all.empty())
-    root_->setAttribute(names::KEYS_ATTRIBUTE, all);
+  // Written for every document, even without keys: it tells the writer
+  // the hierarchy came from GraphML.
+  root_->setAttribute(names::KEYS_ATTRIBUTE, all);
 }
 
 } // namespace gml

@@ -490,7 +490,8 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
   EXPECT_EQ("mine", property(*g, "user:graphml.id")->getNodeStringValue(kvr::node(0)));
   std::string text;
   EXPECT_TRUE(g->getAttribute("graphml.xmlns", text));
-  EXPECT_EQ("xmlns:y=\"http://www.yworks.com/xml/graphml\"", text);
+  EXPECT_EQ("xmlns:y=\"http://www.yworks.com/xml/graphml\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"",
+            text);
   EXPECT_TRUE(g->getAttribute("graphml.schemaLocation", text));
   EXPECT_EQ("urn:a a.xsd", text);
   EXPECT_TRUE(g->getAttribute("graphml.id", text));
