@@ -88,14 +88,14 @@ std::string describe(XML_Error code) {
 
 enum class Kind : std::uint8_t { Start, End, Text, Error };
 
-/// One event. Its strings are spans of its batch's text: Start has the
-/// qualified name then a name and a value per attribute; Text its
-/// characters; Error its message.
+/// One event. Start names spans of its batch's text, spans[first, first +
+/// count): the qualified name, then a name and a value per attribute. Text
+/// (its characters) and Error (its message) are text[first, first + count).
 struct Event {
   Kind kind;
   bool cdata;      // Text in a CDATA section
   bool positioned; // Error: has a place in the document
-  std::uint32_t first, count; // spans[first, first + count)
+  std::uint32_t first, count;
   XmlPos pos;
 };
 
@@ -105,6 +105,7 @@ struct Batch {
   std::vector<Event> events;
   std::uint64_t consumed = 0; // input bytes read when the batch was closed
   std::string_view span(std::uint32_t i) const { return std::string_view(text).substr(spans[i].first, spans[i].second); }
+  std::string_view chars(const Event &ev) const { return std::string_view(text).substr(ev.first, ev.count); }
   void clear() {
     text.clear();
     spans.clear();
@@ -248,8 +249,10 @@ private:
     if (failed_)
       return;
     failed_ = true;
-    std::uint32_t first = span(message);
-    batch_->events.push_back({Kind::Error, false, positioned, first, 1, positioned ? position() : XmlPos()});
+    std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
+    batch_->text += message;
+    batch_->events.push_back({Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()),
+                              positioned ? position() : XmlPos()});
     XML_StopParser(parser_, XML_FALSE);
   }
 
@@ -271,12 +274,13 @@ private:
     Batch &b = *t.batch_;
     std::string_view text(s, static_cast<std::size_t>(len));
     if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == t.cdata_) {
-      b.spans.back().second += static_cast<std::uint32_t>(text.size());
+      b.events.back().count += static_cast<std::uint32_t>(text.size());
       b.text.append(text);
       return;
     }
-    std::uint32_t first = t.span(text);
-    t.event(Kind::Text, first, 1);
+    std::uint32_t first = static_cast<std::uint32_t>(b.text.size());
+    b.text.append(text);
+    t.event(Kind::Text, first, static_cast<std::uint32_t>(text.size()));
   }
   static void XMLCALL onCdataStart(void *user) { of(user).cdata_ = true; }
   static void XMLCALL onCdataEnd(void *user) { of(user).cdata_ = false; }
@@ -424,12 +428,12 @@ struct XmlParser::Impl {
         end();
         break;
       case Kind::Text:
-        handler.characters(b.span(ev.first), ev.cdata);
+        handler.characters(b.chars(ev), ev.cdata);
         break;
       case Kind::Error:
         if (!ev.positioned)
-          throw GraphMLError(std::string(b.span(ev.first)));
-        fail(std::string(b.span(ev.first)));
+          throw GraphMLError(std::string(b.chars(ev)));
+        fail(std::string(b.chars(ev)));
       }
     }
   }
