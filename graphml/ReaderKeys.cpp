@@ -345,7 +345,7 @@ void Reader::applyGraphDefaults() {
     for (Key &k : keys_)
       if ((k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner &&
           graphData_.count({g, &k}) == 0) {
-        setAttribute(g, {&k, k.id, k.defaultText, k.xml, k.pos});
+        setAttribute(g, {&k, k.id, k.defaultText, k.xml, 0, k.pos});
         k.defaultedGraphs += (k.defaultedGraphs.empty() ? "" : " ") + std::to_string(g->getId());
       }
 }
@@ -353,6 +353,15 @@ void Reader::applyGraphDefaults() {
 /// One entry per key of the document but our own hierarchy keys, so the
 /// writer gives each key back with its id and attributes as they were.
 void Reader::writeKeyMetadata() {
+  // Each key's place among the keys' first data: 0, 1, ...
+  std::vector<const Key *> byData;
+  for (const Key &k : keys_)
+    if (k.firstData != NO_DATA && k.special == Special::None)
+      byData.push_back(&k);
+  std::sort(byData.begin(), byData.end(), [](const Key *a, const Key *b) { return a->firstData < b->firstData; });
+  std::unordered_map<const Key *, int> dataOrder;
+  for (std::size_t i = 0; i < byData.size(); ++i)
+    dataOrder[byData[i]] = static_cast<int>(i);
   kvr::DataSet all;
   for (const Key &k : keys_) {
     if (k.special != Special::None)
@@ -384,6 +393,11 @@ void Reader::writeKeyMetadata() {
       entry.set("default", k.defaultText);
     if (!k.defaultedGraphs.empty())
       entry.set("defaulted graphs", k.defaultedGraphs);
+    auto order = dataOrder.find(&k);
+    if (order != dataOrder.end())
+      entry.set("data order", order->second);
+    if (k.beforeGraph)
+      entry.set("before graph", true);
     if (!k.explicitNodes.empty())
       entry.set("explicit nodes", k.explicitNodes);
     if (!k.explicitEdges.empty())

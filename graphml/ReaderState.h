@@ -45,6 +45,8 @@ enum : unsigned { NODE = 1, EDGE = 2, GRAPH = 4, OTHER = 8 };
 
 enum class Special { None, Hierarchy, Membership };
 
+constexpr std::uint64_t NO_DATA = ~std::uint64_t(0);
+
 /// How a key's text becomes a node or edge value.
 enum class ValueKind { Bool, Int, Long, Double, String, DoubleVector, StringVector, HostText };
 
@@ -76,6 +78,11 @@ struct Key {
   bool xml = false;
   Special special = Special::None;
   PropertyInterface *property = nullptr; // made when first needed
+  /// The document place (DataItem::seq) of the key's first <data> that
+  /// gave a value; none: no data.
+  std::uint64_t firstData = NO_DATA;
+  /// A document-level key whose data stood before <graph>.
+  bool beforeGraph = false;
   /// Ids of the graphs that took their value from the default, "0 3".
   std::string defaultedGraphs;
   /// Elements whose explicit data equals the property's default.
@@ -90,6 +97,7 @@ struct DataItem {
   std::string keyId; // while key is null
   std::string text;
   bool xml = false; // text is XML content
+  std::uint64_t seq = 0; // the how-manieth <data> of the document
   XmlPos pos;
 };
 
@@ -264,6 +272,8 @@ private:
   std::vector<Deferred> deferred_;
   /// Declarations the XML content of keys not declared yet uses, by key id.
   std::map<std::string, std::map<std::string, std::string>> deferredNeeds_;
+  std::uint64_t dataSeq_ = 0; // <data> elements read
+  std::set<std::string> deferredBefore_; // ids of such keys with data before <graph>
   std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
   std::unordered_map<const Graph *, unsigned> depth_;

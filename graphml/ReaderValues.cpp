@@ -150,6 +150,10 @@ bool parseDoubles(std::string_view s, std::vector<double> &out) {
 bool sameValue(double a, double b) { return !std::isnan(a) && std::memcmp(&a, &b, sizeof a) == 0; }
 template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
 
+/// A value the host keeps as no value at all: a NaN beside a NaN default.
+bool noValue(double a, double b) { return std::isnan(a) && std::isnan(b); }
+template <typename T> bool noValue(const T &, const T &) { return false; }
+
 } // namespace
 
 /// `text` as the text form of the key's host type.
@@ -323,7 +327,14 @@ void Reader::endCollect() {
     c.text = std::move(text);
   }
   Open &top = open_.back();
-  auto fill = [&c](std::vector<DataItem> &items, std::size_t &count) {
+  std::uint64_t seq = dataSeq_++;
+  if (top.frame == Frame::GraphML && !sawRoot_) {
+    if (c.key != nullptr)
+      c.key->beforeGraph = true;
+    else
+      deferredBefore_.insert(c.keyId);
+  }
+  auto fill = [&c, seq](std::vector<DataItem> &items, std::size_t &count) {
     if (count == items.size())
       items.emplace_back();
     DataItem &d = items[count++];
@@ -331,6 +342,7 @@ void Reader::endCollect() {
     d.keyId = c.keyId;
     d.text.swap(c.text);
     d.xml = c.xml;
+    d.seq = seq;
     d.pos = c.pos;
   };
   switch (top.frame) {
@@ -342,12 +354,13 @@ void Reader::endCollect() {
     break;
   }
   Graph *g = top.graph != nullptr ? top.graph : root_.get();
-  DataItem d{c.key, c.keyId, c.text, c.xml, c.pos};
+  DataItem d{c.key, c.keyId, c.text, c.xml, seq, c.pos};
   if (d.key == nullptr) {
     deferred_.push_back({std::move(d), GRAPH, node(), edge(), g});
     return;
   }
   graphData_.insert({g, d.key});
+  d.key->firstData = std::min(d.key->firstData, seq);
   if (d.key->special == Special::Hierarchy)
     return readHierarchy(d);
   setAttribute(g, d);
@@ -436,6 +449,8 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
       else
         k.explicitEdges.push_back(el);
     }
+    if (!noValue(v, def))
+      k.firstData = std::min(k.firstData, d.seq);
     if constexpr (isNode)
       typed->setNodeValue(el, v);
     else
@@ -494,6 +509,7 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
     }
     if (!ok)
       bad();
+    k.firstData = std::min(k.firstData, d.seq);
   } catch (const std::invalid_argument &) {
     failAt(d.pos, "the key '" + k.id + "' belongs to a subgraph that does not hold this element");
   }
@@ -604,6 +620,8 @@ void Reader::resolveDeferred() {
     if (k == nullptr)
       failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
     d.key = k;
+    if (x.domain == GRAPH && deferredBefore_.count(d.keyId) != 0)
+      k->beforeGraph = true;
     if (d.xml) {
       markXml(*k, d.pos);
       const std::map<std::string, std::string> &needs = deferredNeeds_[d.keyId];
@@ -615,6 +633,7 @@ void Reader::resolveDeferred() {
     }
     if (x.domain == GRAPH) {
       graphData_.insert({x.g, k});
+      k->firstData = std::min(k->firstData, d.seq);
       if (k->special == Special::Hierarchy)
         failAt(d.pos, "the subgraph tree must come before the elements it holds");
       setAttribute(x.g, d);

@@ -475,6 +475,8 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
 <key id="d3" for="graph" attr.name="title" attr.type="string"><default>untitled</default></key>
 <key id="x" for="node" attr.name="x" attr.type="float"/>
 <key id="y" for="node" attr.name="y" attr.type="float"/>
+<key id="r" for="graphml" yfiles.type="resources"/>
+<data key="r">shared</data>
 <graph id="G" edgedefault="undirected" parse.order="nodesfirst">
 <data key="d3">top</data>
 <node id="a" yfiles.foldertype="group"><data key="d0"><y:ShapeNode/></data><data key="d1">mine</data>
@@ -525,6 +527,12 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
   EXPECT_EQ("float", field<std::string>(nodeWeight, "attr.type"));
   EXPECT_EQ("1", field<std::string>(nodeWeight, "default"));
   EXPECT_EQ((std::vector<kvr::node>{kvr::node(0)}), field<std::vector<kvr::node>>(nodeWeight, "explicit nodes"));
+  // The keys' first data in the document's order; r's stood before <graph>.
+  EXPECT_EQ(0, field<int>(keyEntry(*g, "r"), "data order"));
+  EXPECT_TRUE(field<bool>(keyEntry(*g, "r"), "before graph"));
+  EXPECT_EQ(1, field<int>(keyEntry(*g, "d3"), "data order"));
+  EXPECT_FALSE(keyEntry(*g, "d3").exists("before graph"));
+  EXPECT_EQ(2, field<int>(keyEntry(*g, "d0"), "data order"));
   const kvr::DataSet &title = keyEntry(*g, "d3");
   EXPECT_EQ("title", field<std::string>(title, "attribute"));
   EXPECT_EQ(std::to_string(inner->getId()), field<std::string>(title, "defaulted graphs"));
