@@ -94,7 +94,8 @@ private:
   // there, all different); edges take theirs from it whenever they have one.
   const kvr::StringProperty *ids_ = nullptr;
   bool nodeIdsFromProperty_ = false;
-  std::string idText_; // every node's id, escaped, in position order
+  bool spelledIds_ = false; // every node's id is "n<host id>", and host ids are positions
+  std::string idText_;      // without spelledIds_: every node's id, escaped, in position order
   struct IdSpan {
     std::size_t start = 0, length = 0;
   };
@@ -235,23 +236,32 @@ void Writer::chooseIds() {
   ids_ = dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(names::ID_PROPERTY));
   if (ids_ != nullptr)
     nodeIdsFromProperty_ = distinctIds(*ids_, index_.nodes());
-  // Every node id once, escaped: edges name two each, found by host id
-  // with one lookup.
+  // Edges name two node ids each, in no order: ids "n<host id>" (what
+  // igraph and networkx's converters write, and what we make up when the
+  // host ids are the positions) are spelled from the id without touching
+  // memory; any others are escaped once and found by host id.
   const std::vector<node> &nodes = index_.nodes();
-  unsigned int maxId = 0;
-  for (node n : nodes)
-    maxId = std::max(maxId, n.id);
-  idSpans_.assign(nodes.empty() ? 0 : std::size_t(maxId) + 1, IdSpan{});
-  for (std::size_t pos = 0; pos < nodes.size(); ++pos) {
-    const std::size_t start = idText_.size();
-    if (nodeIdsFromProperty_) {
-      const std::string &id = ids_->getNodeValue(nodes[pos]);
-      appendEscaped(idText_, id, Escape::Attribute, [&id] { return "the node id '" + id + "'"; });
-    } else {
-      idText_ += 'n';
-      idText_ += std::to_string(pos);
+  spelledIds_ = true;
+  for (std::size_t pos = 0; pos < nodes.size() && spelledIds_; ++pos) {
+    const std::string spelled = "n" + std::to_string(pos);
+    spelledIds_ = nodes[pos].id == pos && (!nodeIdsFromProperty_ || ids_->getNodeValue(nodes[pos]) == spelled);
+  }
+  if (!spelledIds_) {
+    unsigned int maxId = 0;
+    for (node n : nodes)
+      maxId = std::max(maxId, n.id);
+    idSpans_.assign(nodes.empty() ? 0 : std::size_t(maxId) + 1, IdSpan{});
+    for (std::size_t pos = 0; pos < nodes.size(); ++pos) {
+      const std::size_t start = idText_.size();
+      if (nodeIdsFromProperty_) {
+        const std::string &id = ids_->getNodeValue(nodes[pos]);
+        appendEscaped(idText_, id, Escape::Attribute, [&id] { return "the node id '" + id + "'"; });
+      } else {
+        idText_ += 'n';
+        idText_ += std::to_string(pos);
+      }
+      idSpans_[nodes[pos].id] = {start, idText_.size() - start};
     }
-    idSpans_[nodes[pos].id] = {start, idText_.size() - start};
   }
   std::string dir;
   // Written always: readers differ on what a missing edgedefault means.
@@ -276,6 +286,11 @@ std::string Writer::nodeIdText(node n) const {
 }
 
 void Writer::nodeId(node n) {
+  if (spelledIds_) {
+    out_.raw("n");
+    out_.integer(n.id);
+    return;
+  }
   assert(n.id < idSpans_.size() && "edges join nodes of the root");
   const IdSpan &span = idSpans_[n.id];
   out_.raw(std::string_view(idText_.data() + span.start, span.length));
