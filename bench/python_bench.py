@@ -8,7 +8,8 @@ Usage: python_bench.py [--quick] [--repetitions N]
 T at 10M edges (1M nodes) is made with the benchmarks' own generator,
 replicated here with numpy: splitmix64 from the same seed, the same draws
 in the same order, so the edges are the ones kvrb_bench exports. --quick
-uses the 100k-edge scale. Each time is the median of N runs (default 3).
+uses the 100k-edge scale. Each time is the median of N runs (default 3),
+the runs of the two sides of each comparison taken in turn.
 
   write/numpy   kvrb.write of the (E, 2) edge array: building the host graph
                 and the export through the plugin, to a file
@@ -69,13 +70,19 @@ def case_t(nodes, edges):
     return ends
 
 
-def median_time(f, repetitions):
-    times = []
+def median_times(fs, repetitions):
+    """The median wall and CPU times of each of `fs`, called in turn
+    `repetitions` times so that they share the machine's load alike; what a
+    call returns is released after its timing."""
+    wall, cpu = [[] for _ in fs], [[] for _ in fs]
     for _ in range(repetitions):
-        t = time.perf_counter()
-        f()
-        times.append(time.perf_counter() - t)
-    return statistics.median(times)
+        for i, f in enumerate(fs):
+            w, c = time.perf_counter(), time.process_time()
+            result = f()
+            wall[i].append(time.perf_counter() - w)
+            cpu[i].append(time.process_time() - c)
+            del result
+    return [(statistics.median(w), statistics.median(c)) for w, c in zip(wall, cpu)]
 
 
 def main():
@@ -91,18 +98,17 @@ def main():
     ends = case_t(nodes, edges)
     r = a.repetitions
     try:
-        t_numpy = median_time(lambda: kvrb.write(path, ends, nodes=nodes), r)
+        kvrb.write(path, ends, nodes=nodes)
         size = os.path.getsize(path)
         h = kvrb.read(path)
-        t_export = median_time(lambda: kvrb.write(again, h), r)
+        t_numpy, t_export = median_times([lambda: kvrb.write(path, ends, nodes=nodes),
+                                          lambda: kvrb.write(again, h)], r)
         with open(path, "rb") as f:
             data = f.read()
-        t_read = median_time(lambda: kvrb.read(path), r)
-        t_read_bytes = median_time(lambda: kvrb.read(data), r)
+        t_read, t_read_bytes = median_times([lambda: kvrb.read(path), lambda: kvrb.read(data)], r)
         import igraph  # noqa: F401  (imported before timing)
-        t_igraph = median_time(lambda: kvrb.to_igraph(h), r)
         pickled = pickle.dumps(kvrb.to_igraph(h))
-        t_pickle = median_time(lambda: pickle.loads(pickled), r)
+        t_igraph, t_pickle = median_times([lambda: kvrb.to_igraph(h), lambda: pickle.loads(pickled)], r)
     finally:
         for p in (path, again):
             if os.path.exists(p):
@@ -113,12 +119,14 @@ def main():
           f"medians of {r}")
     rows = [("write/numpy", t_numpy), ("write/export", t_export), ("read (path)", t_read),
             ("read (bytes)", t_read_bytes), ("to_igraph", t_igraph), ("igraph pickle.loads", t_pickle)]
-    for name, t in rows:
-        print(f"  {name:24s} {t * 1e3:10.1f} ms   {t * 1e9 / edges:7.1f} ns/edge   {size / t / 1e6:8.0f} MB/s")
-    print("\ntargets (Python)")
-    targets = [(f"read/T/{scale} MB/s (path)", size / t_read / 1e6, ">=", 1000),
-               (f"write/numpy/T/{scale} time / export time", t_numpy / t_export, "<=", 1.5),
-               (f"to_igraph/T/{scale} time / pickle load time", t_igraph / t_pickle, "<", 1.0)]
+    print(f"  {'':24s} {'wall ms':>10s} {'ns/edge':>9s} {'MB/s':>8s} {'CPU ms':>10s}")
+    for name, (wall, cpu) in rows:
+        print(f"  {name:24s} {wall * 1e3:10.1f} {wall * 1e9 / edges:9.1f} {size / wall / 1e6:8.0f} {cpu * 1e3:10.1f}")
+    print("\ntargets (Python; wall times, to_igraph also by CPU time)")
+    targets = [(f"read/T/{scale} MB/s (path)", size / t_read[0] / 1e6, ">=", 1000),
+               (f"write/numpy/T/{scale} time / export time", t_numpy[0] / t_export[0], "<=", 1.5),
+               (f"to_igraph/T/{scale} time / pickle load time", t_igraph[0] / t_pickle[0], "<", 1.0),
+               (f"to_igraph/T/{scale} CPU / pickle load CPU", t_igraph[1] / t_pickle[1], "<", 1.0)]
     for what, v, op, limit in targets:
         ok = v >= limit if op == ">=" else v <= limit if op == "<=" else v < limit
         print(f"  {what:48s} {v:10.3f}  (target {op} {limit:g})  {'ok' if ok else 'MISSED'}")

@@ -33,15 +33,15 @@ def _plugin_dir():
 
 
 def read(path_or_bytes, bitmap_dir=None):
-    """The hierarchy of a .kvrb file, given by its path or as bytes (any
-    bytes-like object). Raises FormatError, with the offset of the fault in
+    """The hierarchy of a .kvrb file, given by its path (str or path-like)
+    or as bytes (any contiguous bytes-like object: bytes, bytearray,
+    memoryview, mmap). Raises FormatError, with the offset of the fault in
     its message and as ``offset``, for a file that is not a sound .kvrb; the
     view path values get `bitmap_dir` (default: the host's) for the marker."""
-    if isinstance(path_or_bytes, (bytes, bytearray, memoryview)):
-        return _read(path_or_bytes, bitmap_dir)
-    with open(os.fspath(path_or_bytes), "rb") as f:
-        data = f.read()
-    return _read(data, bitmap_dir)
+    if isinstance(path_or_bytes, (str, os.PathLike)):
+        with open(path_or_bytes, "rb") as f:
+            path_or_bytes = f.read()
+    return _read(path_or_bytes, bitmap_dir)
 
 
 def from_arrays(edges, nodes=None, node_properties=None, edge_properties=None, attributes=None):
@@ -52,10 +52,13 @@ def from_arrays(edges, nodes=None, node_properties=None, edge_properties=None, a
     edges = np.asarray(edges)
     if edges.size and (edges.ndim != 2 or edges.shape[1] != 2):
         raise ValueError("edges: expected an (E, 2) array of node indexes")
-    if edges.size and edges.dtype.kind not in "iu":
-        raise ValueError(f"edges: expected integer node indexes, got {edges.dtype}")
-    if edges.size and (edges.min() < 0 or edges.max() > 0xfffffffe):
-        raise ValueError("edges: node indexes must be from 0 to 4294967294")
+    if edges.dtype != np.uint32 and edges.size:
+        # uint32 goes as it is (the build checks each index against the node
+        # count); other integers are checked to fit first.
+        if edges.dtype.kind not in "iu":
+            raise ValueError(f"edges: expected integer node indexes, got {edges.dtype}")
+        if edges.min() < 0 or edges.max() > 0xfffffffe:
+            raise ValueError("edges: node indexes must be from 0 to 4294967294")
     if nodes is None:
         nodes = int(edges.max()) + 1 if edges.size else 0
     desc = _describe.Description(nodes, edges)

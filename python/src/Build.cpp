@@ -11,6 +11,8 @@
 #include "Kavro.h"
 
 #include <cstring>
+#include <iterator>
+#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -20,6 +22,46 @@ namespace kvrbpy {
 namespace {
 
 typedef std::pair<kvr::node, kvr::node> Ends;
+
+/// The rows of an (E, 2) uint32 array as edge ends, for a vector's assign.
+struct EndsOf {
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Ends;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Ends *;
+  using reference = Ends;
+
+  const std::uint32_t *at; // borrowed: the array's row
+
+  Ends operator*() const { return Ends(kvr::node(at[0]), kvr::node(at[1])); }
+  EndsOf &operator++() {
+    at += 2;
+    return *this;
+  }
+  EndsOf operator++(int) {
+    EndsOf was = *this;
+    at += 2;
+    return was;
+  }
+  bool operator==(const EndsOf &o) const { return at == o.at; }
+  bool operator!=(const EndsOf &o) const { return at != o.at; }
+};
+
+/// Room for `count` ends in `v`, asking for transparent huge pages when it
+/// is big: 10M edges are 80 MB, whose first touch costs 20,000 faults of
+/// 4 KB pages, about 100 ms, and some 40 faults of 2 MB pages, about 20 ms.
+/// Only advice: where the system grants no huge pages nothing changes.
+void reserveHuge(std::vector<Ends> &v, std::size_t count) {
+  constexpr std::uintptr_t PAGE = 4096;
+  constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+  v.reserve(count);
+  if (count * sizeof(Ends) < HUGE_PAGE)
+    return;
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
+  const std::uintptr_t end = begin + count * sizeof(Ends);
+  ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+}
 
 /// A one-dimensional sequence of indexes as uint32, each below `limit`.
 std::vector<std::uint32_t> indexList(py::handle h, std::size_t limit, const std::string &what) {
@@ -177,15 +219,16 @@ std::unique_ptr<kvr::Graph> buildHierarchy(unsigned int nodes, py::handle edges,
     throw py::value_error("edges: more than 4294967294 edges");
   std::unique_ptr<kvr::Graph> root = kvr::newGraph();
   root->addNodes(nodes);
-  std::vector<Ends> ends(static_cast<std::size_t>(a.shape(0)));
-  static_assert(sizeof(Ends) == 2 * sizeof(std::uint32_t), "an edge's ends lie as two 32-bit ids");
-  if (!ends.empty())
-    std::memcpy(static_cast<void *>(ends.data()), a.data(), ends.size() * sizeof(Ends));
+  const std::uint32_t *p = a.data();
+  const std::size_t count = static_cast<std::size_t>(a.shape(0));
+  std::vector<Ends> ends;
+  reserveHuge(ends, count);
+  ends.assign(EndsOf{p}, EndsOf{p + 2 * count});
   try {
+    // Checks every end, then takes the vector over.
     root->addEdges(std::move(ends));
   } catch (const std::invalid_argument &) {
-    const std::uint32_t *p = a.data();
-    for (py::ssize_t k = 0; k < 2 * a.shape(0); ++k)
+    for (std::size_t k = 0; k < 2 * count; ++k)
       if (p[k] >= nodes)
         throw py::value_error("edges: edge " + std::to_string(k / 2) + " names node " + std::to_string(p[k]) +
                               ", but there are " + std::to_string(nodes) + " nodes");

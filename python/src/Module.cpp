@@ -29,7 +29,7 @@ namespace {
 struct Bytes {
   py::buffer_info info;
   explicit Bytes(py::buffer b) : info(b.request()) {
-    if (info.ndim > 1 && !PyBuffer_IsContiguous(info.view(), 'C'))
+    if (!PyBuffer_IsContiguous(info.view(), 'C'))
       throw py::value_error("the data must be one contiguous block of bytes");
   }
   std::size_t size() const { return static_cast<std::size_t>(info.size * info.itemsize); }

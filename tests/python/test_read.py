@@ -79,3 +79,37 @@ def test_cut_and_damaged_files_are_refused_cleanly(lesmis):
 def test_missing_file_is_an_os_error(tmp_path):
     with pytest.raises(FileNotFoundError):
         kvrb.read(tmp_path / "absent.kvrb")
+
+
+def test_non_contiguous_buffers_are_refused(lesmis):
+    with pytest.raises(ValueError, match="contiguous"):
+        kvrb.read(memoryview(lesmis.read_bytes())[::2])
+
+
+def test_a_host_file_converts_with_every_property_and_attribute(lesmis):
+    h = kvrb.read(lesmis)
+    props = {p.name: p for p in h.properties}
+    G = kvrb.to_networkx(h)
+    assert G.is_multigraph() and not G.is_directed()  # the file marks it undirected
+    assert (G.number_of_nodes(), G.number_of_edges()) == (84, 254)
+    assert G.graph["name"] == "Les Miserables" and "graphml.edgedefault" not in G.graph
+    # A host file says nothing of absent values: every element has every property.
+    assert all(set(data) == set(props) for _, data in G.nodes(data=True))
+    assert G.nodes[2]["label"] == "Myriel"
+    records = G.graph["kvrb_subgraphs"]
+    assert [(r["id"], r["parent"], r["attributes"]["name"]) for r in records][:3] == [
+        (1, 0, "Digne"), (2, 0, "Fantine's Paris"), (3, 2, "Tholomyes' party")]
+    assert set(G.subgraph(records[0]["nodes"]).nodes) == set(h.subgraphs[0].nodes.tolist())
+
+    g = kvrb.to_igraph(h)
+    # An undirected igraph graph keeps each edge's ends in its own order.
+    assert not g.is_directed() and [sorted(e) for e in g.get_edgelist()] == [sorted(e) for e in h.edges.tolist()]
+    assert set(g.vs.attributes()) == set(g.es.attributes()) == set(props)
+    assert g["kvrb_subgraphs"][2]["nodes"] == h.subgraphs[2].nodes.tolist()
+
+    t = kvrb.to_graph_tool(h)
+    assert t.num_vertices() == 84 and not t.is_directed()
+    assert t.vp["label"][t.vertex(2)] == "Myriel" and t.vp["group"].value_type() == "bool"
+    assert t.ep["weight"].value_type() == "int32_t"
+    assert t.vp["graphml.subgraph"].value_type() == "python::object"
+    assert t.gp["name"] == "Les Miserables"
