@@ -37,7 +37,7 @@ namespace {
 /// Reports the progress callback every this many nodes and edges.
 constexpr std::uint64_t PROGRESS_STEP = 65536;
 
-bool isSpace(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+bool isSpace(std::string_view s) { return std::all_of(s.begin(), s.end(), xmlSpace); }
 
 } // namespace
 
@@ -316,6 +316,9 @@ void Reader::startEdge(const XmlElement &e, Open &top) {
   p.declared = top.graph;
   p.source = required(e, "source");
   p.target = required(e, "target");
+  // Looked up at the end tag, after the edge's data.
+  nodes_.prefetch(p.source);
+  nodes_.prefetch(p.target);
   const std::string_view *v = e.find("id");
   p.hasId = v != nullptr;
   p.id = p.hasId ? std::string(*v) : std::string();

@@ -42,6 +42,13 @@ public:
     }
   }
 
+  /// Starts loading the slot where a search for `id` begins, so that a
+  /// find() a little later does not wait for memory.
+  void prefetch(std::string_view id) const {
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[hash(id) & mask_]);
+  }
+
   /// Adds `id`; false, changing nothing, when it is there already.
   bool insert(std::string_view id, const Entry &entry) {
     // Half full at most, so probe runs stay short.

@@ -295,6 +295,10 @@ private:
   std::vector<std::string> derivedNames_;
 };
 
+/// XML's white space. A plain test: find_first_not_of searches its set
+/// once per character, which shows in a profile.
+inline bool xmlSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
 // ReaderValues.cpp
 /// `s` without the spaces, tabs and line breaks around it.
 std::string_view trimmed(std::string_view s);

@@ -20,11 +20,11 @@ namespace kvrb {
 namespace gml {
 
 std::string_view trimmed(std::string_view s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos)
-    return std::string_view();
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
+  while (!s.empty() && xmlSpace(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && xmlSpace(s.back()))
+    s.remove_suffix(1);
+  return s;
 }
 
 /// xsd:boolean is lower case, but some writers (networkx among them) write
