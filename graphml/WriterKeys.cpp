@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <cassert>
+#include <charconv>
 #include <cstdlib>
 #include <set>
 #include <unordered_set>
@@ -622,19 +623,25 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     s.attribute = attribute;
     s.xml = xml;
     s.attrType = hasType ? attrType : "string";
-    s.only = (domains & (1u << DOCUMENT)) || !in_.nested ? &root_ : nullptr;
-    std::string defaulted = fieldOr(m, "defaulted graphs");
-    std::size_t at = 0;
-    while ((at = defaulted.find_first_not_of(' ', at)) != std::string::npos) {
-      std::size_t end = defaulted.find(' ', at);
-      s.defaulted.push_back(static_cast<unsigned int>(std::stoul(defaulted.substr(at, end - at))));
-      at = end;
+    getField(m, "before graph", s.beforeGraph);
+    // Data before <graph> is the document's, whatever `for` says (a key
+    // for all used there).
+    const bool document = (domains & (1u << DOCUMENT)) || s.beforeGraph;
+    s.only = document || !in_.nested ? &root_ : nullptr;
+    // Ids apart by spaces; anything else in the field (a file is not to be
+    // trusted) is passed over.
+    const std::string defaulted = fieldOr(m, "defaulted graphs");
+    for (const char *at = defaulted.data(), *end = at + defaulted.size(); at < end;) {
+      unsigned int id = 0;
+      std::from_chars_result r = std::from_chars(at, end, id);
+      if (r.ec == std::errc())
+        s.defaulted.push_back(id);
+      at = r.ptr == at ? at + 1 : r.ptr;
     }
     s.defaultText = defaultText;
     s.rank = rank;
-    getField(m, "before graph", s.beforeGraph);
     coveredAttributes_[attribute] = s.attrType;
-    if (domains & (1u << DOCUMENT)) {
+    if (document) {
       plan_.documentSlots.push_back(std::move(s));
       documentSlotKey_.push_back(keyIndex);
     } else {

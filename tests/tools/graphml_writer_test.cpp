@@ -364,3 +364,25 @@ TEST(GraphMLWriter, DeepNestingStaysLinear) {
   EXPECT_EQ(DEPTH + 2, back->nodeCount());
   EXPECT_EQ(1u, back->edgeCount());
 }
+
+/// A user's key named like one of ours is kept aside on reading and goes
+/// back out under its own name, without touching ids or the hierarchy.
+TEST(GraphMLWriter, UserKeysWithOurNamesComeBackUnderTheirNames) {
+  std::string doc = kvrbtest::graphml(
+      R"(<key id="u" for="node" attr.name="graphml.id" attr.type="string"/>
+<key id="s" for="node" attr.name="kvrb.subgraphs" attr.type="string"/>
+)",
+      R"(<graph edgedefault="directed"><node id="a"><data key="u">X</data><data key="s">1 2</data></node><node id="b"/></graph>
+)");
+  std::unique_ptr<kvr::Graph> first = readDoc(doc);
+  const std::string out = writeDoc(*first);
+  for (const char *part : {"<key id=\"u\" for=\"node\" attr.name=\"graphml.id\" attr.type=\"string\"/>",
+                           "<key id=\"s\" for=\"node\" attr.name=\"kvrb.subgraphs\" attr.type=\"string\"/>",
+                           "<node id=\"a\">\n      <data key=\"u\">X</data>\n      <data key=\"s\">1 2</data>",
+                           "<node id=\"b\"/>"})
+    EXPECT_NE(std::string::npos, out.find(part)) << part << "\nin\n" << out;
+  EXPECT_EQ(std::string::npos, out.find("kvrb:")) << out;
+  std::unique_ptr<kvr::Graph> second = readDoc(out);
+  EXPECT_EQ(0u, second->numberOfSubGraphs());
+  EXPECT_EQ(writeDoc(*second), out) << "a fixed point";
+}
