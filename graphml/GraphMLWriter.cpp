@@ -301,7 +301,10 @@ void Writer::writeExtra(const std::string &text, const char *what) {
     return;
   if (text.front() != ' ')
     out_.raw(" ");
-  out_.verbatim(text, [what, &text] { return std::string("the attributes '") + text + "' of " + what; });
+  auto named = [what, &text] { return std::string("the attributes '") + text + "' of " + what; };
+  if (!isAttributeText(text))
+    throw GraphMLError(named() + " are not attributes of a start tag");
+  out_.verbatim(text, named);
 }
 
 void Writer::writeHeader() {

@@ -15,14 +15,14 @@
 #include "kvrb/GraphML.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <map>
-#include <sstream>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <set>
+#include <sstream>
 #include <unordered_set>
 #include <utility>
 
@@ -554,7 +554,10 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
   if (!extra.empty()) {
     if (extra.front() != ' ')
       attributes += ' ';
-    appendEscaped(attributes, extra, Escape::None, [&id] { return "the attributes of the key '" + id + "'"; });
+    auto named = [&id, &extra] { return "the attributes '" + extra + "' of the key '" + id + "'"; };
+    if (!isAttributeText(extra))
+      throw GraphMLError(named() + " are not attributes of a start tag");
+    appendEscaped(attributes, extra, Escape::None, named);
   }
   usedIds_.insert(id);
   unsigned domains = domainsOf(forText, hasFor);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,41 @@ char *doubleText(char *buf, double v) {
 
 void appendEscaped(std::string &out, std::string_view s, Escape mode, const WhatFn &what) {
   escape([&out](const char *p, std::size_t n) { out.append(p, n); }, s, mode, what);
+}
+
+bool isAttributeText(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  // Names as XML has them, bytes of UTF-8 past ASCII included.
+  auto nameChar = [](char c, bool first) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return std::isalpha(u) || c == '_' || c == ':' || u >= 0x80 ||
+           (!first && (std::isdigit(u) || c == '-' || c == '.'));
+  };
+  std::size_t i = 0;
+  while (true) {
+    std::size_t before = i;
+    while (i < s.size() && space(s[i]))
+      ++i;
+    if (i == s.size())
+      return true;
+    if ((before == i && i != 0) || !nameChar(s[i], true))
+      return false; // attributes are apart by white space
+    while (i < s.size() && nameChar(s[i], false))
+      ++i;
+    while (i < s.size() && space(s[i]))
+      ++i;
+    if (i == s.size() || s[i++] != '=')
+      return false;
+    while (i < s.size() && space(s[i]))
+      ++i;
+    if (i == s.size() || (s[i] != '"' && s[i] != '\''))
+      return false;
+    const char quote = s[i++];
+    std::size_t end = s.find(quote, i);
+    if (end == std::string_view::npos || s.substr(i, end - i).find('<') != std::string_view::npos)
+      return false;
+    i = end + 1;
+  }
 }
 
 void appendDouble(std::string &out, double v) {

@@ -49,6 +49,11 @@ enum class Escape {
 /// `what()` for text XML cannot carry.
 void appendEscaped(std::string &out, std::string_view s, Escape mode, const WhatFn &what);
 
+/// Whether `s` is attributes as they stand in a start tag, `name="value"`
+/// apart by white space (single quotes too), with nothing that could end
+/// the tag or start markup: what the writer copies into a start tag.
+bool isAttributeText(std::string_view s);
+
 /// Shortest text that reads back to `v`, in XML Schema's spelling of the
 /// special values: "INF", "-INF", "NaN"; -0.0 is "-0".
 void appendDouble(std::string &out, double v);

@@ -386,3 +386,35 @@ TEST(GraphMLWriter, UserKeysWithOurNamesComeBackUnderTheirNames) {
   EXPECT_EQ(0u, second->numberOfSubGraphs());
   EXPECT_EQ(writeDoc(*second), out) << "a fixed point";
 }
+
+/// Attributes kept as text go into start tags only when they are
+/// attributes: nothing there may end the tag or start markup.
+TEST(GraphMLWriter, ExtraAttributesMustBeAttributes) {
+  struct Case {
+    const char *text;
+    bool fine;
+  } cases[] = {{"yfiles.foldertype=\"group\"", true},
+               {" a='1'\tb = \"x y\" ", true},
+               {"", true},
+               {"a=\"1\"><evil/", false},
+               {"a=\"<\"", false},
+               {"a=\"1\"b=\"2\"", false},
+               {"a", false},
+               {"a=\"open", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    kvr::node n = g->addNode();
+    g->getLocalProperty<kvr::StringProperty>("graphml.extra")->setNodeValue(n, c.text);
+    if (c.fine) {
+      EXPECT_NO_THROW(readDoc(writeDoc(*g)));
+      continue;
+    }
+    try {
+      writeDoc(*g);
+      ADD_FAILURE() << "written without complaint";
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("are not attributes of a start tag")) << e.what();
+    }
+  }
+}
