@@ -153,6 +153,7 @@ void Reader::startKey(const XmlElement &e) {
     if (other->domains & k.domains)
       fail("the key '" + k.id + "' is declared twice");
   nameKey(k);
+  k.index = keys_.size();
   keys_.push_back(std::move(k));
   sameId.push_back(&keys_.back());
   openKey_ = &keys_.back();
@@ -353,15 +354,32 @@ void Reader::applyGraphDefaults() {
 /// One entry per key of the document but our own hierarchy keys, so the
 /// writer gives each key back with its id and attributes as they were.
 void Reader::writeKeyMetadata() {
-  // Each key's place among the keys' first data: 0, 1, ...
-  std::vector<const Key *> byData;
+  // The order of the keys with data: each element's data one after the
+  // other say which key comes first; ties, and cycles where the elements
+  // disagree, go by declaration.
+  std::vector<std::vector<std::size_t>> after(keys_.size());
+  std::vector<std::size_t> before(keys_.size(), 0);
+  for (const auto &[a, b] : dataPairs_) {
+    after[a].push_back(b);
+    ++before[b];
+  }
+  std::set<std::size_t> ready, left;
   for (const Key &k : keys_)
     if (k.firstData != NO_DATA && k.special == Special::None)
-      byData.push_back(&k);
-  std::sort(byData.begin(), byData.end(), [](const Key *a, const Key *b) { return a->firstData < b->firstData; });
-  std::unordered_map<const Key *, int> dataOrder;
-  for (std::size_t i = 0; i < byData.size(); ++i)
-    dataOrder[byData[i]] = static_cast<int>(i);
+      (before[k.index] == 0 ? ready : left).insert(k.index);
+  std::unordered_map<std::size_t, int> dataOrder;
+  while (!ready.empty() || !left.empty()) {
+    if (ready.empty()) { // a cycle: the first declared goes first
+      ready.insert(*left.begin());
+      left.erase(left.begin());
+    }
+    std::size_t i = *ready.begin();
+    ready.erase(ready.begin());
+    dataOrder.emplace(i, static_cast<int>(dataOrder.size()));
+    for (std::size_t j : after[i])
+      if (--before[j] == 0 && left.erase(j) != 0)
+        ready.insert(j);
+  }
   kvr::DataSet all;
   for (const Key &k : keys_) {
     if (k.special != Special::None)
@@ -393,11 +411,13 @@ void Reader::writeKeyMetadata() {
       entry.set("default", k.defaultText);
     if (!k.defaultedGraphs.empty())
       entry.set("defaulted graphs", k.defaultedGraphs);
-    auto order = dataOrder.find(&k);
+    auto order = dataOrder.find(k.index);
     if (order != dataOrder.end())
       entry.set("data order", order->second);
     if (k.beforeGraph)
       entry.set("before graph", true);
+    if (k.afterGraph)
+      entry.set("after graph", true);
     if (!k.explicitNodes.empty())
       entry.set("explicit nodes", k.explicitNodes);
     if (!k.explicitEdges.empty())

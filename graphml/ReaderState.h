@@ -47,6 +47,12 @@ enum class Special { None, Hierarchy, Membership };
 
 constexpr std::uint64_t NO_DATA = ~std::uint64_t(0);
 
+/// One number per element carrying data: its kind above the id.
+inline std::uint64_t elementCode(kvr::node n) { return (std::uint64_t(1) << 32) | n.id; }
+inline std::uint64_t elementCode(kvr::edge e) { return (std::uint64_t(2) << 32) | e.id; }
+inline std::uint64_t graphCode(const kvr::Graph *g) { return (std::uint64_t(3) << 32) | g->getId(); }
+constexpr std::uint64_t DOCUMENT_CODE = std::uint64_t(4) << 32;
+
 /// How a key's text becomes a node or edge value.
 enum class ValueKind { Bool, Int, Long, Double, String, DoubleVector, StringVector, HostText };
 
@@ -81,8 +87,9 @@ struct Key {
   /// The document place (DataItem::seq) of the key's first <data> that
   /// gave a value; none: no data.
   std::uint64_t firstData = NO_DATA;
-  /// A document-level key whose data stood before <graph>.
-  bool beforeGraph = false;
+  /// A document-level key whose data stood before <graph>, or after it.
+  bool beforeGraph = false, afterGraph = false;
+  std::size_t index = 0; // in declaration order
   /// Ids of the graphs that took their value from the default, "0 3".
   std::string defaultedGraphs;
   /// Elements whose explicit data equals the property's default.
@@ -220,6 +227,9 @@ private:
   void applyNodeData(node n, std::vector<DataItem> &items, std::size_t count);
   void applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t count);
   template <typename E> void setData(E el, const DataItem &d);
+  /// Notes that `k` gave the element `element` (elementCode) a value, as
+  /// the `seq`-th data of the document.
+  void noteData(Key &k, std::uint64_t element, std::uint64_t seq);
   bool hostText(const Key &k, std::string_view text, std::string &out) const;
   void setAttribute(Graph *g, const DataItem &d);
   void resolveDeferred();
@@ -273,7 +283,14 @@ private:
   /// Declarations the XML content of keys not declared yet uses, by key id.
   std::map<std::string, std::map<std::string, std::string>> deferredNeeds_;
   std::uint64_t dataSeq_ = 0; // <data> elements read
-  std::set<std::string> deferredBefore_; // ids of such keys with data before <graph>
+  /// Ids of such keys with document data: PLACE_BEFORE and PLACE_AFTER <graph>.
+  std::map<std::string, unsigned> deferredPlace_;
+  enum : unsigned { PLACE_BEFORE = 1, PLACE_AFTER = 2 };
+  /// Keys whose data an element gives one right after the other, by
+  /// index: the order the writer gives each element's data in.
+  std::set<std::pair<std::size_t, std::size_t>> dataPairs_;
+  std::uint64_t lastElement_ = 0; // of the last value noted (elementCode)
+  const Key *lastKey_ = nullptr;
   std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
   std::unordered_map<const Graph *, unsigned> depth_;

@@ -328,11 +328,11 @@ void Reader::endCollect() {
   }
   Open &top = open_.back();
   std::uint64_t seq = dataSeq_++;
-  if (top.frame == Frame::GraphML && !sawRoot_) {
+  if (top.frame == Frame::GraphML) {
     if (c.key != nullptr)
-      c.key->beforeGraph = true;
+      (sawRoot_ ? c.key->afterGraph : c.key->beforeGraph) = true;
     else
-      deferredBefore_.insert(c.keyId);
+      deferredPlace_[c.keyId] |= sawRoot_ ? PLACE_AFTER : PLACE_BEFORE;
   }
   auto fill = [&c, seq](std::vector<DataItem> &items, std::size_t &count) {
     if (count == items.size())
@@ -360,7 +360,7 @@ void Reader::endCollect() {
     return;
   }
   graphData_.insert({g, d.key});
-  d.key->firstData = std::min(d.key->firstData, seq);
+  noteData(*d.key, top.frame == Frame::GraphML ? DOCUMENT_CODE : graphCode(g), seq);
   if (d.key->special == Special::Hierarchy)
     return readHierarchy(d);
   setAttribute(g, d);
@@ -450,7 +450,7 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
         k.explicitEdges.push_back(el);
     }
     if (!noValue(v, def))
-      k.firstData = std::min(k.firstData, d.seq);
+      noteData(k, elementCode(el), d.seq);
     if constexpr (isNode)
       typed->setNodeValue(el, v);
     else
@@ -509,10 +509,18 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
     }
     if (!ok)
       bad();
-    k.firstData = std::min(k.firstData, d.seq);
+    noteData(k, elementCode(el), d.seq);
   } catch (const std::invalid_argument &) {
     failAt(d.pos, "the key '" + k.id + "' belongs to a subgraph that does not hold this element");
   }
+}
+
+void Reader::noteData(Key &k, std::uint64_t element, std::uint64_t seq) {
+  k.firstData = std::min(k.firstData, seq);
+  if (element == lastElement_ && lastKey_ != nullptr && lastKey_ != &k)
+    dataPairs_.emplace(lastKey_->index, k.index);
+  lastElement_ = element;
+  lastKey_ = &k;
 }
 
 template void Reader::setData(node, const DataItem &);
@@ -620,8 +628,11 @@ void Reader::resolveDeferred() {
     if (k == nullptr)
       failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
     d.key = k;
-    if (x.domain == GRAPH && deferredBefore_.count(d.keyId) != 0)
-      k->beforeGraph = true;
+    if (x.domain == GRAPH) {
+      unsigned place = deferredPlace_.count(d.keyId) != 0 ? deferredPlace_[d.keyId] : 0;
+      k->beforeGraph = k->beforeGraph || (place & PLACE_BEFORE) != 0;
+      k->afterGraph = k->afterGraph || (place & PLACE_AFTER) != 0;
+    }
     if (d.xml) {
       markXml(*k, d.pos);
       const std::map<std::string, std::string> &needs = deferredNeeds_[d.keyId];
@@ -633,7 +644,7 @@ void Reader::resolveDeferred() {
     }
     if (x.domain == GRAPH) {
       graphData_.insert({x.g, k});
-      k->firstData = std::min(k->firstData, d.seq);
+      noteData(*k, graphCode(x.g), d.seq);
       if (k->special == Special::Hierarchy)
         failAt(d.pos, "the subgraph tree must come before the elements it holds");
       setAttribute(x.g, d);

@@ -527,12 +527,17 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
   EXPECT_EQ("float", field<std::string>(nodeWeight, "attr.type"));
   EXPECT_EQ("1", field<std::string>(nodeWeight, "default"));
   EXPECT_EQ((std::vector<kvr::node>{kvr::node(0)}), field<std::vector<kvr::node>>(nodeWeight, "explicit nodes"));
-  // The keys' first data in the document's order; r's stood before <graph>.
-  EXPECT_EQ(0, field<int>(keyEntry(*g, "r"), "data order"));
+  // The order of the data: a's d0, d1, d2 one after the other put d1 after
+  // d0 and the node key d2 after d1; the rest go by declaration. r's data
+  // stood before <graph>.
+  struct Order {
+    const char *entry;
+    int order;
+  } orders[] = {{"d0", 0}, {"d1", 1}, {"d2", 2}, {"d2@node", 3}, {"d3", 4}, {"x", 5}, {"y", 6}, {"r", 7}};
+  for (const Order &o : orders)
+    EXPECT_EQ(o.order, field<int>(keyEntry(*g, o.entry), "data order")) << o.entry;
   EXPECT_TRUE(field<bool>(keyEntry(*g, "r"), "before graph"));
-  EXPECT_EQ(1, field<int>(keyEntry(*g, "d3"), "data order"));
   EXPECT_FALSE(keyEntry(*g, "d3").exists("before graph"));
-  EXPECT_EQ(2, field<int>(keyEntry(*g, "d0"), "data order"));
   const kvr::DataSet &title = keyEntry(*g, "d3");
   EXPECT_EQ("title", field<std::string>(title, "attribute"));
   EXPECT_EQ(std::to_string(inner->getId()), field<std::string>(title, "defaulted graphs"));
