@@ -1,6 +1,6 @@
 //===- Generator.h - seeded graph hierarchies for the benchmarks -*- C++ -*-===//
 //
-// Four cases, each made the same way on every machine from a fixed seed
+// The cases, each made the same way on every machine from a fixed seed
 // (the random numbers come from splitmix64, not from the standard
 // distributions, whose results differ between libraries):
 //
@@ -24,7 +24,14 @@
 //      is 9 modulo 16. The root then yields node ids with gaps from 5 on
 //      and edge ids with gaps from the first edge that lost an end, so the
 //      export numbers its elements the general way. About 6% of the nodes and 18% of the
-//      edges go.
+//      edges go;
+//   M  many small subgraphs: `nodes` nodes, `edges` / 2 edges, and one
+//      subgraph under the root per 100 nodes, each with 100 random nodes
+//      and 100 edges among them (a ring through its nodes). Every fifth edge
+//      is a subgraph's, the subgraphs' edges in a shuffled order, the
+//      others have random ends; so the members of a subgraph are scattered
+//      over the whole range of ids, a range record each. At the 10M scale:
+//      1M nodes, 5M edges, 10,000 subgraphs, a file of about 56 MB.
 //
 // Every scale has ten edges per node.
 //
@@ -36,6 +43,7 @@
 #include "Kavro.h"
 #include "Properties.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,7 +74,7 @@ private:
   std::uint64_t state_;
 };
 
-enum class Case { T, P, H, S, PD };
+enum class Case { T, P, H, S, PD, M };
 
 inline const char *caseName(Case c) {
   switch (c) {
@@ -80,6 +88,8 @@ inline const char *caseName(Case c) {
     return "S";
   case Case::PD:
     return "PD";
+  case Case::M:
+    return "M";
   }
   return "?";
 }
@@ -251,12 +261,60 @@ inline void deleteElements(kvr::Graph &g) {
     g.delEdge(e);
 }
 
+/// Case M: see the head of this file.
+inline void addSmallSubGraphs(kvr::Graph &g, const Scale &s, Rng &rng) {
+  constexpr unsigned int SIZE = 100; // nodes and edges of each subgraph
+  constexpr unsigned int OWN_EVERY = 5;
+  const unsigned int count = s.nodes / SIZE;
+  const unsigned int edges = s.edges / 2;
+  std::vector<std::vector<unsigned int>> members(count, std::vector<unsigned int>(SIZE));
+  for (std::vector<unsigned int> &m : members)
+    for (unsigned int &n : m)
+      n = rng.below(s.nodes);
+  // Slot k of subgraph j: the edge from its node k to its node k + 1, in a
+  // shuffled order (Fisher-Yates).
+  std::vector<unsigned int> slots(count * SIZE);
+  for (unsigned int k = 0; k < slots.size(); ++k)
+    slots[k] = k;
+  for (std::size_t k = slots.size(); k > 1; --k)
+    std::swap(slots[k - 1], slots[rng.below(static_cast<std::uint32_t>(k))]);
+  g.addNodes(s.nodes);
+  std::vector<std::pair<kvr::node, kvr::node>> ends;
+  std::vector<std::vector<kvr::IdRun>> ownEdges(count);
+  std::size_t next = 0;
+  for (unsigned int e = 0; e < edges; ++e) {
+    if (e % OWN_EVERY == OWN_EVERY - 1 && next < slots.size()) {
+      const unsigned int j = slots[next] / SIZE, k = slots[next] % SIZE;
+      ++next;
+      ends.emplace_back(kvr::node(members[j][k]), kvr::node(members[j][(k + 1) % SIZE]));
+      ownEdges[j].push_back(kvr::IdRun{e, 1});
+    } else {
+      ends.emplace_back(kvr::node(rng.below(s.nodes)), kvr::node(rng.below(s.nodes)));
+    }
+  }
+  g.addEdges(std::move(ends));
+  for (unsigned int j = 0; j < count; ++j) {
+    kvr::Graph *sg = g.addSubGraph();
+    std::vector<unsigned int> &m = members[j];
+    std::sort(m.begin(), m.end());
+    std::vector<kvr::IdRun> runs;
+    for (unsigned int n : m)
+      runs.push_back(kvr::IdRun{n, 1});
+    sg->addNodeRuns(runs.data(), runs.size());
+    sg->addEdgeRuns(ownEdges[j].data(), ownEdges[j].size());
+  }
+}
+
 } // namespace detail
 
 /// A new hierarchy of case `c` at scale `s`; the same for the same seed.
 inline std::unique_ptr<kvr::Graph> makeCase(Case c, const Scale &s, std::uint64_t seed = DEFAULT_SEED) {
   Rng rng(seed);
   std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  if (c == Case::M) {
+    detail::addSmallSubGraphs(*g, s, rng);
+    return g;
+  }
   detail::addTopology(*g, s, rng);
   if (c == Case::P || c == Case::H || c == Case::PD)
     detail::addValues(*g, rng);

@@ -2,10 +2,15 @@
 //
 // Times readKvrb on the whole file in memory, the same bytes the export
 // benchmarks write; releasing the rebuilt hierarchy is not timed. Counters:
-// MBps (10^6 bytes of file a second), ns_per_edge, bytes.
+// MBps (10^6 bytes of file a second), ns_per_edge, bytes; and from one more
+// read, untimed: members_MB, what the subgraphs' node and edge memberships
+// hold (10^6 bytes, as the host counts them), and peak_x_file, the highest
+// heap the read builds (counted by the benchmark's allocator) plus the file
+// held once, as readKvrbFile holds it, over the file's size.
 //
 //===----------------------------------------------------------------------===//
 #include "Benchmarks.h"
+#include "CountingAllocator.h"
 #include "KvrbReader.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +19,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kvrbbench {
 
@@ -34,6 +40,23 @@ void readBenchmark(benchmark::State &state, Case c, Scale s) {
   }
   if (state.iterations() == 0 || readTime == 0)
     return;
+  const std::size_t before = liveBytes();
+  resetPeak();
+  std::unique_ptr<kvr::Graph> g = kvrb::readKvrb(file.data(), file.size());
+  const std::size_t peak = peakBytes() - before;
+  std::size_t members = 0;
+  std::vector<kvr::Graph *> stack{g.get()};
+  while (!stack.empty()) {
+    kvr::Graph *at = stack.back();
+    stack.pop_back();
+    if (!at->isRoot())
+      members += at->membershipBytes();
+    std::unique_ptr<kvr::Iterator<kvr::Graph *>> children(at->getChildGraphs());
+    while (children->hasNext())
+      stack.push_back(children->next());
+  }
+  state.counters["members_MB"] = double(members) / 1e6;
+  state.counters["peak_x_file"] = double(peak + file.size()) / double(file.size());
   const double perRead = readTime / double(state.iterations());
   state.counters["MBps"] = double(file.size()) / perRead / 1e6;
   state.counters["ns_per_edge"] = perRead * 1e9 / std::max(1u, edges);

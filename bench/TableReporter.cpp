@@ -36,7 +36,8 @@ const Column COLUMNS[] = {
     {"bytes", "bytes", "%12.0f"},          {"x_floor", "x_floor", "%8.2f"},
     {"floor_MBps", "floor MB/s", "%11.1f"}, {"mem_B_per_elem", "mem B/elem", "%11.2f"},
     {"mem_vs_limit", "mem/limit", "%10.3f"}, {"ns_per_elem", "ns/elem|op", "%11.2f"},
-    {"x_igraph", "x igraph", "%9.2f"},
+    {"x_igraph", "x igraph", "%9.2f"},     {"peak_x_file", "peak/file", "%10.2f"},
+    {"members_MB", "members MB", "%11.1f"},
 };
 
 } // namespace
@@ -147,12 +148,30 @@ void TableReporter::printTargets() const {
       v = r.counters.at("mem_vs_limit");
       line(r.name + " memory / allowance", v, "<=", 1.0, v <= 1.0);
     }
-  for (const char *scale : {"10M", "1M", "100k"}) {
-    const std::string t = std::string("read/T/") + scale;
-    if (counter(t, "MBps", v)) {
-      line(t + " MB/s", v, ">=", 1000, v >= 1000);
-      break;
+  // Reading, on the largest scale that ran.
+  const std::pair<const char *, double> reads[] = {{"T", 1000}, {"P", 1000}, {"H", 600}, {"S", 600}};
+  for (const auto &[c, limit] : reads)
+    for (const char *scale : {"10M", "1M", "100k"}) {
+      const std::string name = std::string("read/") + c + "/" + scale;
+      if (counter(name, "MBps", v)) {
+        line(name + " MB/s", v, ">=", limit, v >= limit);
+        break;
+      }
     }
+  // Many small subgraphs: memberships by members, a peak of a few times the
+  // file, and no slower than the hierarchy of case H.
+  for (const char *scale : {"10M", "100k"}) {
+    const std::string m = std::string("read/M/") + scale;
+    double h = 0;
+    if (!counter(m, "MBps", v))
+      continue;
+    if (counter(std::string("read/H/") + scale, "MBps", h) && h > 0)
+      line(m + " MB/s / read/H MB/s", v / h, ">=", 1.0, v / h >= 1.0);
+    if (std::string(scale) == "10M" && counter(m, "members_MB", v))
+      line(m + " members MB", v, "<", 50, v < 50);
+    if (std::string(scale) == "10M" && counter(m, "peak_x_file", v))
+      line(m + " peak / file size", v, "<", 4, v < 4);
+    break;
   }
   for (const char *op : {"graphml/read", "graphml/write"})
     if (counter(op, "x_igraph", v))

@@ -47,6 +47,8 @@ void registerAll() {
       if (c == Case::P && full)
         registerPeer(s);
     }
+    if (full)
+      registerRead(Case::M, s);
   }
   registerContainer();
   registerGraphML();
