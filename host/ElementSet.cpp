@@ -127,13 +127,13 @@ void IdMarks::prepare(unsigned int lo, unsigned int hi, std::size_t added) {
   const std::size_t n = count_ + added;
   const bool small = window <= SMALL_WINDOW;
   if (dense_ && !small && n < window)
-    toSparse(capacityFor(n));
+    toSparse(capacityFor(std::max(n, expected_)));
   else if (!dense_ && (small || n / 4 > window))
     toDense(loWord, hiWord);
   if (dense_)
     widen(loWord, hiWord);
   else if (n > keys_.size() / 4 * 3)
-    rehash(capacityFor(n));
+    rehash(capacityFor(std::max(n, expected_)));
   min_ = newMin;
   max_ = newMax;
 }
@@ -151,9 +151,20 @@ void IdMarks::list(unsigned int id) {
 bool IdMarks::listIfAbsent(unsigned int id) {
   if (dense_) {
     const std::size_t at = (std::size_t(id) >> 6) - base_;
-    if (at < words_.size() / 2 && ((words_[2 * at + 1] >> (id & 63)) & 1u) != 0)
+    if (at >= words_.size() / 2) {
+      list(id);
+      return true;
+    }
+    // Inside the window: marking it changes neither the window nor the
+    // store that the density asks for.
+    const std::uint64_t bit = std::uint64_t(1) << (id & 63);
+    if ((words_[2 * at + 1] & bit) != 0)
       return false;
-    list(id);
+    words_[2 * at] |= bit;
+    words_[2 * at + 1] |= bit;
+    ++count_;
+    min_ = std::min(min_, id);
+    max_ = std::max(max_, id);
     return true;
   }
   const std::size_t s = slotOf(id);

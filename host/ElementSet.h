@@ -68,6 +68,9 @@ public:
   /// Marks the `n` distinct ids of `ids`, none of them listed, listed and
   /// live.
   void listEach(const unsigned int *ids, std::size_t n);
+  /// Tells the store that about `n` more ids are to be listed soon, so that
+  /// a table is sized for them at once. Changes no choice of store.
+  void expect(std::size_t n) { expected_ = count_ + n; }
   /// Clears the live mark of a listed id; it stays listed.
   void kill(unsigned int id);
   /// Forgets every id and releases the store.
@@ -111,6 +114,7 @@ private:
   std::vector<std::uint64_t> words_;
   std::vector<unsigned int> keys_;
   std::vector<std::uint64_t> liveSlots_;
+  std::size_t expected_ = 0; // listed ids that a table is sized for, a hint
 };
 
 /// The members of one graph in insertion order: the ids [0, leading) first,
@@ -134,7 +138,10 @@ public:
   std::size_t addRun(unsigned int first, std::size_t count);
   /// Makes room in the order for `count` more members, so that a batch of
   /// additions grows it once.
-  void reserve(std::size_t count) { reserveMore(order_, count); }
+  void reserve(std::size_t count) {
+    reserveMore(order_, count);
+    marks_.expect(count);
+  }
   /// False when `id` was not there.
   bool remove(unsigned int id);
   /// The members among [first, first + count).

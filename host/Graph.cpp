@@ -422,9 +422,12 @@ std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) 
   if ((this->*set)->size() < total)
     (this->*set)->reserve(total);
   // As in addUpward: a graph that held every id already has ancestors that
-  // hold them too.
+  // hold them too. An ancestor is asked first by a count, which for a root
+  // that holds ids 0, 1, 2, ... alone costs nothing per id.
   std::size_t addedHere = 0;
   for (Graph *g = this;; g = g->parent_) {
+    if (g != this && countIn(*(g->*set), runs, n) == total)
+      return addedHere;
     std::size_t added = 0;
     for (std::size_t r = 0; r < n; ++r)
       added += (g->*set)->addRun(runs[r].first, runs[r].count);
@@ -445,14 +448,17 @@ std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
   const std::vector<std::pair<node, node>> &ends = storage().ends;
   // Scattered edges read their ends from all over the vector: the ends of
   // the run a few runs ahead are fetched while this one is added.
-  constexpr std::size_t AHEAD = 8;
+  constexpr std::size_t AHEAD = 32;
   for (std::size_t r = 0; r < n; ++r) {
     if (r + AHEAD < n && runs[r + AHEAD].count != 0)
       __builtin_prefetch(&ends[runs[r + AHEAD].first]);
     for (unsigned int k = 0; k < runs[r].count; ++k) {
+      // Mostly the ends are here already (a reader lists them first).
       const std::pair<node, node> &p = ends[runs[r].first + k];
-      addUpward(&Graph::nodes_, p.first.id);
-      addUpward(&Graph::nodes_, p.second.id);
+      if (!nodes_->contains(p.first.id))
+        addUpward(&Graph::nodes_, p.first.id);
+      if (!nodes_->contains(p.second.id))
+        addUpward(&Graph::nodes_, p.second.id);
     }
   }
   return addRunsUpward(&Graph::edges_, runs, n);
