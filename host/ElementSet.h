@@ -29,6 +29,7 @@
 #ifndef KVR_HOST_ELEMENTSET_H
 #define KVR_HOST_ELEMENTSET_H
 
+#include "Graph.h"
 #include "Iterator.h"
 
 #include <algorithm>
@@ -155,6 +156,21 @@ public:
     if (count == 1)
       return contains(first) ? 1 : 0;
     return marks_.countLive(first, count);
+  }
+  /// The members among the ids of `runs[0, n)`, an id counted once for each
+  /// run that names it.
+  std::size_t countIn(const IdRun *runs, std::size_t n) const {
+    std::size_t held = 0;
+    if (order_.empty() && !hasDead()) {
+      for (std::size_t r = 0; r < n; ++r) {
+        const std::size_t to = std::min<std::size_t>(std::size_t(runs[r].first) + runs[r].count, leading_);
+        held += runs[r].first < to ? to - runs[r].first : 0;
+      }
+      return held;
+    }
+    for (std::size_t r = 0; r < n; ++r)
+      held += countIn(runs[r].first, runs[r].count);
+    return held;
   }
   /// Bytes held for the members, the order included.
   std::size_t memoryUsage() const;

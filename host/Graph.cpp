@@ -385,13 +385,6 @@ template <typename Visit> bool eachId(const IdRun *runs, std::size_t n, Visit vi
   return true;
 }
 
-std::size_t countIn(const ElementSet &set, const IdRun *runs, std::size_t n) {
-  std::size_t held = 0;
-  for (std::size_t r = 0; r < n; ++r)
-    held += set.countIn(runs[r].first, runs[r].count);
-  return held;
-}
-
 } // namespace
 
 void Graph::requireInHierarchy(Members set, const char *kind, const IdRun *runs, std::size_t n) const {
@@ -403,7 +396,7 @@ void Graph::requireInHierarchy(Members set, const char *kind, const IdRun *runs,
     // A run past the last id would wrap around to small ones.
     fits = fits && (runs[r].count == 0 || runs[r].first <= INVALID_ID - runs[r].count);
   }
-  if (fits && countIn(all, runs, n) == total)
+  if (fits && all.countIn(runs, n) == total)
     return;
   eachId(runs, n, [&](unsigned int id) {
     if (id != INVALID_ID && all.contains(id))
@@ -426,7 +419,7 @@ std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) 
   // that holds ids 0, 1, 2, ... alone costs nothing per id.
   std::size_t addedHere = 0;
   for (Graph *g = this;; g = g->parent_) {
-    if (g != this && countIn(*(g->*set), runs, n) == total)
+    if (g != this && (g->*set)->countIn(runs, n) == total)
       return addedHere;
     std::size_t added = 0;
     for (std::size_t r = 0; r < n; ++r)
@@ -464,8 +457,8 @@ std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
   return addRunsUpward(&Graph::edges_, runs, n);
 }
 
-std::size_t Graph::countNodes(const IdRun *runs, std::size_t n) const { return countIn(*nodes_, runs, n); }
-std::size_t Graph::countEdges(const IdRun *runs, std::size_t n) const { return countIn(*edges_, runs, n); }
+std::size_t Graph::countNodes(const IdRun *runs, std::size_t n) const { return nodes_->countIn(runs, n); }
+std::size_t Graph::countEdges(const IdRun *runs, std::size_t n) const { return edges_->countIn(runs, n); }
 
 void Graph::dropNode(node n) {
   nodes_->remove(n.id);

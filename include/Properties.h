@@ -32,7 +32,11 @@ public:
   /// A reference owned by the store, valid until the store changes.
   const T &get(unsigned int id) const;
   /// Stores `v` for `id`; the default unmarks `id` instead.
-  void set(unsigned int id, const T &v);
+  void set(unsigned int id, const T &v) { put(id, v); }
+  /// The same, taking the value over.
+  void set(unsigned int id, T &&v) { put(id, std::move(v)); }
+  /// Room for the ids below `ids`, so that storing them grows nothing.
+  void reserve(std::size_t ids);
   void erase(unsigned int id);
   /// Unmarks every id and releases the storage.
   void clear();
@@ -45,6 +49,8 @@ public:
   const std::vector<std::uint64_t> &marks() const { return bits_; }
 
 private:
+  template <typename V> void put(unsigned int id, V &&v);
+
   // A wrapper, so that bool values get their own bytes instead of
   // std::vector<bool>'s packed bits, to which no reference can be returned.
   struct Slot {
@@ -101,6 +107,8 @@ public:
   void writeEdgeValue(std::ostream &os, edge e) const override;
   void readNodeValue(ByteReader &in, node n) override;
   void readEdgeValue(ByteReader &in, edge e) override;
+  void readNodeValues(ByteReader &in, std::uint32_t count) override;
+  void readEdgeValues(ByteReader &in, std::uint32_t count) override;
   std::string getNodeStringValue(node n) const override;
   std::string getEdgeStringValue(edge e) const override;
   bool setNodeStringValue(node n, const std::string &s) override;

@@ -18,6 +18,7 @@
 #include "Handles.h"
 #include "Iterator.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -71,6 +72,19 @@ public:
   /// malformed.
   virtual void readNodeValue(ByteReader &in, node n) = 0;
   virtual void readEdgeValue(ByteReader &in, edge e) = 0;
+  /// Reads `count` value records, each the element's 4-byte id and then its
+  /// value in the binary form, and gives each element its value: what
+  /// readNodeValue does record by record, in one call (the host's own
+  /// properties check the ids of a batch at once and grow their store once
+  /// per batch). Throws FormatError as readNodeValue does.
+  virtual void readNodeValues(ByteReader &in, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i)
+      readNodeValue(in, node(in.u32("element id")));
+  }
+  virtual void readEdgeValues(ByteReader &in, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i)
+      readEdgeValue(in, edge(in.u32("element id")));
+  }
 
   virtual std::string getNodeStringValue(node n) const = 0;
   virtual std::string getEdgeStringValue(edge e) const = 0;

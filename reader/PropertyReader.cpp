@@ -60,6 +60,14 @@ unsigned int valueSize(const kvr::PropertyInterface *p, kvr::node) { return p->n
 unsigned int valueSize(const kvr::PropertyInterface *p, kvr::edge) { return p->edgeValueSize(); }
 void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::node n) { p->readNodeValue(in, n); }
 void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::edge e) { p->readEdgeValue(in, e); }
+std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
+  return g->countNodes(runs.data(), runs.size());
+}
+std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
+  return g->countEdges(runs.data(), runs.size());
+}
+void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::node, std::uint32_t n) { p->readNodeValues(in, n); }
+void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::edge, std::uint32_t n) { p->readEdgeValues(in, n); }
 bool setText(kvr::PropertyInterface *p, kvr::node n, const std::string &s) { return p->setNodeStringValue(n, s); }
 bool setText(kvr::PropertyInterface *p, kvr::edge e, const std::string &s) { return p->setEdgeStringValue(e, s); }
 const char *kindOf(kvr::node) { return "node"; }
@@ -170,23 +178,78 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   // A property keeps a slot for every id up to the highest one it was given
   // a value for; the slots are charged as they come into use.
   std::uint64_t slots = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint64_t at = in_.offset();
-    std::uint32_t index = in_.u32("element index");
-    Handle h(index);
-    auto fail = [&](const std::string &why) {
-      failAt(at, std::string(kind) + " value " + std::to_string(i) + " of " + name() + " names " + kind + " " +
-                     std::to_string(index) + why);
-    };
+  auto fail = [&](std::uint32_t i, std::uint64_t at, std::uint32_t index, const std::string &why) {
+    failAt(at, std::string(kind) + " value " + std::to_string(i) + " of " + name() + " names " + kind + " " +
+                   std::to_string(index) + why);
+  };
+  auto notIn = [&] { return ", which is not in " + graphName(g); };
+  /// Checks a record's index but for its membership, which the caller
+  /// checks (alone or by blocks).
+  auto check = [&](std::uint32_t i, std::uint64_t at, std::uint32_t index) {
     if (index >= elements)
-      fail(", but the file has " + std::to_string(elements) + " " + kind + "s");
-    if (!g->isElement(h))
-      fail(", which is not in " + graphName(g));
+      fail(i, at, index, ", but the file has " + std::to_string(elements) + " " + kind + "s");
     if (index >= slots) {
       file_.charge(index + 1 - slots, at, [&] { return "the " + std::string(kind) + " values of " + name(); });
       slots = std::uint64_t(index) + 1;
     }
-    setValue(h, f);
+  };
+  // Binary values of one size, and strings, can be stepped over without
+  // reading them: the records are checked first, a block of indexes at a
+  // time, and then handed to the property in one call. The other forms go
+  // record by record, as do the records from one that the step cannot take
+  // (truncated) on, so that its read names the fault.
+  const std::size_t fixed = f == Form::BINARY ? valueSize(p_, Handle()) : 0;
+  const bool strings = f == Form::BINARY && p_->getPropertyTypeName() == kvr::StringProperty::propertyTypename;
+  std::uint32_t checked = 0;
+  if (fixed != 0 || strings) {
+    // The records are stepped over in the bytes left, borrowed from the
+    // buffer; q[at] is the byte at file offset origin + at.
+    constexpr std::uint32_t BLOCK = 4096;
+    kvr::ByteReader rest(in_);
+    const std::uint64_t origin = rest.offset();
+    const std::size_t left = rest.remaining();
+    const unsigned char *q = rest.bytes(left);
+    const std::size_t head = INDEX_SIZE + (strings ? 4 : 0); // index, and a string's length
+    std::size_t at = 0;
+    bool whole = true;
+    while (whole && checked < count) {
+      const std::size_t blockAt = at;
+      file_.runs_.clear();
+      const std::uint32_t most = std::min(BLOCK, count - checked);
+      while (file_.runs_.size() < most && left - at >= head + fixed) {
+        const std::uint32_t index = kvr::loadLE32(q + at);
+        const std::size_t size = strings ? kvr::loadLE32(q + at + 4) : fixed;
+        // A record that would fail is left to the record by record read,
+        // after the block's earlier records have been checked in full.
+        if (left - at - head < size || index >= elements || (index >= slots && index + 1 - slots > file_.budget_))
+          break;
+        check(checked + static_cast<std::uint32_t>(file_.runs_.size()), origin + at, index);
+        file_.runs_.push_back(kvr::IdRun{index, 1});
+        at += head + size;
+      }
+      const std::uint32_t n = static_cast<std::uint32_t>(file_.runs_.size());
+      whole = n == most;
+      if (countIn(g, Handle(), file_.runs_) != n) {
+        // Walked again for the first stranger and its offset.
+        std::size_t from = blockAt;
+        for (std::uint32_t i = 0; i < n; ++i) {
+          const std::uint32_t index = kvr::loadLE32(q + from);
+          if (!g->isElement(Handle(index)))
+            fail(checked + i, origin + from, index, notIn());
+          from += head + (strings ? kvr::loadLE32(q + from + 4) : fixed);
+        }
+      }
+      checked += n;
+    }
+    readBinaries(in_, p_, Handle(), checked);
+  }
+  for (std::uint32_t i = checked; i < count; ++i) {
+    const std::uint64_t at = in_.offset();
+    const std::uint32_t index = in_.u32("element index");
+    check(i, at, index);
+    if (!g->isElement(Handle(index)))
+      fail(i, at, index, notIn());
+    setValue(Handle(index), f);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "Graph.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ template <typename T> inline const T &ValueStore<T>::get(unsigned int id) const 
   return isSet(id) ? values_[id].v : def_;
 }
 
-template <typename T> void ValueStore<T>::set(unsigned int id, const T &v) {
+template <typename T> template <typename V> void ValueStore<T>::put(unsigned int id, V &&v) {
   assert(id != INVALID_ID && "the invalid id holds no value");
   if (sameValue(v, def_)) {
     erase(id);
@@ -34,11 +35,18 @@ template <typename T> void ValueStore<T>::set(unsigned int id, const T &v) {
     values_.resize(std::size_t(id) + 1);
   if (id / 64 >= bits_.size())
     bits_.resize(id / 64 + 1);
-  values_[id].v = v;
+  values_[id].v = std::forward<V>(v);
   if (!isSet(id)) {
     bits_[id / 64] |= std::uint64_t(1) << (id % 64);
     ++count_;
   }
+}
+
+template <typename T> void ValueStore<T>::reserve(std::size_t ids) {
+  if (ids > values_.size())
+    values_.resize(ids);
+  if ((ids + 63) / 64 > bits_.size())
+    bits_.resize((ids + 63) / 64);
 }
 
 template <typename T> void ValueStore<T>::erase(unsigned int id) {
@@ -148,6 +156,9 @@ template <typename H, typename T> unsigned int countIn(const ValueStore<T> &stor
   return n;
 }
 
+inline std::size_t countMembers(const Graph *g, node, const IdRun *runs, std::size_t n) { return g->countNodes(runs, n); }
+inline std::size_t countMembers(const Graph *g, edge, const IdRun *runs, std::size_t n) { return g->countEdges(runs, n); }
+
 inline const char *kindOf(node) { return "node"; }
 inline const char *kindOf(edge) { return "edge"; }
 
@@ -182,6 +193,50 @@ template <typename VT, typename H> struct Side {
     if (!g->isElement(h))
       in.fail(notInGraph(h, g));
     store.set(h.id, IO::readb(in, g));
+  }
+  /// `count` records of a 4-byte id and a value. Values of a fixed size go
+  /// by blocks: the block's ids are checked by one count, the store grows
+  /// once for the block's highest id, and then the values are stored.
+  static void readAll(ByteReader &in, ValueStore<Value> &store, Graph *g, std::uint32_t count) {
+    const std::size_t size = VT::valueSize();
+    if (size == 0) {
+      for (std::uint32_t i = 0; i < count; ++i)
+        read(in, store, g, H(in.u32("element id")));
+      return;
+    }
+    // 1024 runs are 8 KB of stack.
+    constexpr std::uint32_t BLOCK = 1024;
+    IdRun ids[BLOCK];
+    const std::size_t stride = 4 + size;
+    // Records in ascending id order (as the exporter writes them) have the
+    // highest id last: the store is then sized once, to exactly that.
+    if (count != 0 && in.remaining() / stride >= count) {
+      ByteReader last(in);
+      last.bytes((count - 1) * stride);
+      const unsigned int id = last.u32();
+      if (g->isElement(H(id)))
+        store.reserve(std::size_t(id) + 1);
+    }
+    for (std::uint32_t done = 0; done < count;) {
+      const std::uint32_t n = std::min(BLOCK, count - done);
+      const std::uint64_t base = in.offset();
+      const unsigned char *p = in.bytes(n * stride, "value records");
+      unsigned int top = 0;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        ids[i] = IdRun{loadLE32(p + i * stride), 1};
+        top = std::max(top, ids[i].first);
+      }
+      if (countMembers(g, H(), ids, n) != n)
+        for (std::uint32_t i = 0; i < n; ++i)
+          if (!g->isElement(H(ids[i].first)))
+            throw FormatError(base + i * stride, notInGraph(H(ids[i].first), g));
+      store.reserve(std::size_t(top) + 1);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        ByteReader value(p + i * stride + 4, size, base + i * stride + 4);
+        store.set(ids[i].first, IO::readb(value, g));
+      }
+      done += n;
+    }
   }
   /// Parses `s` and hands the value to `use`; false, and no call, when `s`
   /// does not parse.
@@ -325,6 +380,14 @@ template <typename NT, typename ET> void TypedProperty<NT, ET>::readNodeValue(By
 
 template <typename NT, typename ET> void TypedProperty<NT, ET>::readEdgeValue(ByteReader &in, edge e) {
   detail::Side<ET, edge>::read(in, edgeValues_, getGraph(), e);
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::readNodeValues(ByteReader &in, std::uint32_t count) {
+  detail::Side<NT, node>::readAll(in, nodeValues_, getGraph(), count);
+}
+
+template <typename NT, typename ET> void TypedProperty<NT, ET>::readEdgeValues(ByteReader &in, std::uint32_t count) {
+  detail::Side<ET, edge>::readAll(in, edgeValues_, getGraph(), count);
 }
 
 template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getNodeStringValue(node n) const {
