@@ -107,8 +107,8 @@ public:
   void writeEdgeValue(std::ostream &os, edge e) const override;
   void readNodeValue(ByteReader &in, node n) override;
   void readEdgeValue(ByteReader &in, edge e) override;
-  void readNodeValues(ByteReader &in, std::uint32_t count) override;
-  void readEdgeValues(ByteReader &in, std::uint32_t count) override;
+  void readNodeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) override;
+  void readEdgeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) override;
   std::string getNodeStringValue(node n) const override;
   std::string getEdgeStringValue(edge e) const override;
   bool setNodeStringValue(node n, const std::string &s) override;

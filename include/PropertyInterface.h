@@ -74,14 +74,19 @@ public:
   virtual void readEdgeValue(ByteReader &in, edge e) = 0;
   /// Reads `count` value records, each the element's 4-byte id and then its
   /// value in the binary form, and gives each element its value: what
-  /// readNodeValue does record by record, in one call (the host's own
-  /// properties check the ids of a batch at once and grow their store once
-  /// per batch). Throws FormatError as readNodeValue does.
-  virtual void readNodeValues(ByteReader &in, std::uint32_t count) {
+  /// readNodeValue does record by record, in one call. `highest`, when not
+  /// INVALID_ID, is the highest id among the records, which a caller that
+  /// has checked them knows: the host's own properties then size their
+  /// store once for it, if it is an element of their graph. They also check
+  /// the ids of a block of records at once. Throws FormatError as
+  /// readNodeValue does.
+  virtual void readNodeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) {
+    (void)highest;
     for (std::uint32_t i = 0; i < count; ++i)
       readNodeValue(in, node(in.u32("element id")));
   }
-  virtual void readEdgeValues(ByteReader &in, std::uint32_t count) {
+  virtual void readEdgeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) {
+    (void)highest;
     for (std::uint32_t i = 0; i < count; ++i)
       readEdgeValue(in, edge(in.u32("element id")));
   }

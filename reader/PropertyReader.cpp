@@ -66,8 +66,12 @@ std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun
 std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
   return g->countEdges(runs.data(), runs.size());
 }
-void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::node, std::uint32_t n) { p->readNodeValues(in, n); }
-void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::edge, std::uint32_t n) { p->readEdgeValues(in, n); }
+void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::node, std::uint32_t n, unsigned int highest) {
+  p->readNodeValues(in, n, highest);
+}
+void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::edge, std::uint32_t n, unsigned int highest) {
+  p->readEdgeValues(in, n, highest);
+}
 bool setText(kvr::PropertyInterface *p, kvr::node n, const std::string &s) { return p->setNodeStringValue(n, s); }
 bool setText(kvr::PropertyInterface *p, kvr::edge e, const std::string &s) { return p->setEdgeStringValue(e, s); }
 const char *kindOf(kvr::node) { return "node"; }
@@ -195,7 +199,8 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   };
   // Binary values of one size, and strings, can be stepped over without
   // reading them: the records are checked first, a block of indexes at a
-  // time, and then handed to the property in one call. The other forms go
+  // time, and then handed to the property in one call with their highest
+  // index, so that it sizes its store once. The other forms go
   // record by record, as do the records from one that the step cannot take
   // (truncated) on, so that its read names the fault.
   const std::size_t fixed = f == Form::BINARY ? valueSize(p_, Handle()) : 0;
@@ -241,7 +246,8 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       }
       checked += n;
     }
-    readBinaries(in_, p_, Handle(), checked);
+    // The highest index charged so far is the highest of the records checked.
+    readBinaries(in_, p_, Handle(), checked, checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
   }
   for (std::uint32_t i = checked; i < count; ++i) {
     const std::uint64_t at = in_.offset();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kvr {
 
@@ -86,6 +87,20 @@ template <> struct PropertyValueIO<GraphType> {
   static bool fromString(Graph *&v, const std::string &s, Graph *g) { return GraphType::fromString(v, s, g); }
   static bool belongs(const Graph *v, const Graph *g) { return GraphType::inHierarchy(v, g); }
 };
+
+/// The value of form VT in the `size` bytes at p, file offset `offset`, as
+/// readb reads it; the two commonest forms are decoded in place.
+template <typename VT>
+typename VT::RealType decodeFixed(const unsigned char *p, std::size_t size, std::uint64_t offset, Graph *g) {
+  if constexpr (std::is_same<VT, IntegerType>::value) {
+    return static_cast<int>(loadLE32(p));
+  } else if constexpr (std::is_same<VT, DoubleType>::value) {
+    return doubleFromBits(loadLE64(p));
+  } else {
+    ByteReader in(p, size, offset);
+    return PropertyValueIO<VT>::readb(in, g);
+  }
+}
 
 /// The non-default elements of a store in ascending id order, optionally
 /// only those of graph `g`. Walks the store's mark words in memory order,
@@ -194,10 +209,14 @@ template <typename VT, typename H> struct Side {
       in.fail(notInGraph(h, g));
     store.set(h.id, IO::readb(in, g));
   }
-  /// `count` records of a 4-byte id and a value. Values of a fixed size go
-  /// by blocks: the block's ids are checked by one count, the store grows
-  /// once for the block's highest id, and then the values are stored.
-  static void readAll(ByteReader &in, ValueStore<Value> &store, Graph *g, std::uint32_t count) {
+  /// `count` records of a 4-byte id and a value, `highest` their highest id
+  /// if known. Values of a fixed size go by blocks: the block's ids are
+  /// checked by one count, the store grows once for the block's highest id,
+  /// and then the values are stored.
+  static void readAll(ByteReader &in, ValueStore<Value> &store, Graph *g, std::uint32_t count, unsigned int highest) {
+    // An id of the graph bounds the store by what the graph holds.
+    if (highest != INVALID_ID && g->isElement(H(highest)))
+      store.reserve(std::size_t(highest) + 1);
     const std::size_t size = VT::valueSize();
     if (size == 0) {
       for (std::uint32_t i = 0; i < count; ++i)
@@ -208,15 +227,6 @@ template <typename VT, typename H> struct Side {
     constexpr std::uint32_t BLOCK = 1024;
     IdRun ids[BLOCK];
     const std::size_t stride = 4 + size;
-    // Records in ascending id order (as the exporter writes them) have the
-    // highest id last: the store is then sized once, to exactly that.
-    if (count != 0 && in.remaining() / stride >= count) {
-      ByteReader last(in);
-      last.bytes((count - 1) * stride);
-      const unsigned int id = last.u32();
-      if (g->isElement(H(id)))
-        store.reserve(std::size_t(id) + 1);
-    }
     for (std::uint32_t done = 0; done < count;) {
       const std::uint32_t n = std::min(BLOCK, count - done);
       const std::uint64_t base = in.offset();
@@ -231,10 +241,8 @@ template <typename VT, typename H> struct Side {
           if (!g->isElement(H(ids[i].first)))
             throw FormatError(base + i * stride, notInGraph(H(ids[i].first), g));
       store.reserve(std::size_t(top) + 1);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        ByteReader value(p + i * stride + 4, size, base + i * stride + 4);
-        store.set(ids[i].first, IO::readb(value, g));
-      }
+      for (std::uint32_t i = 0; i < n; ++i)
+        store.set(ids[i].first, decodeFixed<VT>(p + i * stride + 4, size, base + i * stride + 4, g));
       done += n;
     }
   }
@@ -382,12 +390,14 @@ template <typename NT, typename ET> void TypedProperty<NT, ET>::readEdgeValue(By
   detail::Side<ET, edge>::read(in, edgeValues_, getGraph(), e);
 }
 
-template <typename NT, typename ET> void TypedProperty<NT, ET>::readNodeValues(ByteReader &in, std::uint32_t count) {
-  detail::Side<NT, node>::readAll(in, nodeValues_, getGraph(), count);
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::readNodeValues(ByteReader &in, std::uint32_t count, unsigned int highest) {
+  detail::Side<NT, node>::readAll(in, nodeValues_, getGraph(), count, highest);
 }
 
-template <typename NT, typename ET> void TypedProperty<NT, ET>::readEdgeValues(ByteReader &in, std::uint32_t count) {
-  detail::Side<ET, edge>::readAll(in, edgeValues_, getGraph(), count);
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::readEdgeValues(ByteReader &in, std::uint32_t count, unsigned int highest) {
+  detail::Side<ET, edge>::readAll(in, edgeValues_, getGraph(), count, highest);
 }
 
 template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getNodeStringValue(node n) const {
