@@ -626,10 +626,12 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     s.attribute = attribute;
     s.xml = xml;
     s.attrType = hasType ? attrType : "string";
+    bool afterGraph = false;
     getField(m, "before graph", s.beforeGraph);
-    // Data before <graph> is the document's, whatever `for` says (a key
-    // for all used there).
-    const bool document = (domains & (1u << DOCUMENT)) || s.beforeGraph;
+    getField(m, "after graph", afterGraph);
+    // Data beside <graph> is the document's, whatever `for` says (a key for
+    // all used there).
+    const bool document = (domains & (1u << DOCUMENT)) || s.beforeGraph || afterGraph;
     s.only = document || !in_.nested ? &root_ : nullptr;
     // Ids apart by spaces; anything else in the field (a file is not to be
     // trusted) is passed over.
