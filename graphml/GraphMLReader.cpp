@@ -228,12 +228,9 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
       fail("the document holds more than one top-level graph");
     sawRoot_ = true;
     g = root_.get();
-    if (dir != nullptr) {
-      edgeDefault_ = std::string(*dir);
-      // Host edges are directed; only the other kind needs saying.
-      if (edgeDefault_ == "undirected")
-        root_->setAttribute(names::EDGEDEFAULT_ATTRIBUTE, edgeDefault_);
-    }
+    // Host edges are directed; only the other kind needs saying.
+    if (dir != nullptr && *dir == "undirected")
+      root_->setAttribute(names::EDGEDEFAULT_ATTRIBUTE, std::string(*dir));
   } else {
     if (top.holdsGraph)
       fail("a node holds more than one graph");

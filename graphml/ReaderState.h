@@ -199,7 +199,6 @@ private:
   void makeEdge(PendingEdge &p, const Ends &ends);
   Graph *commonGraph(Graph *a, Graph *b) const;
   unsigned depthOf(const Graph *g) const;
-  Graph *graphById(unsigned int id) const;
   void readHierarchy(const DataItem &d);
   void setMembership(const DataItem &d, node n, edge e);
   void finish();
@@ -294,7 +293,6 @@ private:
   std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
   std::unordered_map<const Graph *, unsigned> depth_;
-  std::unordered_map<unsigned int, Graph *> byId_; // subgraphs by id
   std::vector<std::function<void()>> atEnd_; // references to elements, settled at the end
 
   kvr::StringProperty *ids_ = nullptr;
@@ -302,7 +300,6 @@ private:
   kvr::StringVectorProperty *portsProperty_ = nullptr;
   kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr, *extra_ = nullptr;
   bool sawRoot_ = false;
-  std::string edgeDefault_ = "directed";
   std::uint64_t elements_ = 0;
   std::uint64_t bytes_ = 0, charged_ = 0;
 

@@ -616,3 +616,25 @@ TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
         << e.what();
   }
 }
+
+TEST(GraphMLReader, ErrorsFarIntoALargeDocumentNameTheirPlace) {
+  // Far past the first batches the parsing thread hands over: an error of
+  // the handler (a duplicate id) and one of the XML (a bad byte).
+  std::string nodes;
+  for (int i = 0; i < 30000; ++i)
+    nodes += "<node id=\"n" + std::to_string(i) + "\"/>\n";
+  struct Case {
+    const char *name, *extra, *message;
+  } cases[] = {{"duplicate id", "<node id=\"n7\"/>\n", "the node id 'n7' is declared twice"},
+               {"bad byte", "<node id=\"\xC3\x28\"/>\n", "the byte 0xC3 is not part of a valid character"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      readDoc(graphml("", "<graph>\n" + nodes + c.extra + nodes + "</graph>\n"));
+      ADD_FAILURE() << "read without complaint";
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_EQ(30004, e.line()) << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
+    }
+  }
+}
