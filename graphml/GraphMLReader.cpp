@@ -137,7 +137,7 @@ void Reader::startElement(const XmlElement &e) {
     if (e.local == "graph")
       return startGraph(e, top);
     if (e.local == "port")
-      return startPort(e, top);
+      return startPort(e);
     break;
   case Frame::Edge:
     if (e.local == "graph")
@@ -301,8 +301,7 @@ void Reader::endNode(Open &closed) {
   viewing_ = nullptr;
 }
 
-void Reader::startPort(const XmlElement &e, Open &top) {
-  (void)top;
+void Reader::startPort(const XmlElement &e) {
   ports_.push_back(required(e, "name"));
   open_.emplace_back(Frame::Port);
 }

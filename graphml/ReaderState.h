@@ -186,7 +186,7 @@ private:
   void startRoot(const XmlElement &e);
   void startGraph(const XmlElement &e, Open &top);
   void startNode(const XmlElement &e, Open &top);
-  void startPort(const XmlElement &e, Open &top);
+  void startPort(const XmlElement &e);
   void startEdge(const XmlElement &e, Open &top);
   void endNode(Open &closed);
   void endEdge();
@@ -244,8 +244,8 @@ private:
   void writeDerivedList();
 
   XmlParser xml_;
-  const GraphMLReadOptions &options_;
-  std::unique_ptr<Graph> root_;
+  const GraphMLReadOptions &options_; // borrowed for the read
+  std::unique_ptr<Graph> root_;       // handed over by run(); every Graph * and property pointer here is its
   std::vector<Open> open_;
   unsigned skipDepth_ = 0; // inside an element read as nothing
   Collector collect_;
