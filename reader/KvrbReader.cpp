@@ -9,6 +9,7 @@
 #include "FileReader.h"
 
 #include "ByteOrder.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -172,7 +173,7 @@ void FileReader::readEdges() {
   // the maximum is walked again for the first fault.
   constexpr std::size_t BLOCK = 8192;
   std::vector<std::pair<kvr::node, kvr::node>> ends;
-  ends.reserve(numEdges_);
+  kvr::reserveOnHugePages(ends, numEdges_);
   for (std::size_t from = 0; from < numEdges_; from += BLOCK) {
     const std::size_t to = std::min<std::size_t>(from + BLOCK, numEdges_);
     std::uint32_t top = 0;

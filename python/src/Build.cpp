@@ -8,11 +8,11 @@
 #include "OutputFile.h"
 #include "kvrb/PluginHost.h"
 
+#include "HugePages.h"
 #include "Kavro.h"
 
 #include <cstring>
 #include <iterator>
-#include <sys/mman.h>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -46,22 +46,6 @@ struct EndsOf {
   bool operator==(const EndsOf &o) const { return at == o.at; }
   bool operator!=(const EndsOf &o) const { return at != o.at; }
 };
-
-/// Room for `count` ends in `v`, asking for transparent huge pages when it
-/// is big: 10M edges are 80 MB, whose first touch costs 20,000 faults of
-/// 4 KB pages, about 100 ms, and some 40 faults of 2 MB pages, about 20 ms.
-/// Only advice: where the system grants no huge pages nothing changes.
-void reserveHuge(std::vector<Ends> &v, std::size_t count) {
-  constexpr std::uintptr_t PAGE = 4096;
-  constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-  v.reserve(count);
-  if (count * sizeof(Ends) < HUGE_PAGE)
-    return;
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v.data());
-  const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
-  const std::uintptr_t end = begin + count * sizeof(Ends);
-  ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
-}
 
 /// A one-dimensional sequence of indexes as uint32, each below `limit`.
 std::vector<std::uint32_t> indexList(py::handle h, std::size_t limit, const std::string &what) {
@@ -222,7 +206,7 @@ std::unique_ptr<kvr::Graph> buildHierarchy(unsigned int nodes, py::handle edges,
   const std::uint32_t *p = a.data();
   const std::size_t count = static_cast<std::size_t>(a.shape(0));
   std::vector<Ends> ends;
-  reserveHuge(ends, count);
+  kvr::reserveOnHugePages(ends, count);
   ends.assign(EndsOf{p}, EndsOf{p + 2 * count});
   try {
     // Checks every end, then takes the vector over.
