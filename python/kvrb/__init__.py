@@ -18,6 +18,7 @@ from ._kvrb import build as _build
 from ._kvrb import export as _export
 from ._kvrb import load_plugin as _load_plugin
 from ._kvrb import read as _read
+from ._kvrb import read_file as _read_file
 
 __all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "from_arrays",
            "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge"]
@@ -39,7 +40,11 @@ def read(path_or_bytes, bitmap_dir=None):
     its message and as ``offset``, for a file that is not a sound .kvrb; the
     view path values get `bitmap_dir` (default: the host's) for the marker."""
     if isinstance(path_or_bytes, (str, os.PathLike)):
-        with open(path_or_bytes, "rb") as f:
+        path = os.fsdecode(path_or_bytes)
+        h = _read_file(path, bitmap_dir)
+        if h is not None:
+            return h
+        with open(path, "rb") as f:  # a FIFO, a device: read to its end
             path_or_bytes = f.read()
     return _read(path_or_bytes, bitmap_dir)
 

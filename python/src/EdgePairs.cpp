@@ -12,12 +12,10 @@ namespace py = pybind11;
 
 namespace {
 
-/// Invariants: every id in ends[0, 2 * count) is below the length of
-/// `ints`, a list of the ints 0 .. n-1; `array` owns `ends`.
+/// Invariant: `array` owns ends[0, 2 * count).
 struct EdgePairs {
   PyObject_HEAD
   PyObject *array; // owned reference
-  PyObject *ints;  // owned reference
   const std::uint32_t *ends;
   std::size_t at, count;
 };
@@ -25,7 +23,6 @@ struct EdgePairs {
 void dealloc(PyObject *self) {
   EdgePairs *it = reinterpret_cast<EdgePairs *>(self);
   Py_XDECREF(it->array);
-  Py_XDECREF(it->ints);
   PyTypeObject *type = Py_TYPE(self);
   type->tp_free(self);
   Py_DECREF(type);
@@ -35,9 +32,17 @@ PyObject *next(PyObject *self) {
   EdgePairs *it = reinterpret_cast<EdgePairs *>(self);
   if (it->at == it->count)
     return nullptr; // the end, no error set
-  PyObject **ints = PySequence_Fast_ITEMS(it->ints);
+  // New ints and a new tuple each time: igraph drops them before the next
+  // step, so they come from the memory just freed, still in the cache. Ints
+  // made once per node and shared would be touched at random, a cache miss
+  // per end once the nodes outgrow the cache.
   const std::uint32_t *e = it->ends + 2 * it->at++;
-  return PyTuple_Pack(2, ints[e[0]], ints[e[1]]);
+  PyObject *source = PyLong_FromUnsignedLong(e[0]);
+  PyObject *target = source != nullptr ? PyLong_FromUnsignedLong(e[1]) : nullptr;
+  PyObject *pair = target != nullptr ? PyTuple_Pack(2, source, target) : nullptr;
+  Py_XDECREF(source);
+  Py_XDECREF(target);
+  return pair;
 }
 
 PyObject *lengthHint(PyObject *self, PyObject *) {
@@ -78,15 +83,11 @@ void addEdgePairs(py::module_ &m) {
           if (ends[i] >= nodes)
             throw py::value_error("edges: node " + std::to_string(ends[i]) + " is not below " +
                                   std::to_string(nodes));
-        py::list ints(nodes);
-        for (std::uint32_t i = 0; i < nodes; ++i)
-          ints[i] = py::int_(i);
         PyTypeObject *t = reinterpret_cast<PyTypeObject *>(type.ptr());
         EdgePairs *it = reinterpret_cast<EdgePairs *>(t->tp_alloc(t, 0));
         if (it == nullptr)
           throw py::error_already_set();
         it->array = edges.release().ptr();
-        it->ints = ints.release().ptr();
         it->ends = ends;
         it->at = 0;
         it->count = count;

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "Build.h"
 #include "EdgePairs.h"
+#include "FileBytes.h"
 #include "Hierarchy.h"
 #include "Values.h"
 
@@ -17,6 +18,7 @@
 
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <optional>
 
 namespace py = pybind11;
@@ -35,16 +37,39 @@ struct Bytes {
   std::size_t size() const { return static_cast<std::size_t>(info.size * info.itemsize); }
 };
 
-std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::string> bitmapDir) {
-  Bytes bytes(std::move(data));
+std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
   {
     py::gil_scoped_release unlocked;
     std::lock_guard<std::mutex> lock(bitmapDirMutex());
     BitmapDirScope scope(bitmapDir ? &*bitmapDir : nullptr);
-    g = kvrb::readKvrb(bytes.info.ptr, bytes.size());
+    g = kvrb::readKvrb(data, size);
   }
   return std::make_shared<Hierarchy>(std::move(g));
+}
+
+std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::string> bitmapDir) {
+  Bytes bytes(std::move(data));
+  return readBytes(bytes.info.ptr, bytes.size(), bitmapDir);
+}
+
+/// The hierarchy of the regular file at `path`; None for a file of another
+/// kind, which the caller reads itself.
+py::object readFile(const std::string &path, std::optional<std::string> bitmapDir) {
+  FileBytes file;
+  FileBytes::Outcome outcome;
+  {
+    py::gil_scoped_release unlocked;
+    outcome = file.load(path);
+  }
+  if (outcome == FileBytes::Outcome::NotRegular)
+    return py::none();
+  if (outcome == FileBytes::Outcome::Failed) {
+    errno = file.error();
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+  }
+  return py::cast(readBytes(file.data(), file.size(), bitmapDir));
 }
 
 template <typename H> void bindElement(py::module_ &m, const char *name, const char *doc) {
@@ -161,6 +186,8 @@ PYBIND11_MODULE(_kvrb, m) {
 
   m.def("read", &readHierarchy, py::arg("data"), py::arg("bitmap_dir") = py::none(),
         "Reads the .kvrb file held in `data` (any bytes-like object).");
+  m.def("read_file", &readFile, py::arg("path"), py::arg("bitmap_dir") = py::none(),
+        "Reads the regular .kvrb file at `path`; None for a file of another kind.");
   m.def(
       "build",
       [](unsigned int nodes, py::handle edges, py::handle subgraphs, py::handle properties, py::handle attributes) {

@@ -2,6 +2,8 @@
 files it refuses."""
 
 import gc
+import os
+import threading
 
 import numpy as np
 import pytest
@@ -76,9 +78,21 @@ def test_cut_and_damaged_files_are_refused_cleanly(lesmis):
             assert e.offset <= len(data)
 
 
-def test_missing_file_is_an_os_error(tmp_path):
+def test_missing_file_and_folder_are_os_errors(tmp_path):
     with pytest.raises(FileNotFoundError):
         kvrb.read(tmp_path / "absent.kvrb")
+    with pytest.raises(IsADirectoryError):
+        kvrb.read(tmp_path)
+
+
+def test_a_fifo_is_read_to_its_end(lesmis, tmp_path):
+    fifo = tmp_path / "pipe.kvrb"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=fifo.write_bytes, args=(lesmis.read_bytes(),))
+    writer.start()
+    h = kvrb.read(fifo)
+    writer.join()
+    assert (h.node_count, h.edge_count) == (84, 254)
 
 
 def test_non_contiguous_buffers_are_refused(lesmis):

@@ -1,0 +1,74 @@
+//===- FileBytes.cpp - a regular file's bytes in memory -------------------===//
+#include "FileBytes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvrbpy {
+
+namespace {
+
+/// Closes a descriptor on every way out.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+};
+
+} // namespace
+
+FileBytes::~FileBytes() {
+  if (data_ != nullptr)
+    ::munmap(data_, capacity_);
+}
+
+bool FileBytes::grow(std::size_t capacity) {
+  void *p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) {
+    error_ = errno;
+    return false;
+  }
+  // Only advice: without huge pages the load is just slower.
+  ::madvise(p, capacity, MADV_HUGEPAGE);
+  data_ = p;
+  capacity_ = capacity;
+  return true;
+}
+
+FileBytes::Outcome FileBytes::load(const std::string &path) {
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat st;
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+    error_ = errno;
+    return Outcome::Failed;
+  }
+  if (!S_ISREG(st.st_mode))
+    return Outcome::NotRegular;
+  // One byte more than the file's size, so that its end is seen without
+  // growing; a file that grows meanwhile is read to its new end.
+  std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+  if (!grow(want))
+    return Outcome::Failed;
+  for (;;) {
+    if (size_ == capacity_ && !grow(2 * capacity_))
+      return Outcome::Failed;
+    ssize_t n = ::read(file.fd, static_cast<char *>(data_) + size_, capacity_ - size_);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      error_ = errno;
+      return Outcome::Failed;
+    }
+    if (n == 0)
+      return Outcome::Loaded;
+    size_ += static_cast<std::size_t>(n);
+  }
+}
+
+} // namespace kvrbpy
