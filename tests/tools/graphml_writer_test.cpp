@@ -94,6 +94,8 @@ void expectSameHierarchy(const kvr::Graph &a, const kvr::Graph &b) {
     std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> at(ga[i]->getAttributes().getValues());
     while (at->hasNext()) {
       std::pair<std::string, kvr::DataType *> x = at->next();
+      if (x.first.rfind("graphml.", 0) == 0)
+        continue; // the reader's record of the document it read
       SCOPED_TRACE(x.first);
       const kvr::DataType *y = gb[i]->getAttributes().getData(x.first);
       ASSERT_NE(nullptr, y);
@@ -196,6 +198,17 @@ TEST(GraphMLWriter, NestedDocumentsComeBackNested) {
     EXPECT_NE(std::string::npos, out.find(part)) << part << " in " << out;
   EXPECT_LT(out.find("<edge source=\"a\" target=\"b\">"), out.find("</graph>")) << "the inner edge stays inside";
   EXPECT_EQ(writeDoc(*second), out) << "the nested form is a fixed point";
+
+  // A subgraph beside the nested one sharing a node: no nesting says that,
+  // so the same hierarchy goes out flat, and reads back as it was.
+  kvr::Graph *side = second->addSubGraph();
+  kvrb::ElementIndex index(*second);
+  side->addNode(index.nodes()[1]); // a, also in g1's graph
+  side->addNode(index.nodes()[3]); // c
+  const std::string flat = writeDoc(*second);
+  EXPECT_NE(std::string::npos, flat.find("kvrb.hierarchy")) << flat;
+  std::unique_ptr<kvr::Graph> third = readDoc(flat);
+  expectSameHierarchy(*second, *third);
 }
 
 TEST(GraphMLWriter, UnusableIdsAreReplacedAndKeptAsData) {
