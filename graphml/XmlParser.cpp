@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -91,12 +92,15 @@ enum class Kind : std::uint8_t { Start, End, Text, Error };
 /// One event. Start names spans of its batch's text, spans[first, first +
 /// count): the qualified name, then a name and a value per attribute. Text
 /// (its characters) and Error (its message) are text[first, first + count).
+/// 20 bytes, since a batch holds thousands and they all pass through
+/// memory twice. Lines and columns past 4,294,967,295 read as that.
 struct Event {
   Kind kind;
   bool cdata;      // Text in a CDATA section
   bool positioned; // Error: has a place in the document
   std::uint32_t first, count;
-  XmlPos pos;
+  std::uint32_t line, column;
+  XmlPos pos() const { return {line, column}; }
 };
 
 struct Batch {
@@ -231,9 +235,13 @@ public:
 private:
   static Tokenizer &of(void *user) { return *static_cast<Tokenizer *>(user); }
 
-  XmlPos position() const {
-    return {static_cast<std::int64_t>(XML_GetCurrentLineNumber(parser_)),
-            static_cast<std::int64_t>(XML_GetCurrentColumnNumber(parser_)) + 1};
+  static std::uint32_t narrow(XML_Size v) {
+    return v >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                          : static_cast<std::uint32_t>(v);
+  }
+  void place(Event &ev) const {
+    ev.line = narrow(XML_GetCurrentLineNumber(parser_));
+    ev.column = narrow(XML_GetCurrentColumnNumber(parser_) + 1);
   }
   std::uint32_t span(std::string_view s) {
     Batch &b = *batch_;
@@ -242,7 +250,8 @@ private:
     return static_cast<std::uint32_t>(b.spans.size() - 1);
   }
   void event(Kind kind, std::uint32_t first, std::uint32_t count) {
-    batch_->events.push_back({kind, cdata_, true, first, count, position()});
+    batch_->events.push_back({kind, cdata_, true, first, count, 0, 0});
+    place(batch_->events.back());
   }
   /// The document's error: the last event; nothing after it is parsed.
   void error(const std::string &message, bool positioned) {
@@ -251,8 +260,9 @@ private:
     failed_ = true;
     std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
     batch_->text += message;
-    batch_->events.push_back({Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()),
-                              positioned ? position() : XmlPos()});
+    batch_->events.push_back({Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()), 0, 0});
+    if (positioned)
+      place(batch_->events.back());
     XML_StopParser(parser_, XML_FALSE);
   }
 
@@ -419,7 +429,7 @@ struct XmlParser::Impl {
   void replay(const Batch &b) {
     handler.consumed(b.consumed);
     for (const Event &ev : b.events) {
-      current = ev.pos;
+      current = ev.pos();
       switch (ev.kind) {
       case Kind::Start:
         start(b, ev);
