@@ -105,7 +105,6 @@ private:
   const kvr::StringVectorProperty *ports_ = nullptr;
   const kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr,
                             *extra_ = nullptr;
-  std::vector<std::string> rootNamespaces_;
   KeyPlan plan_;
 };
 
@@ -321,7 +320,6 @@ void Writer::writeHeader() {
     if (prefix.empty())
       continue; // the default namespace is GraphML's
     out_.attribute("xmlns:" + prefix, uri, [&entry] { return "the namespace declaration " + entry; });
-    rootNamespaces_.push_back(entry);
     xsi |= prefix == "xsi";
     kvrb |= prefix == names::KVRB_PREFIX;
   }
@@ -331,7 +329,6 @@ void Writer::writeHeader() {
   }
   if (hasSchema && !xsi) {
     out_.attribute("xmlns:xsi", names::XSI_NS, [] { return std::string(); });
-    rootNamespaces_.push_back(std::string("xsi=") + names::XSI_NS);
   }
   if (plan_.usesKvrbNamespace && !kvrb)
     out_.attribute(std::string("xmlns:") + names::KVRB_PREFIX, names::KVRB_NS, [] { return std::string(); });

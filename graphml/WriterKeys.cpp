@@ -15,7 +15,7 @@
 #include "kvrb/GraphML.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -779,27 +779,15 @@ void Planner::hierarchyKeys() {
 KeyPlan Planner::run() {
   freshDefaults();
   readDerived();
-  // Keys are added to a vector that may move; slots find their key by
-  // index until the end. Room for every key up front keeps references
-  // taken meanwhile valid too.
-  std::size_t estimate = 3;
+  // Keys are added to a vector that may move: slots find their key by
+  // index until the end, and a reference to a key is used only until the
+  // next key is added.
   std::vector<const Graph *> graphs{&root_};
   graphs.insert(graphs.end(), in_.subgraphs->begin(), in_.subgraphs->end());
-  for (const Graph *g : graphs) {
-    std::unique_ptr<kvr::Iterator<PropertyInterface *>> it(g->getLocalPropertyIterator());
-    while (it->hasNext()) {
-      it->next();
-      estimate += 2;
-    }
-    estimate += g->getAttributes().size();
-  }
   const DataType *meta = root_.getAttributes().getData(names::KEYS_ATTRIBUTE);
   const DataSet *keys = nullptr;
   if (meta != nullptr && attributeKind(*meta) == AttributeKind::Set)
     keys = static_cast<const DataSet *>(meta->value);
-  if (keys != nullptr)
-    estimate += keys->size();
-  plan_.keys.reserve(estimate);
 
   if (keys != nullptr) {
     std::unique_ptr<kvr::Iterator<std::pair<std::string, DataType *>>> it(keys->getValues());
@@ -813,7 +801,6 @@ KeyPlan Planner::run() {
   for (const Graph *g : graphs)
     genericProperties(*g);
   genericAttributes();
-  assert(plan_.keys.size() <= estimate && "keys never outgrow the room made for them");
 
   auto resolve = [this](auto &slots, const std::vector<std::size_t> &keyOf) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -845,6 +832,61 @@ bool reservedSubgraphAttribute(const std::string &name) {
   return name == names::GRAPH_ID_ATTRIBUTE || name == names::EDGEDEFAULT_ATTRIBUTE || name == names::EXTRA_NAME;
 }
 
+namespace {
+
+/// An attribute value as it stood in a start tag, its references replaced
+/// by their characters; a reference it does not know stays as written
+/// (and is escaped again on the way out).
+std::string unescaped(const std::string &v) {
+  static const std::pair<const char *, const char *> NAMED[] = {
+      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+  std::string out;
+  for (std::size_t i = 0; i < v.size();) {
+    bool done = false;
+    if (v[i] == '&') {
+      for (const auto &n : NAMED)
+        if (v.compare(i, std::strlen(n.first), n.first) == 0) {
+          out += n.second;
+          i += std::strlen(n.first);
+          done = true;
+          break;
+        }
+      std::size_t semi = v.find(';', i);
+      if (!done && i + 2 < v.size() && v[i + 1] == '#' && semi != std::string::npos) {
+        bool hex = v[i + 2] == 'x';
+        unsigned int cp = 0;
+        const char *from = v.data() + i + (hex ? 3 : 2), *to = v.data() + semi;
+        std::from_chars_result r = std::from_chars(from, to, cp, hex ? 16 : 10);
+        if (r.ec == std::errc() && r.ptr == to && from != to && cp > 0 && cp <= 0x10FFFF) {
+          // UTF-8 of the code point.
+          if (cp < 0x80) {
+            out += static_cast<char>(cp);
+          } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+          } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+          } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+          }
+          i = semi + 1;
+          done = true;
+        }
+      }
+    }
+    if (!done)
+      out += v[i++];
+  }
+  return out;
+}
+
+} // namespace
+
 std::vector<std::string> namespaceEntries(const std::string &declarations) {
   std::vector<std::string> out;
   std::size_t at = 0;
@@ -862,7 +904,14 @@ std::vector<std::string> namespaceEntries(const std::string &declarations) {
     if (qe == std::string::npos)
       break;
     std::string prefix = name.size() > 6 && name[5] == ':' ? name.substr(6) : std::string();
-    out.push_back(prefix + "=" + declarations.substr(q + 1, qe - q - 1));
+    // A prefix goes into a start tag as it is: only name characters.
+    bool plain = (name == "xmlns" || !prefix.empty()) &&
+                 std::all_of(prefix.begin(), prefix.end(), [](char c) {
+                   unsigned char u = static_cast<unsigned char>(c);
+                   return std::isalnum(u) || c == '_' || c == '-' || c == '.' || u >= 0x80;
+                 });
+    if (plain)
+      out.push_back(prefix + "=" + unescaped(declarations.substr(q + 1, qe - q - 1)));
     at = qe + 1;
   }
   return out;

@@ -158,7 +158,8 @@ bool reservedRootAttribute(const std::string &name);
 bool reservedSubgraphAttribute(const std::string &name);
 
 /// Splits attribute text such as ` xmlns:y="u" xmlns:x="v"` into
-/// "prefix=uri" entries (the default namespace has the prefix "").
+/// "prefix=uri" entries (the default namespace has the prefix ""); a
+/// declaration whose prefix is not a plain name is left out.
 std::vector<std::string> namespaceEntries(const std::string &declarations);
 
 } // namespace gmlw

@@ -431,3 +431,16 @@ TEST(GraphMLWriter, ExtraAttributesMustBeAttributes) {
     }
   }
 }
+
+/// Namespace declarations kept as text go out one by one, values escaped;
+/// one whose prefix is not a name is left out rather than break the tag.
+TEST(GraphMLWriter, KeptNamespacesAreDeclarationsOnly) {
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  g->addNode();
+  g->setAttribute("graphml.keys", kvr::DataSet());
+  g->setAttribute("graphml.xmlns", std::string("xmlns:y=\"urn:a&amp;b&#x20AC;\" xmlns:b\"><x=\"urn:x\" xmlns:z='urn:\"z\"'"));
+  const std::string doc = writeDoc(*g);
+  EXPECT_NE(std::string::npos, doc.find("<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\" xmlns:y=\"urn:a&amp;b\xe2\x82\xac\" xmlns:z=\"urn:&quot;z&quot;\">"))
+      << doc;
+  EXPECT_NO_THROW(readDoc(doc));
+}
