@@ -383,7 +383,7 @@ void Writer::writeGraphDatum(const GraphSlot &s, const Graph &g, std::size_t dep
   dataStart(*s.keyId, s.localNs, depth);
   auto what = [&s, &g] { return "the attribute '" + s.attribute + "' of graph " + std::to_string(g.getId()); };
   if (s.xml && kind == AttributeKind::String)
-    out_.verbatim(*static_cast<const std::string *>(d->value), what);
+    out_.content(*static_cast<const std::string *>(d->value), what);
   else
     writeAttributeValue(out_, *d, index_, what);
   out_.raw("</data>");

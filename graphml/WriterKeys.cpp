@@ -60,7 +60,7 @@ struct Spell {
   void operator()(XmlOut &out, double v, const WhatFn &) const { out.number(v); }
   void operator()(XmlOut &out, const std::string &v, const WhatFn &what) const {
     if (xml)
-      out.verbatim(v, what);
+      out.content(v, what);
     else
       out.text(v, what);
   }
@@ -600,7 +600,7 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
       k.hasDefault = true;
       defaultWritten = true;
     }
-    addElementSlot(plan_.keys[keyIndex], d, *p, std::move(values), attrName.empty() ? id : attrName);
+    addElementSlot(plan_.keys[keyIndex], d, *p, std::move(values), attrName.empty() ? propertyName : attrName);
     ElementSlot &s = (d == NODE ? plan_.nodeSlots : plan_.edgeSlots).back();
     s.rank = rank;
     if (d == NODE) {
@@ -657,8 +657,10 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
   if (!key.hasDefault && hasDefault) {
     // A default of a key whose values went to a graph, or to nothing kept.
     key.hasDefault = true;
-    appendEscaped(key.defaultMarkup, defaultText, xml ? Escape::None : Escape::Text,
-                  [&what] { return "the default of " + what; });
+    auto named = [&what] { return "the default of " + what; };
+    if (xml && !isXmlContent(defaultText))
+      throw GraphMLError(named() + " is not well-formed XML content");
+    appendEscaped(key.defaultMarkup, defaultText, xml ? Escape::None : Escape::Text, named);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include "kvrb/GraphML.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -10,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace kvrb {
 namespace {
@@ -132,6 +135,31 @@ void appendEscaped(std::string &out, std::string_view s, Escape mode, const What
   escape([&out](const char *p, std::size_t n) { out.append(p, n); }, s, mode, what);
 }
 
+bool isXmlContent(std::string_view s) {
+  // Text alone needs no parser.
+  if (s.find_first_of("<&") == std::string_view::npos)
+    return true;
+  struct Free {
+    void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
+  };
+  std::unique_ptr<XML_ParserStruct, Free> parser(XML_ParserCreate("UTF-8"));
+  if (parser == nullptr)
+    throw std::bad_alloc();
+  // Inside an element of its own, as in <data>; expat reads the pieces as
+  // one document.
+  static const char OPEN[] = "<c>", CLOSE[] = "</c>";
+  if (XML_Parse(parser.get(), OPEN, sizeof OPEN - 1, XML_FALSE) != XML_STATUS_OK)
+    return false;
+  // XML_Parse takes an int length: 1 GiB pieces.
+  constexpr std::size_t PIECE = std::size_t(1) << 30;
+  for (std::size_t at = 0; at < s.size(); at += PIECE) {
+    std::size_t n = std::min(PIECE, s.size() - at);
+    if (XML_Parse(parser.get(), s.data() + at, static_cast<int>(n), XML_FALSE) != XML_STATUS_OK)
+      return false;
+  }
+  return XML_Parse(parser.get(), CLOSE, sizeof CLOSE - 1, XML_TRUE) == XML_STATUS_OK;
+}
+
 bool isAttributeText(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   // Names as XML has them, bytes of UTF-8 past ASCII included.
@@ -176,6 +204,12 @@ XmlOut::XmlOut(std::ostream &os) : os_(os), buf_(new char[CAPACITY]) {}
 
 void XmlOut::put(std::string_view s, Escape mode, const WhatFn &what) {
   escape([this](const char *p, std::size_t n) { raw(std::string_view(p, n)); }, s, mode, what);
+}
+
+void XmlOut::content(std::string_view s, const WhatFn &what) {
+  put(s, Escape::None, what); // the characters first: their message names them
+  if (!isXmlContent(s))
+    throw GraphMLError(what() + " is not well-formed XML content");
 }
 
 void XmlOut::rawLong(std::string_view s) {

@@ -54,6 +54,11 @@ void appendEscaped(std::string &out, std::string_view s, Escape mode, const What
 /// the tag or start markup: what the writer copies into a start tag.
 bool isAttributeText(std::string_view s);
 
+/// Whether `s` is well-formed XML element content (elements, text, CDATA,
+/// comments, references to the predefined entities and characters), the
+/// form kept XML has. Namespace prefixes are not looked at.
+bool isXmlContent(std::string_view s);
+
 /// Shortest text that reads back to `v`, in XML Schema's spelling of the
 /// special values: "INF", "-INF", "NaN"; -0.0 is "-0".
 void appendDouble(std::string &out, double v);
@@ -75,6 +80,8 @@ public:
   void text(std::string_view s, const WhatFn &what) { put(s, Escape::Text, what); }
   /// Kept markup, written as it is once checked.
   void verbatim(std::string_view s, const WhatFn &what) { put(s, Escape::None, what); }
+  /// Kept XML content, written as it is once checked to be well-formed.
+  void content(std::string_view s, const WhatFn &what);
   /// ` name="value"`, the value escaped.
   void attribute(std::string_view name, std::string_view value, const WhatFn &what);
   void integer(std::int64_t v);

@@ -444,3 +444,43 @@ TEST(GraphMLWriter, KeptNamespacesAreDeclarationsOnly) {
       << doc;
   EXPECT_NO_THROW(readDoc(doc));
 }
+
+/// Kept XML goes out as it is, so it must be XML content: a value that
+/// would break the document around it is refused, naming it.
+TEST(GraphMLWriter, KeptXmlMustBeWellFormed) {
+  struct Case {
+    const char *value;
+    bool fine;
+  } cases[] = {{"<y:A b=\"1\"><y:C/>text &amp; <![CDATA[<raw>]]><!-- note --></y:A>", true},
+               {"plain text", true},
+               {"</data></node><node id=\"x\">", false},
+               {"<a><b></a></b>", false},
+               {"<a>&undefined;</a>", false},
+               {"<a x=\"1\" x=\"2\"/>", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    kvr::node n = g->addNode();
+    g->getLocalProperty<kvr::StringProperty>("graphics")->setNodeValue(n, c.value);
+    kvr::DataSet entry, keys;
+    entry.set("id", std::string("g"));
+    entry.set("for", std::string("node"));
+    entry.set("property", std::string("graphics"));
+    entry.set("xml", true);
+    entry.set("xmlns", std::string("xmlns:y=\"urn:y\""));
+    keys.set("g", entry);
+    g->setAttribute("graphml.keys", keys);
+    if (c.fine) {
+      std::string doc = writeDoc(*g);
+      EXPECT_NE(std::string::npos, doc.find(std::string(">") + c.value + "</data>")) << doc;
+      continue;
+    }
+    try {
+      writeDoc(*g);
+      ADD_FAILURE() << "written without complaint";
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("'graphics' on node 'n0' is not well-formed XML content"))
+          << e.what();
+    }
+  }
+}
