@@ -27,8 +27,7 @@ void KVRBExport::renumberNodes() {
   node batch[RecordBatch::CAPACITY];
   std::unique_ptr<Iterator<node>> nodes(graph->getNodeIterator());
   while (const std::size_t n = nodes->nextBatch(batch, RecordBatch::CAPACITY))
-    for (std::size_t k = 0; k < n; ++k)
-      nodeIndex->add(batch[k]);
+    nodeIndex->addAll(batch, n);
 }
 
 void KVRBExport::writeEdges(std::ostream &os) {
@@ -38,29 +37,27 @@ void KVRBExport::writeEdges(std::ostream &os) {
   // an unchanged graph yields its edges in one order. Nothing reads an
   // edge's index before this section ends.
   //
-  // The edges come a batch at a time, the batch of a full record batch,
+  // The edges come a batch at a time, as many as a record batch holds,
   // with their ends; the ends' host ids are turned into file indexes
-  // together once the record batch is full. The ends are scattered over
-  // the node index, so most lookups miss the cache; one after another in a
-  // tight loop, the 2000 reads of a batch overlap instead of each waiting
-  // behind the calls around it.
+  // together. The ends are scattered over the node index, so most lookups
+  // miss the cache; one after another in a tight loop, the 2000 reads of a
+  // batch overlap instead of each waiting behind the calls around it.
   RecordBatch vEdges(os);
-  auto fileIndex = [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); };
   FileIndexes<edge> &numbering = *edgeIndex;
   edge batch[RecordBatch::CAPACITY];
   std::pair<node, node> ends[RecordBatch::CAPACITY];
+  std::uint32_t ids[2 * RecordBatch::CAPACITY];
   std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
   while (const std::size_t n = edges->nextBatch(batch, RecordBatch::CAPACITY)) {
+    numbering.addAll(batch, n);
     graph->getEdgeEnds(batch, n, ends);
     for (std::size_t k = 0; k < n; ++k) {
-      numbering.add(batch[k]);
-      if (vEdges.stage(ends[k].first.id, ends[k].second.id)) {
-        vEdges.transform(fileIndex);
-        vEdges.flush();
-      }
+      ids[2 * k] = ends[k].first.id;
+      ids[2 * k + 1] = ends[k].second.id;
     }
+    getNodes(ids, 2 * n);
+    vEdges.addAll(ids, n);
   }
-  vEdges.transform(fileIndex);
   vEdges.flush();
 }
 

@@ -76,6 +76,23 @@ public:
     index_.set(h.id, H(count_++));
   }
 
+  /// add() of each of the `n` handles of `batch`, in order.
+  void addAll(const H *batch, std::size_t n) {
+    if (form_ == IDENTITY) {
+      // Most batches of a root that was only added to run on from the
+      // count; one compare per handle, with no store, tells.
+      bool run = true;
+      for (std::size_t k = 0; k < n; ++k)
+        run &= batch[k].id == count_ + k;
+      if (run) {
+        count_ += static_cast<unsigned int>(n);
+        return;
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      add(batch[k]);
+  }
+
   /// The file index of `h`: the handle whose id is that index, 0 for an id
   /// that was not numbered.
   H get(H h) const { return H(indexOf(h.id)); }

@@ -15,6 +15,7 @@
 
 #include "ByteOrder.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -55,20 +56,20 @@ public:
     return ++held_ == CAPACITY;
   }
 
-  /// Replaces the integers of the records held, in record order: f(v, n)
-  /// gets the n of them in the array v and rewrites them in place.
-  template <typename F> void transform(F f) {
-    // A native array for f: a byte store may alias anything, so results
-    // stored straight into the buffer would make f read its own state (an
-    // index container's bounds and store) again for every integer.
-    std::uint32_t values[2 * CAPACITY];
-    const std::size_t n = 2 * held_;
-    unsigned char *const base = buffer_.get();
-    for (std::size_t k = 0; k < n; ++k)
-      values[k] = loadLE32(base + 4 * k);
-    f(values, n);
-    for (std::size_t k = 0; k < n; ++k)
-      storeLE32(base + 4 * k, values[k]);
+  /// Stores the `n` records (v[0], v[1]), (v[2], v[3]), ..., writing every
+  /// batch that becomes full as it fills; what add() does for each.
+  void addAll(const std::uint32_t *v, std::size_t n) {
+    while (n != 0) {
+      const std::size_t take = std::min(n, CAPACITY - held_);
+      unsigned char *record = buffer_.get() + held_ * RECORD_SIZE;
+      for (std::size_t k = 0; k < take; ++k)
+        storeLE64(record + k * RECORD_SIZE, static_cast<std::uint64_t>(v[2 * k + 1]) << 32 | v[2 * k]);
+      held_ += take;
+      v += 2 * take;
+      n -= take;
+      if (held_ == CAPACITY)
+        flush();
+    }
   }
 
   /// Writes the records held, with one write; nothing when there are none.

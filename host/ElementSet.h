@@ -213,11 +213,23 @@ public:
 
   std::size_t nextBatch(Handle *out, std::size_t max) override {
     std::size_t n = 0;
+    if (!CHECKED) {
+      // Every entry is live: two plain copies the compiler vectorises.
+      const std::size_t lead = std::min<std::size_t>(max, leading_ - at_);
+      for (std::size_t k = 0; k < lead; ++k)
+        out[k] = Handle(at_ + static_cast<unsigned int>(k));
+      at_ += static_cast<unsigned int>(lead);
+      const std::size_t rest = std::min<std::size_t>(max - lead, static_cast<std::size_t>(end_ - cur_));
+      for (std::size_t k = 0; k < rest; ++k)
+        out[lead + k] = Handle(cur_[k]);
+      cur_ += rest;
+      return lead + rest;
+    }
     for (; n < max && at_ < leading_; ++at_)
-      if (!CHECKED || set_.contains(at_))
+      if (set_.contains(at_))
         out[n++] = Handle(at_);
     for (; n < max && cur_ != end_; ++cur_)
-      if (!CHECKED || set_.contains(*cur_))
+      if (set_.contains(*cur_))
         out[n++] = Handle(*cur_);
     // The loops stop on the entry after the last one taken, which may be
     // dead.

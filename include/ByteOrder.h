@@ -1,8 +1,8 @@
 //===- ByteOrder.h - little-endian integers, the same on every machine -*- C++ -*-===//
 //
 // Every integer of a .kvrb file and of the host's serialized forms is stored
-// little-endian. Values are shifted into bytes rather than copied, so the
-// result does not depend on the byte order of the machine. Doubles and floats
+// little-endian, whatever the byte order of the machine: shifted into
+// bytes, or copied where the machine's own order is little-endian. Doubles and floats
 // travel as their IEEE bit patterns through memcpy.
 //
 // Example: storeLE32(p, 0x22794C1B) writes the bytes 1B 4C 79 22.
@@ -20,7 +20,21 @@
 
 namespace kvr {
 
+// A little-endian machine stores the value's own bytes with one memcpy,
+// which the compiler makes one store even inside a loop it vectorises;
+// byte by byte, it often keeps the eight shifts and byte stores. Any other
+// machine shifts the bytes out.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool NATIVE_LITTLE_ENDIAN = true;
+#else
+constexpr bool NATIVE_LITTLE_ENDIAN = false;
+#endif
+
 inline void storeLE32(unsigned char *p, std::uint32_t v) {
+  if (NATIVE_LITTLE_ENDIAN) {
+    std::memcpy(p, &v, sizeof v);
+    return;
+  }
   p[0] = static_cast<unsigned char>(v);
   p[1] = static_cast<unsigned char>(v >> 8);
   p[2] = static_cast<unsigned char>(v >> 16);
@@ -28,9 +42,10 @@ inline void storeLE32(unsigned char *p, std::uint32_t v) {
 }
 
 inline void storeLE64(unsigned char *p, std::uint64_t v) {
-  // All eight bytes from the one 64-bit value: g++ makes that a single
-  // store, while two halves stored side by side turn into a long run of
-  // shifts and ors.
+  if (NATIVE_LITTLE_ENDIAN) {
+    std::memcpy(p, &v, sizeof v);
+    return;
+  }
   for (int k = 0; k < 8; ++k)
     p[k] = static_cast<unsigned char>(v >> (8 * k));
 }

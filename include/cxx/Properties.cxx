@@ -123,8 +123,34 @@ public:
   }
   std::size_t nextBatch(H *out, std::size_t max) override {
     std::size_t n = 0;
-    for (; n < max && next_ != INVALID_ID; advance())
-      out[n++] = H(next_);
+    if (g_ != nullptr) {
+      for (; n < max && next_ != INVALID_ID; advance())
+        out[n++] = H(next_);
+      return n;
+    }
+    if (max == 0 || next_ == INVALID_ID)
+      return 0;
+    // The id found last, then the rest straight from the words: a word
+    // whose 64 marks are all still to come gives its 64 ids in a row.
+    out[n++] = H(next_);
+    while (n < max) {
+      if (pending_ == ~std::uint64_t(0) && max - n >= 64) {
+        for (unsigned int b = 0; b < 64; ++b)
+          out[n + b] = H(base_ + b);
+        n += 64;
+        pending_ = 0;
+      } else if (pending_ != 0) {
+        out[n++] = H(base_ + static_cast<unsigned int>(__builtin_ctzll(pending_)));
+        pending_ &= pending_ - 1;
+      } else if (word_ == end_ || ++word_ == end_) {
+        next_ = INVALID_ID;
+        return n;
+      } else {
+        pending_ = *word_;
+        base_ += 64;
+      }
+    }
+    advance();
     return n;
   }
 

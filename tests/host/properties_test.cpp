@@ -269,6 +269,23 @@ TEST_F(PropertyTest, NonDefaultElementsComeInAscendingIdOrder) {
   EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), want.size());
 }
 
+TEST_F(PropertyTest, WholeWordsOfValuesComeInOrder) {
+  // Words 0 and 2 full, word 1 missing two marks, word 3 partly used: a
+  // batch takes whole words at once and must not lose or repeat an id.
+  IntegerProperty *p = root->getLocalProperty<IntegerProperty>("p");
+  std::vector<node> want, wantInSub;
+  for (unsigned int id = 0; id < 200; ++id) {
+    if (id == 70 || id == 100)
+      continue;
+    p->setNodeValue(nodes[id], 1);
+    want.push_back(nodes[id]);
+    if (sub->isElement(nodes[id]))
+      wantInSub.push_back(nodes[id]);
+  }
+  EXPECT_EQ(drain(p->getNonDefaultValuatedNodes()), want);
+  EXPECT_EQ(drain(p->getNonDefaultValuatedNodes(sub)), wantInSub);
+}
+
 TEST_F(PropertyTest, RestrictedCountsSeeOnlyTheGraphsElements) {
   DoubleProperty *p = root->getLocalProperty<DoubleProperty>("p");
   for (unsigned int id : {1, 2, 3, 4, 64, 65})
