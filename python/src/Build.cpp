@@ -80,14 +80,14 @@ template <typename H> struct Setter;
 template <> struct Setter<kvr::node> {
   template <typename P, typename T> static void setDefault(P &p, const T &v) { p.setAllNodeValue(v); }
   template <typename P, typename T> static void set(P &p, kvr::node n, const T &v) { p.setNodeValue(n, v); }
-  template <typename P> static auto value(const P &p) { return p.getNodeDefaultValue(); }
+  template <typename P> static auto defaultValue(const P &p) { return p.getNodeDefaultValue(); }
   static unsigned int all(const kvr::Graph &root) { return root.nodeCount(); }
   static const char *kind() { return "node"; }
 };
 template <> struct Setter<kvr::edge> {
   template <typename P, typename T> static void setDefault(P &p, const T &v) { p.setAllEdgeValue(v); }
   template <typename P, typename T> static void set(P &p, kvr::edge e, const T &v) { p.setEdgeValue(e, v); }
-  template <typename P> static auto value(const P &p) { return p.getEdgeDefaultValue(); }
+  template <typename P> static auto defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
   static unsigned int all(const kvr::Graph &root) { return root.edgeCount(); }
   static const char *kind() { return "edge"; }
 };
@@ -104,7 +104,7 @@ template <typename T> T valueFrom(py::handle h, kvr::Graph &g, const std::string
 /// property's graph.
 template <typename H, typename P>
 void setValues(P &p, py::handle idx, py::handle values, const std::string &what) {
-  typedef std::decay_t<decltype(Setter<H>::value(p))> T;
+  typedef std::decay_t<decltype(Setter<H>::defaultValue(p))> T;
   kvr::Graph &g = *p.getGraph();
   const std::size_t total = Setter<H>::all(*g.getRootGraph());
   const bool dense = idx.is_none();
@@ -135,7 +135,10 @@ void setValues(P &p, py::handle idx, py::handle values, const std::string &what)
       const E *in = a.data();
       for (std::size_t k = 0; k < n; ++k) {
         T v;
-        std::memcpy(static_cast<void *>(&v), in + k * parts, sizeof(T));
+        if constexpr (std::is_same<T, bool>::value)
+          v = reinterpret_cast<const unsigned char *>(in)[k] != 0; // any byte a view may hold
+        else
+          std::memcpy(static_cast<void *>(&v), in + k * parts, sizeof(T));
         put(k, v);
       }
       return;

@@ -38,6 +38,12 @@ def test_numpy_edges_and_property_arrays(tmp_path):
     assert p["on"].dense_edge_values().tolist() == [True, False, True, True]
 
 
+def test_bool_arrays_holding_other_bytes_read_as_true(tmp_path):
+    flags = np.array([0, 1, 2, 255], dtype=np.uint8).view(np.bool_)
+    kvrb.write(tmp_path / "b.kvrb", np.zeros((0, 2), dtype=np.uint32), nodes=4, node_properties={"f": flags})
+    assert kvrb.read(tmp_path / "b.kvrb").properties[0].dense_node_values().tolist() == [False, True, True, True]
+
+
 def described(type, node_default, edge_default, node_values, edge_values):
     desc = d.Description(3, np.array([[0, 1], [1, 2]]))
     desc.subgraphs.append((1, 0, np.array([0, 1], dtype=np.uint32), np.array([0], dtype=np.uint32), {}))
