@@ -66,7 +66,10 @@ class RootColumns:
         self.sides.setdefault(name, {})[side] = (type, values, list(absent))
 
     def add_present(self, name, side, present, what):
-        """From {index: value} of the elements that have the attribute."""
+        """From {index: value} of the elements that have the attribute; an
+        attribute that no element has (igraph's all None) is left out."""
+        if not present:
+            return
         type = infer_type(present.values(), what)
         values = [TYPE_DEFAULTS[type]] * self.count[side]
         for i, v in present.items():

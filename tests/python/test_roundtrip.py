@@ -175,6 +175,14 @@ def test_igraph(name, directed, tmp_path):
     assert_same(ig_content(round_trip(g, tmp_path, kvrb.to_igraph)), ig_content(g))
 
 
+def test_igraph_attribute_without_values_is_left_out(tmp_path):
+    g = igraph.Graph(n=2, edges=[(0, 1)], directed=True)
+    g.vs["none"] = [None, None]
+    g.es["w"] = [None]
+    back = round_trip(g, tmp_path, kvrb.to_igraph)
+    assert back.vs.attributes() == [] and back.es.attributes() == []
+
+
 # ---- graph-tool -------------------------------------------------------------
 
 GT_TYPES = {bool: "bool", float: "double", str: "string"}
