@@ -13,12 +13,6 @@ std::uint64_t bitsBetween(unsigned int from, unsigned int to) {
   return upTo & ~((std::uint64_t(1) << from) - 1);
 }
 
-/// Fibonacci hashing: the top bits of id * 2^32 / golden ratio spread runs of
-/// consecutive ids over the whole table.
-std::size_t hashOf(unsigned int id, std::size_t mask) {
-  return static_cast<std::size_t>((std::uint64_t(id) * 0x9E3779B97F4A7C15u) >> 32) & mask;
-}
-
 } // namespace
 
 // ==== IdMarks ==============================================================
@@ -38,7 +32,7 @@ bool IdMarks::sparseLive(unsigned int id) const {
 
 std::size_t IdMarks::slotOf(unsigned int id) const {
   const std::size_t mask = keys_.size() - 1;
-  std::size_t s = hashOf(id, mask);
+  std::size_t s = hashOf(id) & mask;
   while (keys_[s] != id && keys_[s] != EMPTY)
     s = (s + 1) & mask;
   return s;

@@ -58,6 +58,17 @@ public:
     return sparseLive(id);
   }
   bool listed(unsigned int id) const;
+  /// Starts fetching what a lookup of `id` reads, for a walk over many ids
+  /// that would otherwise wait for each in turn.
+  void prefetch(unsigned int id) const {
+    if (dense_) {
+      const std::size_t at = (std::size_t(id) >> 6) - base_;
+      if (at < words_.size() / 2)
+        __builtin_prefetch(&words_[2 * at]);
+    } else {
+      __builtin_prefetch(&keys_[hashOf(id) & (keys_.size() - 1)]);
+    }
+  }
   /// Marks `id`, which must not be listed, listed and live.
   void list(unsigned int id);
   /// Marks `id` listed and live unless it is listed already; true when it
@@ -94,6 +105,11 @@ private:
   void toSparse(std::size_t capacity);
   void setDense(unsigned int id, bool live);
 
+  /// Fibonacci hashing: the top bits of id * 2^64 / golden ratio spread
+  /// runs of consecutive ids over the whole table.
+  static std::size_t hashOf(unsigned int id) {
+    return static_cast<std::size_t>((std::uint64_t(id) * 0x9E3779B97F4A7C15u) >> 32);
+  }
   bool sparseLive(unsigned int id) const;
   /// The slot holding `id`, or the free slot where it would go.
   std::size_t slotOf(unsigned int id) const;
@@ -168,10 +184,18 @@ public:
       }
       return held;
     }
-    for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r + PREFETCH_AHEAD < n)
+        marks_.prefetch(runs[r + PREFETCH_AHEAD].first);
       held += countIn(runs[r].first, runs[r].count);
+    }
     return held;
   }
+  /// Starts fetching what adding or looking up `id` reads.
+  void prefetch(unsigned int id) const { marks_.prefetch(id); }
+  /// How many runs ahead a walk over runs fetches: enough lookups in flight
+  /// to cover a miss to memory.
+  static constexpr std::size_t PREFETCH_AHEAD = 16;
   /// Bytes held for the members, the order included.
   std::size_t memoryUsage() const;
   /// A new iterator over the members in insertion order. Borrows the set,

@@ -422,8 +422,12 @@ std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) 
     if (g != this && (g->*set)->countIn(runs, n) == total)
       return addedHere;
     std::size_t added = 0;
-    for (std::size_t r = 0; r < n; ++r)
-      added += (g->*set)->addRun(runs[r].first, runs[r].count);
+    ElementSet &members = *(g->*set);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r + ElementSet::PREFETCH_AHEAD < n)
+        members.prefetch(runs[r + ElementSet::PREFETCH_AHEAD].first);
+      added += members.addRun(runs[r].first, runs[r].count);
+    }
     if (g == this)
       addedHere = added;
     if (added == 0 || g->isRoot())
