@@ -329,6 +329,14 @@ std::string StringType::readQuoted(ByteReader &in) {
     in.fail("quoted string must start with '\"'");
   std::string s;
   for (;;) {
+    // The plain bytes up to the next quote or backslash go in one piece.
+    const std::size_t left = in.remaining();
+    const char *plain = reinterpret_cast<const char *>(in.bytes(0));
+    std::size_t n = 0;
+    while (n < left && plain[n] != '"' && plain[n] != '\\')
+      ++n;
+    s.append(plain, n);
+    in.bytes(n);
     if (in.atEnd())
       in.fail("quoted string has no closing '\"'");
     char c = static_cast<char>(in.u8());

@@ -10,6 +10,7 @@
 #ifndef KVR_HUGEPAGES_H
 #define KVR_HUGEPAGES_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
@@ -17,19 +18,26 @@
 
 namespace kvr {
 
-/// Reserves room for `count` elements in `v`, which must be empty, on huge
-/// pages when that room spans at least one.
+/// Reserves room for `count` elements in `v`, on huge pages where the room
+/// spans at least one. An empty vector gets exactly that room; one that has
+/// room already grows at least twofold, so that growing step by step stays
+/// linear. The advice covers the room past the elements.
 template <typename T> void reserveOnHugePages(std::vector<T> &v, std::size_t count) {
   constexpr std::uintptr_t PAGE = 4096;
   constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-  v.reserve(count);
-  if (count * sizeof(T) < HUGE_PAGE)
+  if (count <= v.capacity())
     return;
-  // madvise wants a page-aligned start; the allocation's own first partial
-  // page is left as it is.
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::size_t room = v.capacity() == 0 ? count : std::max(count, 2 * v.capacity());
+  v.reserve(room);
+  if (room * sizeof(T) < HUGE_PAGE)
+    return;
+  // madvise wants a page-aligned start; the partial page before it is left
+  // as it is.
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v.data() + v.size());
   const std::uintptr_t first = (begin + PAGE - 1) & ~(PAGE - 1);
-  ::madvise(reinterpret_cast<void *>(first), begin + count * sizeof(T) - first, MADV_HUGEPAGE);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(v.data() + room);
+  if (first < end)
+    ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
 }
 
 } // namespace kvr

@@ -12,6 +12,7 @@
 #define KVR_PROPERTIES_CXX
 
 #include "Graph.h"
+#include "HugePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -33,9 +34,7 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
     return;
   }
   if (id >= values_.size())
-    values_.resize(std::size_t(id) + 1);
-  if (id / 64 >= bits_.size())
-    bits_.resize(id / 64 + 1);
+    reserve(std::size_t(id) + 1);
   values_[id].v = std::forward<V>(v);
   if (!isSet(id)) {
     bits_[id / 64] |= std::uint64_t(1) << (id % 64);
@@ -44,8 +43,10 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
 }
 
 template <typename T> void ValueStore<T>::reserve(std::size_t ids) {
-  if (ids > values_.size())
+  if (ids > values_.size()) {
+    reserveOnHugePages(values_, ids);
     values_.resize(ids);
+  }
   if ((ids + 63) / 64 > bits_.size())
     bits_.resize((ids + 63) / 64);
 }
