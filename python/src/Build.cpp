@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -93,10 +94,19 @@ template <> struct Setter<kvr::edge> {
 };
 
 template <typename T> T valueFrom(py::handle h, kvr::Graph &g, const std::string &what) {
-  if constexpr (std::is_same<T, kvr::Graph *>::value)
+  if constexpr (std::is_same<T, kvr::Graph *>::value) {
     return Convert<kvr::Graph *>::fromPython(h, g, what);
-  else
+  } else if constexpr (std::is_same<T, std::set<kvr::edge>>::value) {
+    // The plugin would write an edge it cannot number as edge 0.
+    T v = Convert<T>::fromPython(h, what);
+    const unsigned int edges = g.getRootGraph()->edgeCount();
+    if (!v.empty() && v.rbegin()->id >= edges)
+      throw py::value_error(what + ": edge " + std::to_string(v.rbegin()->id) + " is not in the graph, which has " +
+                            std::to_string(edges));
+    return v;
+  } else {
     return Convert<T>::fromPython(h, what);
+  }
 }
 
 /// Gives each element of `ids` its value from `values`; with `ids` empty
@@ -192,7 +202,8 @@ void addSubGraph(kvr::Graph &root, py::handle record) {
     sg->addNode(kvr::node(n));
   for (std::uint32_t e : indexList(t[3], root.edgeCount(), what + " edges"))
     sg->addEdge(kvr::edge(e));
-  sg->getAttributes() = attributesFromPython(t[4], what + " attributes");
+  sg->getAttributes() =
+      attributesFromPython(t[4], what + " attributes", ElementCounts{root.nodeCount(), root.edgeCount()});
 }
 
 } // namespace
@@ -225,7 +236,8 @@ std::unique_ptr<kvr::Graph> buildHierarchy(unsigned int nodes, py::handle edges,
     addSubGraph(*root, sg);
   for (py::handle p : py::reinterpret_borrow<py::iterable>(properties))
     addProperty(*root, p);
-  root->getAttributes() = attributesFromPython(attributes, "the root's attributes");
+  root->getAttributes() =
+      attributesFromPython(attributes, "the root's attributes", ElementCounts{root->nodeCount(), root->edgeCount()});
   return root;
 }
 

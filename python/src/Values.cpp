@@ -271,14 +271,29 @@ bool isNumpy(py::handle h, const char *type) {
   return py::isinstance(h, py::module_::import("numpy").attr(type));
 }
 
+/// The handle of a kvrb.Node or kvrb.Edge, checked against the counts.
+template <typename H> H element(py::handle h, const ElementCounts &counts, const std::string &what) {
+  const std::uint32_t index = py::cast<Element<H>>(h).index;
+  const bool isNode = std::is_same<H, kvr::node>::value;
+  const unsigned int count = isNode ? counts.nodes : counts.edges;
+  // The plugin writes a handle it cannot number as 0, which reads back as
+  // element 0, or as the invalid handle where there are no elements.
+  if (index >= count && !(index == kvr::INVALID_ID && count == 0))
+    throw py::value_error(what + ": " + (isNode ? "node " : "edge ") + std::to_string(index) +
+                          " is not in the graph, which has " + std::to_string(count));
+  return H(index);
+}
+
 /// A list of kvrb.Node or of kvrb.Edge into `ds`; false for any other list.
-template <typename H> bool setElementList(kvr::DataSet &ds, const std::string &key, py::handle h) {
+template <typename H>
+bool setElementList(kvr::DataSet &ds, const std::string &key, py::handle h, const ElementCounts &counts,
+                    const std::string &what) {
   py::list l = py::reinterpret_borrow<py::list>(h);
   std::vector<H> v;
   for (py::handle item : l) {
     if (!py::isinstance<Element<H>>(item))
       return false;
-    v.emplace_back(py::cast<Element<H>>(item).index);
+    v.push_back(element<H>(item, counts, what));
   }
   ds.set(key, v);
   return true;
@@ -306,7 +321,8 @@ py::dict attributesToPython(const kvr::DataSet &ds) {
   return d;
 }
 
-kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, unsigned int depth) {
+kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, const ElementCounts &counts,
+                                  unsigned int depth) {
   if (!py::isinstance<py::dict>(dict))
     refuse(where, "a dict of attributes", dict);
   if (depth >= kvr::DataSet::MAX_READ_DEPTH)
@@ -336,13 +352,13 @@ kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, uns
     else if (PyUnicode_Check(v.ptr()))
       ds.set(key, fromStr(v, what));
     else if (py::isinstance<NodeRef>(v))
-      ds.set(key, kvr::node(py::cast<NodeRef>(v).index));
+      ds.set(key, element<kvr::node>(v, counts, what));
     else if (py::isinstance<EdgeRef>(v))
-      ds.set(key, kvr::edge(py::cast<EdgeRef>(v).index));
+      ds.set(key, element<kvr::edge>(v, counts, what));
     else if (py::isinstance<py::dict>(v))
-      ds.set(key, attributesFromPython(v, what, depth + 1));
-    else if (!(py::isinstance<py::list>(v) &&
-               (setElementList<kvr::node>(ds, key, v) || setElementList<kvr::edge>(ds, key, v))))
+      ds.set(key, attributesFromPython(v, what, counts, depth + 1));
+    else if (!(py::isinstance<py::list>(v) && (setElementList<kvr::node>(ds, key, v, counts, what) ||
+                                                setElementList<kvr::edge>(ds, key, v, counts, what))))
       refuse(what, "bool, int, float, str, kvrb.Node, kvrb.Edge, a list of Node or of Edge, or a dict", v);
   }
   return ds;

@@ -124,11 +124,21 @@ py::dict attributesToPython(const kvr::DataSet &ds);
 /// "double", "float", "string", "node", "edge", "vector<node>",
 /// "vector<edge>" or "DataSet".
 py::dict attributeTypes(const kvr::DataSet &ds);
+/// The node and edge counts of the hierarchy that attribute values name
+/// elements of.
+struct ElementCounts {
+  unsigned int nodes, edges;
+};
+
 /// The other way: bool, int (int when it fits 32 bits, long when 64),
 /// float, str, kvrb.Node, kvrb.Edge, lists of either, dict, and numpy
 /// scalars of their own width (uint32 stays unsigned, float32 float).
-/// Refuses anything else, naming the attribute.
-kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, unsigned int depth = 0);
+/// Refuses anything else, naming the attribute, and a Node or Edge that
+/// would not come back: one that is not an element of `counts`, which the
+/// plugin writes as element 0; the invalid one (4294967295) only goes where
+/// there are no elements of its kind.
+kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, const ElementCounts &counts,
+                                  unsigned int depth = 0);
 
 } // namespace kvrbpy
 

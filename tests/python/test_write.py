@@ -104,6 +104,10 @@ def test_values_of_the_wrong_kind_are_refused(type, value, says):
     (lambda desc: desc.add_property("p", 0, "nosuchtype"), "nosuchtype"),
     (lambda desc: desc.add_property("q", 0, "int", node_indexes=[0], node_values=[1, 2]), "expected a sequence of 1"),
     (lambda desc: desc.attributes.update(bad=(1, 2)), "attribute 'bad'"),
+    (lambda desc: desc.attributes.update(n=kvrb.Node(3)), "attribute 'n': node 3 is not in the graph, which has 3"),
+    (lambda desc: desc.attributes.update(e=[kvrb.Edge(0), kvrb.Edge(1)]), "edge 1 is not in the graph"),
+    (lambda desc: desc.attributes.update(n=kvrb.Node(4294967295)), "node 4294967295 is not in the graph"),
+    (lambda desc: desc.add_property("g", 0, "graph", None, [], [], [], [0], [[0, 5]]), "edge 5 is not in the graph"),
 ])
 def test_bad_descriptions_are_refused_with_a_reason(change, says):
     desc = d.Description(3, np.array([[0, 1]]))
@@ -150,3 +154,21 @@ def test_wrong_inputs_are_type_errors(tmp_path):
         kvrb.write(tmp_path / "x.kvrb", {"edges": []})
     with pytest.raises(ValueError, match=r"\(E, 2\)"):
         kvrb.write(tmp_path / "x.kvrb", np.zeros((3, 3), dtype=int))
+
+
+def test_attribute_values_of_every_host_type_come_back(tmp_path):
+    attributes = {"node": kvrb.Node(2), "edge": kvrb.Edge(0), "nodes": [kvrb.Node(0), kvrb.Node(1)],
+                  "edges": [kvrb.Edge(0)], "u": np.uint32(7), "f": np.float32(0.5), "l": np.int64(3),
+                  "nested": {"deeper": {"s": "x"}}}
+    desc = d.Description(3, np.array([[0, 1]]))
+    desc.attributes = attributes
+    kvrb.write(tmp_path / "a.kvrb", kvrb._build_description(desc))
+    h = kvrb.read(tmp_path / "a.kvrb")
+    assert h.attributes == {**attributes, "l": 3}
+    assert h.root.attribute_types == {"node": "node", "edge": "edge", "nodes": "vector<node>", "edges": "vector<edge>",
+                                      "u": "unsigned int", "f": "float", "l": "long", "nested": "DataSet"}
+    # The invalid handle goes only where there is no element it could be.
+    empty = d.Description(0, np.zeros((0, 2)))
+    empty.attributes = {"none": kvrb.Node(4294967295)}
+    kvrb.write(tmp_path / "e.kvrb", kvrb._build_description(empty))
+    assert kvrb.read(tmp_path / "e.kvrb").attributes == {"none": kvrb.Node(4294967295)}
