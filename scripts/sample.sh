@@ -8,7 +8,11 @@ bash scripts/setup.sh
 
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvrb kvrbexport >/dev/null
+# The Python module too, where it is configured, so the README's Python line
+# works on what this script wrote.
+targets=(kvrb kvrbexport)
+[ -d "$build/python" ] && targets+=(kvrb-python)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
 out=${1:-out/lesmis.kvrb}
 mkdir -p "$(dirname "$out")"
