@@ -198,9 +198,9 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
     }
   };
   // Binary values of one size, and strings, can be stepped over without
-  // reading them: the records are checked first, a block of indexes at a
-  // time, and then handed to the property in one call with their highest
-  // index, so that it sizes its store once. The other forms go
+  // reading them: the records are checked a block of indexes at a time and
+  // handed to the property in bulk calls with a highest index, so that it
+  // sizes its store once. The other forms go
   // record by record, as do the records from one that the step cannot take
   // (truncated) on, so that its read names the fault.
   const std::size_t fixed = f == Form::BINARY ? valueSize(p_, Handle()) : 0;
@@ -216,6 +216,19 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
     const unsigned char *q = rest.bytes(left);
     const std::size_t head = INDEX_SIZE + (strings ? 4 : 0); // index, and a string's length
     std::size_t at = 0;
+    // Fixed-size records in ascending order (as the exporter writes them)
+    // have their highest index last: it is charged first, and the property
+    // sizes its store for it at once. Each block then goes to the property
+    // while its bytes are still in the cache.
+    unsigned int highest = kvr::INVALID_ID;
+    if (fixed != 0 && count != 0 && left / (head + fixed) >= count) {
+      const std::size_t lastAt = (count - 1) * (head + fixed);
+      const std::uint32_t last = kvr::loadLE32(q + lastAt);
+      if (last < elements && (last < slots || last + 1 - slots <= file_.budget_)) {
+        check(count - 1, origin + lastAt, last);
+        highest = last;
+      }
+    }
     bool whole = true;
     while (whole && checked < count) {
       const std::size_t blockAt = at;
@@ -245,9 +258,13 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
         }
       }
       checked += n;
+      if (fixed != 0)
+        readBinaries(in_, p_, Handle(), n, highest);
     }
-    // The highest index charged so far is the highest of the records checked.
-    readBinaries(in_, p_, Handle(), checked, checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
+    // Strings go in one call after all are checked: the highest index
+    // charged is then the highest of the records.
+    if (strings)
+      readBinaries(in_, p_, Handle(), checked, checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
   }
   for (std::uint32_t i = checked; i < count; ++i) {
     const std::uint64_t at = in_.offset();
