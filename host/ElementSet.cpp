@@ -121,13 +121,13 @@ void IdMarks::prepare(unsigned int lo, unsigned int hi, std::size_t added) {
   const std::size_t n = count_ + added;
   const bool small = window <= SMALL_WINDOW;
   if (dense_ && !small && n < window)
-    toSparse(capacityFor(std::max(n, expected_)));
+    toSparse(capacityFor(n));
   else if (!dense_ && (small || n / 4 > window))
     toDense(loWord, hiWord);
   if (dense_)
     widen(loWord, hiWord);
   else if (n > keys_.size() / 4 * 3)
-    rehash(capacityFor(std::max(n, expected_)));
+    rehash(capacityFor(n));
   min_ = newMin;
   max_ = newMax;
 }
@@ -306,6 +306,42 @@ std::size_t ElementSet::addRun(unsigned int first, std::size_t count) {
   std::size_t added = 0;
   for (std::size_t k = 0; k < count; ++k)
     added += add(first + static_cast<unsigned int>(k)) ? 1 : 0;
+  return added;
+}
+
+std::size_t ElementSet::addRuns(const IdRun *runs, std::size_t n) {
+  std::size_t total = 0;
+  unsigned int lo = INVALID_ID, hi = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    if (runs[r].count != 0) {
+      total += runs[r].count;
+      lo = std::min(lo, runs[r].first);
+      hi = std::max(hi, runs[r].first + (runs[r].count - 1));
+    }
+  // Dead entries need the sweeps of add(); a batch of one gains nothing.
+  if (hasDead() || n == 1) {
+    std::size_t added = 0;
+    for (std::size_t r = 0; r < n; ++r)
+      added += addRun(runs[r].first, runs[r].count);
+    return added;
+  }
+  if (total == 0)
+    return 0;
+  // Without dead entries listed and live are the same; the store is
+  // prepared as if every id were new.
+  marks_.prepareFor(lo, hi, total);
+  reserveMore(order_, total);
+  std::size_t added = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (r + PREFETCH_AHEAD < n)
+      marks_.prefetch(runs[r + PREFETCH_AHEAD].first);
+    for (unsigned int k = 0; k < runs[r].count; ++k)
+      if (marks_.listPrepared(runs[r].first + k)) {
+        order_.push_back(runs[r].first + k);
+        ++added;
+      }
+  }
+  live_ += static_cast<unsigned int>(added);
   return added;
 }
 

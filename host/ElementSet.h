@@ -80,9 +80,30 @@ public:
   /// Marks the `n` distinct ids of `ids`, none of them listed, listed and
   /// live.
   void listEach(const unsigned int *ids, std::size_t n);
-  /// Tells the store that about `n` more ids are to be listed soon, so that
-  /// a table is sized for them at once. Changes no choice of store.
-  void expect(std::size_t n) { expected_ = count_ + n; }
+  /// Makes room for `added` more ids, all within [lo, hi], choosing the
+  /// store for all of them at once; listPrepared then lists them.
+  void prepareFor(unsigned int lo, unsigned int hi, std::size_t added) { prepare(lo, hi, added); }
+  /// listIfAbsent for an id that a prepareFor covers, which the store has
+  /// room for.
+  bool listPrepared(unsigned int id) {
+    if (dense_) {
+      const std::size_t at = (std::size_t(id) >> 6) - base_;
+      assert(at < words_.size() / 2 && "an id that prepareFor did not cover");
+      const std::uint64_t bit = std::uint64_t(1) << (id & 63);
+      if ((words_[2 * at + 1] & bit) != 0)
+        return false;
+      words_[2 * at] |= bit;
+      words_[2 * at + 1] |= bit;
+    } else {
+      const std::size_t s = slotOf(id);
+      if (keys_[s] == id)
+        return false;
+      keys_[s] = id;
+      liveSlots_[s >> 6] |= std::uint64_t(1) << (s & 63);
+    }
+    ++count_;
+    return true;
+  }
   /// Clears the live mark of a listed id; it stays listed.
   void kill(unsigned int id);
   /// Forgets every id and releases the store.
@@ -131,7 +152,6 @@ private:
   std::vector<std::uint64_t> words_;
   std::vector<unsigned int> keys_;
   std::vector<std::uint64_t> liveSlots_;
-  std::size_t expected_ = 0; // listed ids that a table is sized for, a hint
 };
 
 /// The members of one graph in insertion order: the ids [0, leading) first,
@@ -153,12 +173,10 @@ public:
   /// Adds those of the ids [first, first + count) that are not there, in
   /// ascending order; returns how many it added.
   std::size_t addRun(unsigned int first, std::size_t count);
-  /// Makes room in the order for `count` more members, so that a batch of
-  /// additions grows it once.
-  void reserve(std::size_t count) {
-    reserveMore(order_, count);
-    marks_.expect(count);
-  }
+  /// Adds those of the ids of `runs[0, n)` that are not there, run after
+  /// run; returns how many it added. The store is chosen and sized once for
+  /// the whole batch.
+  std::size_t addRuns(const IdRun *runs, std::size_t n);
   /// False when `id` was not there.
   bool remove(unsigned int id);
   /// The members among [first, first + count).

@@ -410,10 +410,6 @@ std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) 
   std::size_t total = 0;
   for (std::size_t r = 0; r < n; ++r)
     total += runs[r].count;
-  // A graph with fewer members than the runs name cannot hold them all, so
-  // they will mostly be new here: its order grows once.
-  if ((this->*set)->size() < total)
-    (this->*set)->reserve(total);
   // As in addUpward: a graph that held every id already has ancestors that
   // hold them too. An ancestor is asked first by a count, which for a root
   // that holds ids 0, 1, 2, ... alone costs nothing per id.
@@ -421,13 +417,7 @@ std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) 
   for (Graph *g = this;; g = g->parent_) {
     if (g != this && (g->*set)->countIn(runs, n) == total)
       return addedHere;
-    std::size_t added = 0;
-    ElementSet &members = *(g->*set);
-    for (std::size_t r = 0; r < n; ++r) {
-      if (r + ElementSet::PREFETCH_AHEAD < n)
-        members.prefetch(runs[r + ElementSet::PREFETCH_AHEAD].first);
-      added += members.addRun(runs[r].first, runs[r].count);
-    }
+    const std::size_t added = (g->*set)->addRuns(runs, n);
     if (g == this)
       addedHere = added;
     if (added == 0 || g->isRoot())
