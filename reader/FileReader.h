@@ -42,6 +42,17 @@ std::string graphName(const kvr::Graph *g);
 /// after 40 bytes so that a hostile string cannot swell the message.
 std::string shown(const std::string &s);
 
+// Node and edge forms of the host's counts.
+inline unsigned int countOf(const kvr::Graph *g, kvr::node) { return g->nodeCount(); }
+inline unsigned int countOf(const kvr::Graph *g, kvr::edge) { return g->edgeCount(); }
+/// The members of `g` among the ids of `runs`.
+inline std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
+  return g->countNodes(runs.data(), runs.size());
+}
+inline std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
+  return g->countEdges(runs.data(), runs.size());
+}
+
 class FileReader {
 public:
   /// Borrows data[0, size), which must outlive the reader.

@@ -68,8 +68,6 @@ void FileReader::readSubGraph(std::uint32_t record) {
 namespace {
 
 // Node and edge forms of the host's calls.
-unsigned int countOf(const kvr::Graph *g, kvr::node) { return g->nodeCount(); }
-unsigned int countOf(const kvr::Graph *g, kvr::edge) { return g->edgeCount(); }
 kvr::Iterator<kvr::node> *iterate(const kvr::Graph *g, kvr::node) { return g->getNodeIterator(); }
 kvr::Iterator<kvr::edge> *iterate(const kvr::Graph *g, kvr::edge) { return g->getEdgeIterator(); }
 std::size_t addRuns(kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {

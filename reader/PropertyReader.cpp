@@ -60,12 +60,6 @@ unsigned int valueSize(const kvr::PropertyInterface *p, kvr::node) { return p->n
 unsigned int valueSize(const kvr::PropertyInterface *p, kvr::edge) { return p->edgeValueSize(); }
 void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::node n) { p->readNodeValue(in, n); }
 void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::edge e) { p->readEdgeValue(in, e); }
-std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
-  return g->countNodes(runs.data(), runs.size());
-}
-std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
-  return g->countEdges(runs.data(), runs.size());
-}
 void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::node, std::uint32_t n, unsigned int highest) {
   p->readNodeValues(in, n, highest);
 }
@@ -229,6 +223,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
         highest = last;
       }
     }
+    const bool holdsAll = g->isRoot() && countOf(g, Handle()) == elements;
     bool whole = true;
     while (whole && checked < count) {
       const std::size_t blockAt = at;
@@ -247,7 +242,9 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       }
       const std::uint32_t n = static_cast<std::uint32_t>(file_.runs_.size());
       whole = n == most;
-      if (countIn(g, Handle(), file_.runs_) != n) {
+      // A root that holds as many elements as the file has holds every
+      // index below that, which check() has seen to.
+      if (!holdsAll && countIn(g, Handle(), file_.runs_) != n) {
         // Walked again for the first stranger and its offset.
         std::size_t from = blockAt;
         for (std::uint32_t i = 0; i < n; ++i) {
