@@ -1,6 +1,6 @@
 //===- GraphMLReader.cpp - a GraphML document as a host hierarchy ---------===//
 //
-// One pass over the document's events (XmlParser, over expat) with a stack
+// One pass over the document's events (XmlParser, over libxml2) with a stack
 // of open elements, so a nesting of any depth costs heap, not call stack.
 // Nodes are made as they are declared, so the document's order becomes the
 // root's order. An edge is made at its end tag when both its ends are known;

@@ -1,6 +1,6 @@
-//===- XmlParser.cpp - a streaming XML reader over expat ------------------===//
+//===- XmlParser.cpp - a streaming XML reader over libxml2 ----------------===//
 //
-// Two threads: expat tokenizes on a thread of its own and hands the events
+// Two threads: libxml2 tokenizes on a thread of its own and hands the events
 // over in batches; the caller's thread resolves namespaces and runs the
 // handler. Tokenizing is about half of the work of reading GraphML, so the
 // two halves overlap. A bounded queue keeps memory to a few batches, and
@@ -12,7 +12,9 @@
 
 #include "kvrb/GraphML.h"
 
-#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/SAX2.h>
+#include <libxml/xmlerror.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -20,13 +22,12 @@
 #include <limits>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace kvrb {
 
 namespace {
 
-/// Input bytes given to expat at a time.
+/// Input bytes given to libxml2 at a time.
 constexpr std::size_t CHUNK = 1 << 16;
 /// A batch is handed over once it holds this many bytes of names, values
 /// and text (about a thousand GraphML elements)...
@@ -37,55 +38,6 @@ constexpr std::size_t QUEUE_BATCHES = 8;
 constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-/// The text of expat's error `code` in our words.
-std::string describe(XML_Error code) {
-  switch (code) {
-  case XML_ERROR_NO_MEMORY:
-    return "out of memory while reading the document";
-  case XML_ERROR_NO_ELEMENTS:
-    return "the document ends before its root element is closed";
-  case XML_ERROR_UNCLOSED_TOKEN:
-  case XML_ERROR_PARTIAL_CHAR:
-    return "the document ends in the middle of a tag or a character";
-  case XML_ERROR_TAG_MISMATCH:
-    return "this end tag does not match the element it closes";
-  case XML_ERROR_DUPLICATE_ATTRIBUTE:
-    return "an attribute is given twice in one tag";
-  case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
-    return "there is more after the root element, which must come last";
-  case XML_ERROR_PARAM_ENTITY_REF:
-    return "parameter entities are not supported";
-  case XML_ERROR_RECURSIVE_ENTITY_REF:
-    return "an entity refers to itself";
-  case XML_ERROR_BAD_CHAR_REF:
-    return "this character reference names a character XML does not allow";
-  case XML_ERROR_BINARY_ENTITY_REF:
-    return "an unparsed (binary) entity cannot stand in text";
-  case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF:
-    return "an attribute value refers to an external entity, which is never read";
-  case XML_ERROR_MISPLACED_XML_PI:
-    return "the XML declaration may only stand at the very start of the document";
-  case XML_ERROR_UNKNOWN_ENCODING:
-    return "the document's encoding is not supported (UTF-8, UTF-16, ISO-8859-1 and US-ASCII are)";
-  case XML_ERROR_INCORRECT_ENCODING:
-    return "the document's bytes do not match the encoding its declaration names";
-  case XML_ERROR_UNCLOSED_CDATA_SECTION:
-    return "a CDATA section is not closed before the document ends";
-  case XML_ERROR_XML_DECL:
-    return "the XML declaration is malformed";
-  case XML_ERROR_PUBLICID:
-    return "the public identifier holds characters it may not";
-  case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
-    return "the entities expand to far more text than the document holds";
-  case XML_ERROR_ENTITY_DECLARED_IN_PE:
-  case XML_ERROR_INCOMPLETE_PE:
-    return "parameter entities are not supported";
-  default:
-    return "the document is not well-formed XML here";
-  }
-}
-
 
 enum class Kind : std::uint8_t { Start, End, Text, Error };
 
@@ -176,22 +128,82 @@ private:
   bool done_ = false, stopped_ = false;
 };
 
-/// The parsing thread's side: expat, the input, and the batch being filled.
+/// The text of libxml2's error `code` in our words.
+std::string describe(int code) {
+  switch (code) {
+  case XML_ERR_NO_MEMORY:
+    return "out of memory while reading the document";
+  case XML_ERR_DOCUMENT_EMPTY:
+    return "the document holds no root element";
+  case XML_ERR_TAG_NOT_FINISHED:
+    return "the document ends before this element is closed";
+  case XML_ERR_TAG_NAME_MISMATCH:
+    return "this end tag does not match the element it closes";
+  case XML_ERR_ATTRIBUTE_REDEFINED:
+    return "an attribute is given twice in one tag";
+  case XML_ERR_DOCUMENT_END:
+  case XML_ERR_EXTRA_CONTENT:
+    return "there is more after the root element, which must come last";
+  case XML_ERR_PEREF_AT_EOF:
+  case XML_ERR_PEREF_IN_PROLOG:
+  case XML_ERR_PEREF_IN_EPILOG:
+  case XML_ERR_PEREF_IN_INT_SUBSET:
+  case XML_ERR_PEREF_NO_NAME:
+  case XML_ERR_PEREF_SEMICOL_MISSING:
+  case XML_ERR_ENTITY_PE_INTERNAL:
+    return "parameter entities are not supported";
+  case XML_ERR_ENTITY_LOOP:
+    return "an entity refers to itself, or the entities expand to far more text than the document holds";
+  case XML_ERR_INVALID_CHARREF:
+  case XML_ERR_INVALID_DEC_CHARREF:
+  case XML_ERR_INVALID_HEX_CHARREF:
+    return "this character reference names a character XML does not allow";
+  case XML_ERR_UNPARSED_ENTITY:
+    return "an unparsed (binary) entity cannot stand in text";
+  case XML_ERR_ENTITY_IS_EXTERNAL:
+    return "an attribute value refers to an external entity, which is never read";
+  case XML_ERR_RESERVED_XML_NAME:
+    return "the XML declaration may only stand at the very start of the document";
+  case XML_ERR_UNKNOWN_ENCODING:
+  case XML_ERR_UNSUPPORTED_ENCODING:
+  case XML_ERR_ENCODING_NAME:
+    return "the document's encoding is not supported";
+  case XML_ERR_CDATA_NOT_FINISHED:
+    return "a CDATA section is not closed before the document ends";
+  case XML_ERR_XMLDECL_NOT_STARTED:
+  case XML_ERR_XMLDECL_NOT_FINISHED:
+  case XML_ERR_VERSION_MISSING:
+    return "the XML declaration is malformed";
+  case XML_ERR_PUBID_REQUIRED:
+    return "the document type lacks its public identifier";
+  case XML_ERR_STRING_NOT_CLOSED:
+  case XML_ERR_LITERAL_NOT_FINISHED:
+    return "a quoted value is not closed";
+  default:
+    return "the document is not well-formed XML here";
+  }
+}
+
+/// libxml2's parser state made once per process, before any thread parses.
+void initLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
+/// The parsing thread's side: libxml2's push parser, the input, and the
+/// batch being filled. libxml2 runs in its SAX1 mode: names come as
+/// written and namespace declarations as attributes, in document order,
+/// and the handler's thread resolves them.
 class Tokenizer {
 public:
-  Tokenizer(std::istream &in, Queue &queue) : in_(in), queue_(queue), parser_(XML_ParserCreate(nullptr)) {
-    if (parser_ == nullptr)
-      throw std::bad_alloc();
-    XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser_, onText);
-    XML_SetCdataSectionHandler(parser_, onCdataStart, onCdataEnd);
-    XML_SetEntityDeclHandler(parser_, onEntityDecl);
-    XML_SetExternalEntityRefHandler(parser_, onExternalEntity);
-    XML_SetSkippedEntityHandler(parser_, onSkippedEntity);
-    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  Tokenizer(std::istream &in, Queue &queue) : in_(in), queue_(queue) {}
+  ~Tokenizer() {
+    if (ctxt_ != nullptr) {
+      xmlFreeDoc(ctxt_->myDoc); // only the internal subset's entities
+      ctxt_->myDoc = nullptr;
+      xmlFreeParserCtxt(ctxt_);
+    }
   }
-  ~Tokenizer() { XML_ParserFree(parser_); }
   Tokenizer(const Tokenizer &) = delete;
   Tokenizer &operator=(const Tokenizer &) = delete;
 
@@ -200,11 +212,9 @@ public:
   void run() {
     batch_ = queue_.fresh();
     std::uint64_t total = 0;
+    std::unique_ptr<char[]> buffer(new char[CHUNK]);
     for (;;) {
-      void *buffer = XML_GetBuffer(parser_, static_cast<int>(CHUNK));
-      if (buffer == nullptr)
-        throw std::bad_alloc();
-      in_.read(static_cast<char *>(buffer), static_cast<std::streamsize>(CHUNK));
+      in_.read(buffer.get(), static_cast<std::streamsize>(CHUNK));
       if (in_.bad()) {
         error("the input could not be read", false);
         break;
@@ -212,11 +222,13 @@ public:
       std::streamsize got = in_.gcount();
       bool last = got == 0 || in_.eof();
       total += static_cast<std::uint64_t>(got);
-      XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
+      if (ctxt_ == nullptr)
+        create();
+      int status = xmlParseChunk(ctxt_, buffer.get(), static_cast<int>(got), last ? 1 : 0);
       if (failed_)
         break;
-      if (status != XML_STATUS_OK) {
-        failParse();
+      if (status != 0) {
+        error(describe(status), true);
         break;
       }
       if (last)
@@ -233,15 +245,44 @@ public:
   }
 
 private:
-  static Tokenizer &of(void *user) { return *static_cast<Tokenizer *>(user); }
+  /// The parser, with entities replaced by their text, so the handler sees
+  /// plain text; the entity callbacks keep everything outside the document
+  /// out: no external subset is loaded, an external entity is refused where
+  /// it is used, and a parameter entity where it is declared.
+  void create() {
+    xmlSAXHandler sax{};
+    sax.initialized = 1; // the SAX1 mode: qualified names, declarations as attributes
+    sax.startDocument = xmlSAX2StartDocument; // a document to hold the internal subset
+    sax.internalSubset = xmlSAX2InternalSubset;
+    sax.entityDecl = onEntityDecl;
+    sax.getEntity = onGetEntity;
+    sax.startElement = onStart;
+    sax.endElement = onEnd;
+    sax.characters = onText;
+    sax.ignorableWhitespace = onText;
+    sax.cdataBlock = onCdata;
+    sax.warning = onMessage;
+    sax.error = onMessage;
+    sax.fatalError = onMessage;
+    ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
+    if (ctxt_ == nullptr)
+      throw std::bad_alloc();
+    ctxt_->_private = this;
+    xmlCtxtUseOptions(ctxt_, XML_PARSE_NOENT | XML_PARSE_NONET);
+  }
 
-  static std::uint32_t narrow(XML_Size v) {
-    return v >= std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                          : static_cast<std::uint32_t>(v);
+  static Tokenizer &of(void *ctx) { return *static_cast<Tokenizer *>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
+
+  static std::uint32_t narrow(long v) {
+    if (v <= 0)
+      return 1;
+    return static_cast<unsigned long>(v) >= std::numeric_limits<std::uint32_t>::max()
+               ? std::numeric_limits<std::uint32_t>::max()
+               : static_cast<std::uint32_t>(v);
   }
   void place(Event &ev) const {
-    ev.line = narrow(XML_GetCurrentLineNumber(parser_));
-    ev.column = narrow(XML_GetCurrentColumnNumber(parser_) + 1);
+    ev.line = narrow(ctxt_->input != nullptr ? ctxt_->input->line : 1);
+    ev.column = narrow(ctxt_->input != nullptr ? ctxt_->input->col : 1);
   }
   std::uint32_t span(std::string_view s) {
     Batch &b = *batch_;
@@ -249,114 +290,120 @@ private:
     b.text.append(s);
     return static_cast<std::uint32_t>(b.spans.size() - 1);
   }
-  void event(Kind kind, std::uint32_t first, std::uint32_t count) {
-    batch_->events.push_back({kind, cdata_, true, first, count, 0, 0});
+  void event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count) {
+    batch_->events.push_back({kind, cdata, true, first, count, 0, 0});
     place(batch_->events.back());
   }
   /// The document's error: the last event; nothing after it is parsed.
-  void error(const std::string &message, bool positioned) {
+  void error(const std::string &message, bool positioned, long line = 0, long column = 0) {
     if (failed_)
       return;
     failed_ = true;
     std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
     batch_->text += message;
     batch_->events.push_back({Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()), 0, 0});
-    if (positioned)
-      place(batch_->events.back());
-    XML_StopParser(parser_, XML_FALSE);
+    if (positioned) {
+      Event &ev = batch_->events.back();
+      place(ev);
+      if (line > 0) {
+        ev.line = narrow(line);
+        ev.column = narrow(column);
+      }
+    }
+    if (ctxt_ != nullptr)
+      xmlStopParser(ctxt_);
   }
 
-  static void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts) {
-    Tokenizer &t = of(user);
-    std::uint32_t first = t.span(name);
+  static std::string_view text(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+
+  static void onStart(void *ctx, const xmlChar *name, const xmlChar **atts) {
+    Tokenizer &t = of(ctx);
+    std::uint32_t first = t.span(text(name));
     std::uint32_t count = 1;
-    for (const XML_Char **a = atts; *a != nullptr; a += 2, count += 2) {
-      t.span(a[0]);
-      t.span(a[1]);
+    for (const xmlChar **a = atts; a != nullptr && *a != nullptr; a += 2, count += 2) {
+      t.span(text(a[0]));
+      t.span(a[1] != nullptr ? text(a[1]) : std::string_view());
     }
-    t.event(Kind::Start, first, count);
+    t.event(Kind::Start, false, first, count);
   }
-  static void XMLCALL onEnd(void *user, const XML_Char *) { of(user).event(Kind::End, 0, 0); }
-  /// expat reports text in pieces (a line break apart, say); one event
-  /// takes the pieces that follow each other.
-  static void XMLCALL onText(void *user, const XML_Char *s, int len) {
-    Tokenizer &t = of(user);
-    Batch &b = *t.batch_;
-    std::string_view text(s, static_cast<std::size_t>(len));
-    if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == t.cdata_) {
-      b.events.back().count += static_cast<std::uint32_t>(text.size());
-      b.text.append(text);
+  static void onEnd(void *ctx, const xmlChar *) { of(ctx).event(Kind::End, false, 0, 0); }
+  /// libxml2 reports text in pieces (a few hundred bytes apart, say); one
+  /// event takes the pieces that follow each other.
+  void addText(const xmlChar *s, int len, bool cdata) {
+    Batch &b = *batch_;
+    std::string_view chars(reinterpret_cast<const char *>(s), static_cast<std::size_t>(len));
+    if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == cdata) {
+      b.events.back().count += static_cast<std::uint32_t>(chars.size());
+      b.text.append(chars);
       return;
     }
     std::uint32_t first = static_cast<std::uint32_t>(b.text.size());
-    b.text.append(text);
-    t.event(Kind::Text, first, static_cast<std::uint32_t>(text.size()));
+    b.text.append(chars);
+    event(Kind::Text, cdata, first, static_cast<std::uint32_t>(chars.size()));
   }
-  static void XMLCALL onCdataStart(void *user) { of(user).cdata_ = true; }
-  static void XMLCALL onCdataEnd(void *user) { of(user).cdata_ = false; }
+  static void onText(void *ctx, const xmlChar *s, int len) { of(ctx).addText(s, len, false); }
+  static void onCdata(void *ctx, const xmlChar *s, int len) { of(ctx).addText(s, len, true); }
 
-  static void XMLCALL onEntityDecl(void *user, const XML_Char *name, int parameter, const XML_Char *, int,
-                                   const XML_Char *, const XML_Char *systemId, const XML_Char *, const XML_Char *) {
-    if (systemId != nullptr && !parameter)
-      of(user).externals_[systemId] = name;
+  static void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
+                           const xmlChar *systemId, xmlChar *content) {
+    if (type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY)
+      return of(ctx).error("parameter entities are not supported", true);
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
   }
-  static int XMLCALL onExternalEntity(XML_Parser parser, const XML_Char *, const XML_Char *,
-                                      const XML_Char *systemId, const XML_Char *) {
-    Tokenizer &t = of(XML_GetUserData(parser));
-    std::string sys = systemId != nullptr ? systemId : "";
-    auto named = t.externals_.find(sys);
-    std::string name = named != t.externals_.end() ? named->second : sys;
-    t.error("the entity " + quoted(name) + " stands for " + quoted(sys) +
-                ", outside the document; nothing outside the document is read",
-            true);
-    return XML_STATUS_ERROR;
-  }
-  static void XMLCALL onSkippedEntity(void *user, const XML_Char *name, int) {
-    of(user).error("the entity " + quoted(name) + " is not defined in the document", true);
+  static xmlEntityPtr onGetEntity(void *ctx, const xmlChar *name) {
+    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
+    if (ent == nullptr || ent->etype == XML_INTERNAL_GENERAL_ENTITY || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY)
+      return ent;
+    std::string sys = ent->SystemID != nullptr ? std::string(text(ent->SystemID)) : std::string();
+    of(ctx).error("the entity " + quoted(text(name)) + " stands for " + quoted(sys) +
+                      ", outside the document; nothing outside the document is read",
+                  true);
+    return nullptr;
   }
 
-  /// The byte at the error position and what follows it in the buffer.
-  std::string_view errorContext() const {
-    int offset = 0, size = 0;
-    const char *ctx = XML_GetInputContext(parser_, &offset, &size);
-    if (ctx == nullptr || offset < 0 || offset >= size)
-      return std::string_view();
-    return std::string_view(ctx + offset, static_cast<std::size_t>(size - offset));
+  /// Every message of the parser; what it says in our words is in the
+  /// context's last error, which libxml2 fills before it calls here.
+  static void onMessage(void *ctx, const char *, ...) {
+    const xmlError &err = static_cast<xmlParserCtxtPtr>(ctx)->lastError;
+    bool undefined = err.code == XML_ERR_UNDECLARED_ENTITY || err.code == XML_WAR_UNDECLARED_ENTITY;
+    if (err.level < XML_ERR_ERROR && !undefined)
+      return; // a warning, such as an unknown XML version
+    of(ctx).failParse(err, undefined);
   }
 
-  void failParse() {
-    XML_Error code = XML_GetErrorCode(parser_);
-    std::string_view at = errorContext();
-    if (code == XML_ERROR_UNDEFINED_ENTITY) {
-      // In an attribute value expat points at the start of the tag: the
-      // reference is the first one after it.
-      std::size_t amp = at.substr(0, 4096).find('&');
-      std::size_t semi = amp == std::string_view::npos ? amp : at.find(';', amp);
-      if (semi != std::string_view::npos && semi - amp <= 256)
-        return error("the entity " + quoted(at.substr(amp + 1, semi - amp - 1)) + " is not defined in the document",
-                     true);
-      return error("an entity reference names no entity the document defines", true);
+  void failParse(const xmlError &err, bool undefined) {
+    long line = err.line, column = err.int2;
+    if (undefined) {
+      if (err.str1 != nullptr)
+        return error("the entity " + quoted(text(reinterpret_cast<const xmlChar *>(err.str1))) +
+                         " is not defined in the document",
+                     true, line, column);
+      return error("an entity reference names no entity the document defines", true, line, column);
     }
-    if (code == XML_ERROR_INVALID_TOKEN && !at.empty()) {
-      unsigned char c = static_cast<unsigned char>(at[0]);
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", c);
-      if (c >= 0x80)
-        return error(std::string("the byte ") + hex + " is not part of a valid character of the document's encoding",
-                     true);
-      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-        return error(std::string("the control character ") + hex + " is not allowed in XML", true);
+    if (err.code == XML_ERR_INVALID_CHAR || err.code == XML_ERR_INVALID_ENCODING) {
+      // The parser stands on the character it refused.
+      const xmlParserInput *in = ctxt_->input;
+      if (in != nullptr && in->cur != nullptr && in->cur < in->end) {
+        unsigned char c = *in->cur;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", c);
+        if (c >= 0x80)
+          return error(std::string("the byte ") + hex +
+                           " is not part of a valid character of the document's encoding",
+                       true, line, column);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          return error(std::string("the control character ") + hex + " is not allowed in XML", true, line,
+                       column);
+      }
     }
-    error(describe(code), true);
+    error(describe(err.code), true, line, column);
   }
 
   std::istream &in_;
   Queue &queue_;
-  XML_Parser parser_;
+  xmlParserCtxtPtr ctxt_ = nullptr; // made at the first chunk; owns its document
   std::unique_ptr<Batch> batch_;
-  bool cdata_ = false;
   bool failed_ = false; // an Error event is the last one
-  std::unordered_map<std::string, std::string> externals_; // system id -> entity name
 };
 
 } // namespace
@@ -451,6 +498,7 @@ struct XmlParser::Impl {
   void run() {
     Queue queue;
     std::exception_ptr failure; // of the parsing thread
+    initLibxml();
     std::thread parsing([&] {
       try {
         Tokenizer(in, queue).run();

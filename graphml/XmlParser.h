@@ -1,13 +1,13 @@
-//===- XmlParser.h - a streaming XML reader over expat ----------*- C++ -*-===//
+//===- XmlParser.h - a streaming XML reader over libxml2 --------*- C++ -*-===//
 //
-// Feeds a std::istream through expat in chunks and hands elements and text
-// to a Handler, with namespaces resolved here rather than by expat, so that
-// qualified names and namespace declarations reach the handler as written.
-// expat runs on a thread of its own, a few batches of events ahead; the
+// Feeds a std::istream through libxml2's push parser in chunks and hands
+// elements and text to a Handler, with namespaces resolved here rather than
+// by libxml2, so that qualified names and namespace declarations reach the
+// handler as written. libxml2 runs on a thread of its own, a few batches of events ahead; the
 // handler runs on the caller's thread, in document order.
 // Nothing outside the document is ever read: external entities and the
 // external DTD are refused, undefined entities are errors naming them, and
-// expat's amplification limit bounds internal entities. Every error is a
+// libxml2's entity checks bound what internal entities expand to. Every error is a
 // GraphMLError "line L, column C: ..." in our own words.
 //
 //===----------------------------------------------------------------------===//
@@ -76,7 +76,7 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> impl_; // expat's callbacks reach it through user data
+  std::unique_ptr<Impl> impl_; // the parsing thread's state lives in run()
 };
 
 } // namespace kvrb
