@@ -3,7 +3,9 @@
 // Every edge end is looked up by its node id, so this lookup is the
 // reader's hottest path: an open-addressing table whose slots hold short ids
 // themselves, so finding one reads one cache line instead of chasing a
-// bucket list to a heap node. Longer ids live in a side list.
+// bucket list to a heap node. Longer ids live in a side list. A large table
+// asks for huge pages: edge ends hit it at random, and with 4 KiB pages
+// nearly every lookup would also miss the TLB.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_GRAPHML_NODETABLE_H
@@ -11,11 +13,17 @@
 
 #include "Handles.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace kvrb {
@@ -30,7 +38,7 @@ public:
 
   /// The entry of `id`; null when no node has it.
   const Entry *find(std::string_view id) const {
-    if (slots_.empty())
+    if (capacity_ == 0)
       return nullptr;
     std::uint64_t h = hash(id);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
@@ -45,14 +53,14 @@ public:
   /// Starts loading the slot where a search for `id` begins, so that a
   /// find() a little later does not wait for memory.
   void prefetch(std::string_view id) const {
-    if (!slots_.empty())
+    if (capacity_ != 0)
       __builtin_prefetch(&slots_[hash(id) & mask_]);
   }
 
   /// Adds `id`; false, changing nothing, when it is there already.
   bool insert(std::string_view id, const Entry &entry) {
     // Half full at most, so probe runs stay short.
-    if ((size_ + 1) * 2 > slots_.size())
+    if ((size_ + 1) * 2 > capacity_)
       grow();
     std::uint64_t h = hash(id);
     std::size_t i = h & mask_;
@@ -100,11 +108,39 @@ private:
     std::memcpy(&at, s.text, sizeof at);
     return long_[at];
   }
+  static_assert(std::is_trivially_destructible_v<Slot>, "slots are freed without destructors");
+
+  /// Frees what allocate() gave.
+  struct Free {
+    void operator()(Slot *p) const { std::free(p); }
+  };
+  using Slots = std::unique_ptr<Slot[], Free>;
+
+  /// `n` empty slots; from 2 MiB on aligned to huge pages and marked for
+  /// them (65,536 slots of 32 bytes: a table for 32,768 nodes and more).
+  static Slots allocate(std::size_t n) {
+    constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+    std::size_t bytes = n * sizeof(Slot);
+    bool huge = bytes >= HUGE_PAGE;
+    void *p = huge ? std::aligned_alloc(HUGE_PAGE, bytes) : std::malloc(bytes);
+    if (p == nullptr)
+      throw std::bad_alloc();
+    if (huge)
+      madvise(p, bytes, MADV_HUGEPAGE); // a hint: without it the table only runs slower
+    Slot *slots = static_cast<Slot *>(p);
+    for (std::size_t i = 0; i < n; ++i)
+      new (&slots[i]) Slot();
+    return Slots(slots);
+  }
+
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot());
-    mask_ = slots_.size() - 1;
-    for (const Slot &s : old) {
+    Slots old = std::move(slots_);
+    std::size_t oldCapacity = capacity_;
+    capacity_ = oldCapacity == 0 ? 1024 : oldCapacity * 2;
+    slots_ = allocate(capacity_);
+    mask_ = capacity_ - 1;
+    for (std::size_t o = 0; o < oldCapacity; ++o) {
+      const Slot &s = old[o];
       if (s.hash == 0)
         continue;
       std::size_t i = s.hash & mask_;
@@ -114,7 +150,8 @@ private:
     }
   }
 
-  std::vector<Slot> slots_; // a power of two of them, or none
+  Slots slots_;              // capacity_ of them
+  std::size_t capacity_ = 0; // a power of two, or none
   std::size_t mask_ = 0;
   std::size_t size_ = 0;
   std::vector<std::string> long_; // ids longer than INLINE

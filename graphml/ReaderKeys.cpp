@@ -156,6 +156,7 @@ void Reader::startKey(const XmlElement &e) {
   k.index = keys_.size();
   keys_.push_back(std::move(k));
   sameId.push_back(&keys_.back());
+  keyHits_.clear();
   openKey_ = &keys_.back();
   open_.emplace_back(Frame::Key);
 }
@@ -252,12 +253,20 @@ void Reader::nameKey(Key &k) {
 
 /// The key `id` declared for `domain`; null when no key has the id (yet).
 Key *Reader::findKey(const std::string &id, unsigned domain) const {
+  for (const KeyHit &hit : keyHits_)
+    if (hit.domain == domain && hit.id == id)
+      return hit.key;
   auto it = keysById_.find(id);
   if (it == keysById_.end())
     return nullptr;
-  for (Key *k : it->second)
-    if (k->domains & domain)
+  for (Key *k : it->second) {
+    if (k->domains & domain) {
+      if (keyHits_.size() == KEY_HITS)
+        keyHits_.erase(keyHits_.begin());
+      keyHits_.push_back({id, domain, k});
       return k;
+    }
+  }
   fail("the key '" + id + "' is not for this element");
 }
 

@@ -252,6 +252,16 @@ private:
 
   std::deque<Key> keys_; // stable addresses, declaration order
   std::unordered_map<std::string, std::vector<Key *>> keysById_;
+  /// The last keys findKey() found, newest last: a document's data use a
+  /// few keys over and over, and a look here spares hashing the id. Emptied
+  /// whenever a key is declared.
+  struct KeyHit {
+    std::string id;
+    unsigned domain;
+    Key *key;
+  };
+  static constexpr std::size_t KEY_HITS = 4;
+  mutable std::vector<KeyHit> keyHits_;
   Key *openKey_ = nullptr; // the <key> being read
   /// Host property names given to keys (with their owner: "ID/name"): the
   /// domains using each and its host type.

@@ -191,9 +191,9 @@ void initLibxml() {
 }
 
 /// The parsing thread's side: libxml2's push parser, the input, and the
-/// batch being filled. libxml2 runs in its SAX1 mode: names come as
-/// written and namespace declarations as attributes, in document order,
-/// and the handler's thread resolves them.
+/// batch being filled. Names go over as written (prefix:local) and
+/// namespace declarations as attributes; the handler's thread resolves
+/// them, so libxml2's own namespace complaints are not errors here.
 class Tokenizer {
 public:
   Tokenizer(std::istream &in, Queue &queue) : in_(in), queue_(queue) {}
@@ -251,13 +251,13 @@ private:
   /// it is used, and a parameter entity where it is declared.
   void create() {
     xmlSAXHandler sax{};
-    sax.initialized = 1; // the SAX1 mode: qualified names, declarations as attributes
+    sax.initialized = XML_SAX2_MAGIC;
     sax.startDocument = xmlSAX2StartDocument; // a document to hold the internal subset
     sax.internalSubset = xmlSAX2InternalSubset;
     sax.entityDecl = onEntityDecl;
     sax.getEntity = onGetEntity;
-    sax.startElement = onStart;
-    sax.endElement = onEnd;
+    sax.startElementNs = onStart;
+    sax.endElementNs = onEnd;
     sax.characters = onText;
     sax.ignorableWhitespace = onText;
     sax.cdataBlock = onCdata;
@@ -316,17 +316,42 @@ private:
 
   static std::string_view text(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 
-  static void onStart(void *ctx, const xmlChar *name, const xmlChar **atts) {
+  /// `prefix:local`, or `local` without a prefix, as one span.
+  std::uint32_t qualified(const xmlChar *prefix, const xmlChar *local) {
+    Batch &b = *batch_;
+    std::uint32_t at = static_cast<std::uint32_t>(b.text.size());
+    if (prefix != nullptr) {
+      b.text.append(text(prefix));
+      b.text += ':';
+    }
+    b.text.append(text(local));
+    b.spans.emplace_back(at, static_cast<std::uint32_t>(b.text.size() - at));
+    return static_cast<std::uint32_t>(b.spans.size() - 1);
+  }
+
+  /// libxml2 gives the namespace declarations apart from the attributes;
+  /// they go first, as `xmlns` / `xmlns:p` attributes.
+  static void onStart(void *ctx, const xmlChar *local, const xmlChar *prefix, const xmlChar *, int namespaces,
+                      const xmlChar **declared, int attributes, int, const xmlChar **atts) {
     Tokenizer &t = of(ctx);
-    std::uint32_t first = t.span(text(name));
+    std::uint32_t first = t.qualified(prefix, local);
     std::uint32_t count = 1;
-    for (const xmlChar **a = atts; a != nullptr && *a != nullptr; a += 2, count += 2) {
-      t.span(text(a[0]));
-      t.span(a[1] != nullptr ? text(a[1]) : std::string_view());
+    static const xmlChar XMLNS[] = "xmlns";
+    for (int i = 0; i < namespaces; ++i, count += 2) {
+      t.qualified(declared[2 * i] != nullptr ? XMLNS : nullptr, declared[2 * i] != nullptr ? declared[2 * i] : XMLNS);
+      t.span(declared[2 * i + 1] != nullptr ? text(declared[2 * i + 1]) : std::string_view());
+    }
+    // Five pointers an attribute: local name, prefix, namespace, value, its end.
+    for (int i = 0; i < attributes; ++i, count += 2) {
+      const xmlChar **a = atts + 5 * i;
+      t.qualified(a[1], a[0]);
+      t.span(std::string_view(reinterpret_cast<const char *>(a[3]), static_cast<std::size_t>(a[4] - a[3])));
     }
     t.event(Kind::Start, false, first, count);
   }
-  static void onEnd(void *ctx, const xmlChar *) { of(ctx).event(Kind::End, false, 0, 0); }
+  static void onEnd(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
+    of(ctx).event(Kind::End, false, 0, 0);
+  }
   /// libxml2 reports text in pieces (a few hundred bytes apart, say); one
   /// event takes the pieces that follow each other.
   void addText(const xmlChar *s, int len, bool cdata) {
@@ -366,13 +391,16 @@ private:
   static void onMessage(void *ctx, const char *, ...) {
     const xmlError &err = static_cast<xmlParserCtxtPtr>(ctx)->lastError;
     bool undefined = err.code == XML_ERR_UNDECLARED_ENTITY || err.code == XML_WAR_UNDECLARED_ENTITY;
-    if (err.level < XML_ERR_ERROR && !undefined)
-      return; // a warning, such as an unknown XML version
-    of(ctx).failParse(err, undefined);
+    if ((err.level < XML_ERR_ERROR && !undefined) || err.domain == XML_FROM_NAMESPACE)
+      return; // a warning, such as an unknown XML version, or an undeclared prefix
+    // Entity text is parsed in a context of its own, whose places are
+    // in that text: the document's place is the reference.
+    Tokenizer &t = of(ctx);
+    t.failParse(err, undefined, ctx == t.ctxt_);
   }
 
-  void failParse(const xmlError &err, bool undefined) {
-    long line = err.line, column = err.int2;
+  void failParse(const xmlError &err, bool undefined, bool inDocument) {
+    long line = inDocument ? err.line : 0, column = inDocument ? err.int2 : 0;
     if (undefined) {
       if (err.str1 != nullptr)
         return error("the entity " + quoted(text(reinterpret_cast<const xmlChar *>(err.str1))) +
@@ -396,6 +424,10 @@ private:
                        column);
       }
     }
+    // At the end of the input libxml2 names an unclosed element as more
+    // content after the root.
+    if (err.code == XML_ERR_DOCUMENT_END && ctxt_->nameNr > 0)
+      return error("the document ends before its root element is closed", true, line, column);
     error(describe(err.code), true, line, column);
   }
 
