@@ -222,6 +222,23 @@ TEST(GraphMLReader, BooleansAcceptTheirSpellings) {
   }
 }
 
+namespace {
+
+/// Ten entities each standing for ten of the one before: 10^9 times "lol"
+/// from a document of a few hundred bytes, referenced on line 3.
+std::string laughs() {
+  std::string doc = "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [<!ENTITY e0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    doc += "<!ENTITY e" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j)
+      doc += "&e" + std::to_string(i - 1) + ";";
+    doc += "\">";
+  }
+  return doc + "]>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><desc>&e9;</desc></graphml>\n";
+}
+
+} // namespace
+
 TEST(GraphMLReader, RefusesWhatItCannotCarryWithLineAndColumn) {
   const std::string key = "<key id=\"k\" for=\"node\" attr.type=\"int\"/>\n";
   struct Case {
@@ -279,6 +296,12 @@ TEST(GraphMLReader, RefusesWhatItCannotCarryWithLineAndColumn) {
        "the control character 0x01 is not allowed"},
       {"unknown vector type", graphml("<key id=\"k\" for=\"node\" attr.type=\"vector_date\"/>\n", ""), 3,
        "the attr.type 'vector_date'"},
+      {"parameter entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE graphml [<!ENTITY % pe \"x\">]>\n<graphml/>\n", 2,
+       "parameter entities are not supported"},
+      {"entities expanding far beyond the document", laughs(), 3, "expand to far more text than the document holds"},
+      {"document cut short",
+       "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n<graph>\n<node id=\"a\"/>", 4,
+       "the document ends before its root element is closed"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
