@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -148,6 +149,35 @@ const std::vector<HostileCase> &hostileCases() {
          b.u32(0).u32(1).mark().u32(1).u32(1);
        },
        "edge value 0 of property \"p\" of the root names edge 1, but the file has 1 edges"},
+      // Long value lists are checked by blocks of records: a fault deep in
+      // one is still named at its own record.
+      {"value far down a long list for a node out of range",
+       [](FileBuilder &b) {
+         b.header(5000, 0).u32(0).u32(1).property("p", 0, "int");
+         intDefaults(b);
+         b.u32(5000);
+         for (std::uint32_t i = 0; i < 5000; ++i)
+           (i == 4500 ? b.mark().u32(6000) : b.u32(i)).u32(1);
+       },
+       "node value 4500 of property \"p\" of the root names node 6000, but the file has 5000 nodes"},
+      {"value far down a long list for a node outside the property's graph",
+       [](FileBuilder &b) {
+         b.header(5000, 0).u32(1).subgraph(1, 0, {{0, 2999}, {3001, 4999}}, {}).u32(1).property("p", 1, "int");
+         intDefaults(b);
+         b.u32(5000);
+         for (std::uint32_t i = 0; i < 5000; ++i)
+           (i == 3000 ? b.mark() : b).u32(i).u32(1);
+       },
+       "node value 3000 of property \"p\" of subgraph 1 names node 3000, which is not in subgraph 1"},
+      {"last string of a long list cut short",
+       [](FileBuilder &b) {
+         b.header(5000, 0).u32(0).u32(1).property("s", 0, "string").str("").str("");
+         b.u32(5000);
+         for (std::uint32_t i = 0; i < 4999; ++i)
+           b.u32(i).str("x");
+         b.u32(4999).u32(1000).mark().raw("abc");
+       },
+       "truncated string: needs 1000 bytes, 3 left"},
       {"value count past the bytes",
        [](FileBuilder &b) {
          b.header(3, 0).u32(0).u32(1).property("p", 0, "double").u32(0).u32(0).u32(0).u32(0);
