@@ -10,16 +10,22 @@ namespace kvrbbench {
 
 namespace {
 
-/// The name without the suffix that manual timing adds.
+/// True when `s` ends with `tail`.
 bool endsWith(const std::string &s, const std::string &tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+/// The name without the suffixes that manual timing and a fixed number of
+/// iterations add: "peer/gt_save/P/10M/iterations:1/manual_time" gives
+/// "peer/gt_save/P/10M".
 std::string baseName(const benchmark::BenchmarkReporter::Run &run) {
   std::string name = run.run_name.str();
   const std::string suffix = "/manual_time";
   if (endsWith(name, suffix))
     name.resize(name.size() - suffix.size());
+  const std::size_t iterations = name.rfind("/iterations:");
+  if (iterations != std::string::npos)
+    name.resize(iterations);
   return name;
 }
 
