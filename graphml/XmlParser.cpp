@@ -30,11 +30,13 @@ namespace {
 /// Input bytes given to libxml2 at a time.
 constexpr std::size_t CHUNK = 1 << 16;
 /// A batch is handed over once it holds this many bytes of names, values
-/// and text (about a thousand GraphML elements)...
-constexpr std::size_t BATCH_BYTES = 1 << 16;
+/// and text (about four thousand GraphML elements): large enough that the
+/// threads seldom wait for each other, since every wait and wake-up costs
+/// both of them (64 KiB batches left the parsing thread a quarter slower)...
+constexpr std::size_t BATCH_BYTES = 1 << 18;
 /// ...and at most this many wait, so the parsing thread runs at most
-/// 8 * 64 KiB = 512 KiB of text ahead.
-constexpr std::size_t QUEUE_BATCHES = 8;
+/// 4 * 256 KiB = 1 MiB of text ahead.
+constexpr std::size_t QUEUE_BATCHES = 4;
 constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
