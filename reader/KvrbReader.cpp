@@ -277,20 +277,23 @@ std::streamoff bytesLeft(std::istream &is) {
 
 } // namespace
 
+void checkSignature(const void *data) {
+  try {
+    kvr::ByteReader signature(data, SIGNATURE_SIZE);
+    detail::readSignature(signature);
+  } catch (const kvr::FormatError &e) {
+    throw ReadError(e.offset(), e.message());
+  }
+}
+
 std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits) {
   // The header's first 8 bytes (magic number and version) come first: a
   // stream that is no .kvrb file, an endless device of zeros say, is
   // refused without loading anything more.
-  constexpr std::size_t SIGNATURE_SIZE = 8;
   LoadedBytes bytes;
   bytes.resize(SIGNATURE_SIZE);
   if (bytes.fill(is, SIGNATURE_SIZE)) {
-    try {
-      kvr::ByteReader signature(bytes.data(), bytes.size());
-      detail::readSignature(signature);
-    } catch (const kvr::FormatError &e) {
-      throw ReadError(e.offset(), e.message());
-    }
+    checkSignature(bytes.data());
     // A file is loaded into a block of exactly its size; whatever follows
     // what it held when asked (it may grow) is loaded as from a pipe.
     const std::streamoff left = bytesLeft(is);

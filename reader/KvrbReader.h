@@ -91,6 +91,15 @@ struct ReadLimits {
 std::unique_ptr<kvr::Graph> readKvrb(const void *data, std::size_t size,
                                      const ReadLimits &limits = ReadLimits());
 
+/// Size of the signature that opens every .kvrb file: magic number and
+/// version.
+constexpr std::size_t SIGNATURE_SIZE = 8;
+
+/// Throws ReadError unless the SIGNATURE_SIZE bytes at `data` are a .kvrb
+/// file's signature. Lets a reader of an endless or unknown input refuse it
+/// before loading the rest.
+void checkSignature(const void *data);
+
 /// Reads `is` to its end, then as readKvrb. Throws IoError when the stream
 /// fails before its end.
 std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits = ReadLimits());

@@ -40,12 +40,7 @@ def read(path_or_bytes, bitmap_dir=None):
     its message and as ``offset``, for a file that is not a sound .kvrb; the
     view path values get `bitmap_dir` (default: the host's) for the marker."""
     if isinstance(path_or_bytes, (str, os.PathLike)):
-        path = os.fsdecode(path_or_bytes)
-        h = _read_file(path, bitmap_dir)
-        if h is not None:
-            return h
-        with open(path, "rb") as f:  # a FIFO, a device: read to its end
-            path_or_bytes = f.read()
+        return _read_file(os.fsdecode(path_or_bytes), bitmap_dir)
     return _read(path_or_bytes, bitmap_dir)
 
 

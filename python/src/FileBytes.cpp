@@ -1,6 +1,7 @@
-//===- FileBytes.cpp - a regular file's bytes in memory -------------------===//
+//===- FileBytes.cpp - a file's bytes in memory ---------------------------===//
 #include "FileBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -41,20 +42,24 @@ bool FileBytes::grow(std::size_t capacity) {
   return true;
 }
 
-FileBytes::Outcome FileBytes::load(const std::string &path) {
+FileBytes::Outcome FileBytes::load(const std::string &path, std::size_t startSize, StartCheck checkStart) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st;
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
     error_ = errno;
     return Outcome::Failed;
   }
-  if (!S_ISREG(st.st_mode))
-    return Outcome::NotRegular;
-  // One byte more than the file's size, so that its end is seen without
-  // growing; a file that grows meanwhile is read to its new end.
-  std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
-  if (!grow(want))
+  // One byte more than a regular file's size, so that its end is seen
+  // without growing; a file that grows meanwhile is read to its new end. A
+  // FIFO or a device says nothing of its size: it starts at 64 KiB, a pipe's
+  // buffer, and grows twofold. It is read here, on the descriptor already
+  // open: closing it and opening the name again would lose what a FIFO's
+  // writer has sent and wait for a writer that never comes.
+  const bool regular = S_ISREG(st.st_mode);
+  std::size_t want = regular ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t(64) << 10;
+  if (!grow(std::max(want, startSize)))
     return Outcome::Failed;
+  bool startChecked = regular;
   for (;;) {
     if (size_ == capacity_ && !grow(2 * capacity_))
       return Outcome::Failed;
@@ -68,6 +73,10 @@ FileBytes::Outcome FileBytes::load(const std::string &path) {
     if (n == 0)
       return Outcome::Loaded;
     size_ += static_cast<std::size_t>(n);
+    if (!startChecked && size_ >= startSize) {
+      checkStart(data_);
+      startChecked = true;
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-//===- FileBytes.h - a regular file's bytes in memory -----------*- C++ -*-===//
+//===- FileBytes.h - a file's bytes in memory -------------------*- C++ -*-===//
 //
 // kvrb.read of a path loads the whole file before the reader checks it, as
 // the reader works on one buffer. Python's own f.read() puts 80 MB into
@@ -20,17 +20,22 @@ namespace kvrbpy {
 class FileBytes {
 public:
   /// The result of load(): the file's bytes, or why there are none.
-  enum class Outcome { Loaded, NotRegular, Failed };
+  enum class Outcome { Loaded, Failed };
 
   FileBytes() = default;
   ~FileBytes();
   FileBytes(const FileBytes &) = delete;
   FileBytes &operator=(const FileBytes &) = delete;
 
-  /// Loads the regular file at `path`. NotRegular for anything else (a
-  /// FIFO, a device), which the caller reads another way; Failed with
-  /// error() set to errno when it cannot be opened or read. Call once.
-  Outcome load(const std::string &path);
+  /// Checks the first bytes of an input; throws to refuse it.
+  typedef void (*StartCheck)(const void *data);
+
+  /// Loads the file at `path` to its end: a regular file, a FIFO or a
+  /// device. Of a FIFO or a device, whose end may never come, the first
+  /// `startSize` bytes go to `checkStart` as soon as they are in, and what
+  /// it throws passes through. Failed with error() set to errno when the
+  /// file cannot be opened or read. Call once.
+  Outcome load(const std::string &path, std::size_t startSize, StartCheck checkStart);
 
   const void *data() const { return data_; }
   std::size_t size() const { return size_; }

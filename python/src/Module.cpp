@@ -53,17 +53,14 @@ std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::str
   return readBytes(bytes.info.ptr, bytes.size(), bitmapDir);
 }
 
-/// The hierarchy of the regular file at `path`; None for a file of another
-/// kind, which the caller reads itself.
+/// The hierarchy of the file at `path` (regular, FIFO or device).
 py::object readFile(const std::string &path, std::optional<std::string> bitmapDir) {
   FileBytes file;
   FileBytes::Outcome outcome;
   {
     py::gil_scoped_release unlocked;
-    outcome = file.load(path);
+    outcome = file.load(path, kvrb::SIGNATURE_SIZE, &kvrb::checkSignature);
   }
-  if (outcome == FileBytes::Outcome::NotRegular)
-    return py::none();
   if (outcome == FileBytes::Outcome::Failed) {
     errno = file.error();
     PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
@@ -187,7 +184,7 @@ PYBIND11_MODULE(_kvrb, m) {
   m.def("read", &readHierarchy, py::arg("data"), py::arg("bitmap_dir") = py::none(),
         "Reads the .kvrb file held in `data` (any bytes-like object).");
   m.def("read_file", &readFile, py::arg("path"), py::arg("bitmap_dir") = py::none(),
-        "Reads the regular .kvrb file at `path`; None for a file of another kind.");
+        "Reads the .kvrb file at `path` (a regular file, a FIFO or a device) to its end.");
   m.def(
       "build",
       [](unsigned int nodes, py::handle edges, py::handle subgraphs, py::handle properties, py::handle attributes) {

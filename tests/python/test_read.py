@@ -3,6 +3,7 @@ files it refuses."""
 
 import gc
 import os
+import subprocess
 import threading
 
 import numpy as np
@@ -88,11 +89,36 @@ def test_missing_file_and_folder_are_os_errors(tmp_path):
 def test_a_fifo_is_read_to_its_end(lesmis, tmp_path):
     fifo = tmp_path / "pipe.kvrb"
     os.mkfifo(fifo)
-    writer = threading.Thread(target=fifo.write_bytes, args=(lesmis.read_bytes(),))
-    writer.start()
-    h = kvrb.read(fifo)
-    writer.join()
+    # Another process writes it all at once and exits, as `cat file > fifo`
+    # does: a reader that opened the FIFO, closed it and opened it again
+    # would wait for a writer that never comes.
+    writer = subprocess.Popen(["/bin/sh", "-c", 'cat "$0" > "$1"', str(lesmis), str(fifo)])
+
+    def unstick():
+        # Such a reader gets an empty FIFO after a while and fails, instead
+        # of hanging the suite; with no reader waiting this opens nothing.
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
+            pass
+
+    watchdog = threading.Timer(10, unstick)
+    watchdog.daemon = True
+    watchdog.start()
+    try:
+        h = kvrb.read(fifo)
+    finally:
+        watchdog.cancel()
+        writer.wait()
+    assert writer.returncode == 0
     assert (h.node_count, h.edge_count) == (84, 254)
+
+
+def test_an_endless_device_is_refused_at_its_start():
+    # /dev/zero is only read; it never ends, so only the signature check
+    # before the rest is loaded lets this return.
+    with pytest.raises(kvrb.FormatError, match="offset 0: not a .kvrb file"):
+        kvrb.read("/dev/zero")
 
 
 def test_non_contiguous_buffers_are_refused(lesmis):
