@@ -76,6 +76,9 @@ void writeBenchmark(benchmark::State &state, std::string path) {
   const std::string out = path + ".kvrb-out";
   double total = 0, bytes = 0;
   for (auto _ : state) {
+    // A fresh file each time, as igraph's write gets: cutting the last
+    // one's 241 MB short would be timed as ours alone.
+    std::remove(out.c_str());
     const auto t0 = std::chrono::steady_clock::now();
     {
       std::ofstream os(out, std::ios::binary | std::ios::trunc);
