@@ -46,10 +46,14 @@ Reader::Reader(std::istream &in, const GraphMLReadOptions &options)
 
 void Reader::failAt(XmlPos p, const std::string &message) const { throw GraphMLError(p.line, p.column, message); }
 
+void Reader::lacks(const XmlElement &e, const char *name) const {
+  fail("<" + std::string(e.local) + "> lacks the attribute '" + name + "'");
+}
+
 std::string Reader::required(const XmlElement &e, const char *name) const {
   const std::string_view *v = e.find(name);
   if (v == nullptr)
-    fail("<" + std::string(e.local) + "> lacks the attribute '" + name + "'");
+    lacks(e, name);
   return std::string(*v);
 }
 
@@ -310,29 +314,54 @@ void Reader::startEdge(const XmlElement &e, Open &top) {
   PendingEdge &p = edge_;
   p.pos = here();
   p.declared = top.graph;
-  p.source = required(e, "source");
-  p.target = required(e, "target");
+  // One pass over the attributes rather than a find() each: two million
+  // edges make this the hottest start tag.
+  const std::string_view *source = nullptr, *target = nullptr, *id = nullptr, *sourcePort = nullptr,
+                         *targetPort = nullptr, *directed = nullptr;
+  std::size_t known = 0;
+  for (const XmlAttribute &a : e.attributes) {
+    if (a.declaration || !a.prefix.empty())
+      continue;
+    const std::string_view **slot = a.local == "source"       ? &source
+                                    : a.local == "target"     ? &target
+                                    : a.local == "id"         ? &id
+                                    : a.local == "sourceport" ? &sourcePort
+                                    : a.local == "targetport" ? &targetPort
+                                    : a.local == "directed"   ? &directed
+                                                              : nullptr;
+    if (slot != nullptr && *slot == nullptr) {
+      *slot = &a.value;
+      ++known;
+    }
+  }
+  if (source == nullptr)
+    lacks(e, "source");
+  if (target == nullptr)
+    lacks(e, "target");
+  p.source.assign(*source);
+  p.target.assign(*target);
   // Looked up at the end tag, after the edge's data.
   nodes_.prefetch(p.source);
   nodes_.prefetch(p.target);
-  const std::string_view *v = e.find("id");
-  p.hasId = v != nullptr;
-  p.id = p.hasId ? std::string(*v) : std::string();
-  v = e.find("sourceport");
-  p.hasSourcePort = v != nullptr;
-  p.sourcePort = p.hasSourcePort ? std::string(*v) : std::string();
-  v = e.find("targetport");
-  p.hasTargetPort = v != nullptr;
-  p.targetPort = p.hasTargetPort ? std::string(*v) : std::string();
+  auto take = [](const std::string_view *v, bool &has, std::string &out) {
+    has = v != nullptr;
+    if (has)
+      out.assign(*v);
+    else
+      out.clear();
+  };
+  take(id, p.hasId, p.id);
+  take(sourcePort, p.hasSourcePort, p.sourcePort);
+  take(targetPort, p.hasTargetPort, p.targetPort);
   p.directed.clear();
-  if (const std::string_view *d = e.find("directed")) {
-    bool directed = false;
-    if (!parseBool(*d, directed))
-      fail("directed is '" + std::string(*d) + "', not true or false");
-    p.directed = directed ? "true" : "false";
+  if (directed != nullptr) {
+    bool value = false;
+    if (!parseBool(*directed, value))
+      fail("directed is '" + std::string(*directed) + "', not true or false");
+    p.directed = value ? "true" : "false";
   }
   p.extra.clear();
-  if (e.attributes.size() > 2)
+  if (e.attributes.size() > known)
     p.extra = extraAttributes(e, {"id", "source", "target", "sourceport", "targetport", "directed"});
   p.dataCount = 0;
   p.view.clear();

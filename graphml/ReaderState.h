@@ -174,6 +174,7 @@ private:
   XmlPos here() const { return xml_.position(); }
   [[noreturn]] void failAt(XmlPos p, const std::string &message) const;
   [[noreturn]] void fail(const std::string &message) const { failAt(here(), message); }
+  [[noreturn]] void lacks(const XmlElement &e, const char *name) const;
   std::string required(const XmlElement &e, const char *name) const;
   bool ours(const XmlElement &e) const;
   /// The attributes of `e` that GraphML does not give a meaning to.

@@ -16,6 +16,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -240,6 +241,7 @@ public:
         if (!queue_.push(std::move(batch_)))
           return;
         batch_ = queue_.fresh();
+        ++batches_;
       }
     }
     batch_->consumed = total;
@@ -318,16 +320,28 @@ private:
 
   static std::string_view text(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 
-  /// `prefix:local`, or `local` without a prefix, as one span.
+  /// `prefix:local`, or `local` without a prefix, as one span. libxml2
+  /// hands names over as strings of its dictionary, one pointer per
+  /// distinct name for the parser's life, so a name the batch already holds
+  /// is found by its pointers and not copied again: a GraphML document
+  /// repeats a handful of names (node, edge, data, id, key...) millions of times.
   std::uint32_t qualified(const xmlChar *prefix, const xmlChar *local) {
     Batch &b = *batch_;
+    std::uintptr_t h = (reinterpret_cast<std::uintptr_t>(local) ^ (reinterpret_cast<std::uintptr_t>(prefix) >> 3)) >> 3;
+    NameSlot &slot = names_[h % NAME_SLOTS];
+    if (slot.batch == batches_ && slot.local == local && slot.prefix == prefix) {
+      b.spans.emplace_back(slot.at, slot.length);
+      return static_cast<std::uint32_t>(b.spans.size() - 1);
+    }
     std::uint32_t at = static_cast<std::uint32_t>(b.text.size());
     if (prefix != nullptr) {
       b.text.append(text(prefix));
       b.text += ':';
     }
     b.text.append(text(local));
-    b.spans.emplace_back(at, static_cast<std::uint32_t>(b.text.size() - at));
+    std::uint32_t length = static_cast<std::uint32_t>(b.text.size() - at);
+    slot = {prefix, local, batches_, at, length};
+    b.spans.emplace_back(at, length);
     return static_cast<std::uint32_t>(b.spans.size() - 1);
   }
 
@@ -438,6 +452,19 @@ private:
   xmlParserCtxtPtr ctxt_ = nullptr; // made at the first chunk; owns its document
   std::unique_ptr<Batch> batch_;
   bool failed_ = false; // an Error event is the last one
+
+  /// A name the batch holds at text[at, at + length]; valid while `batch`
+  /// is the count of batches begun, i.e. only in the batch that wrote it.
+  struct NameSlot {
+    const xmlChar *prefix = nullptr, *local = nullptr;
+    std::uint64_t batch = 0;
+    std::uint32_t at = 0, length = 0;
+  };
+  /// Direct-mapped by the name's pointers; 64 slots hold every name of a
+  /// usual GraphML document, and a collision only costs a copy.
+  static constexpr std::size_t NAME_SLOTS = 64;
+  std::array<NameSlot, NAME_SLOTS> names_{};
+  std::uint64_t batches_ = 1; // batches begun; slots of 0 hold nothing
 };
 
 } // namespace
