@@ -341,8 +341,10 @@ void Reader::startEdge(const XmlElement &e, Open &top) {
   p.source.assign(*source);
   p.target.assign(*target);
   // Looked up at the end tag, after the edge's data.
-  nodes_.prefetch(p.source);
-  nodes_.prefetch(p.target);
+  p.sourceHash = NodeTable::hash(p.source);
+  p.targetHash = NodeTable::hash(p.target);
+  nodes_.prefetch(p.sourceHash);
+  nodes_.prefetch(p.targetHash);
   auto take = [](const std::string_view *v, bool &has, std::string &out) {
     has = v != nullptr;
     if (has)
@@ -380,8 +382,8 @@ void Reader::endEdge() {
 }
 
 bool Reader::ready(const PendingEdge &p, Ends &ends) const {
-  ends.source = nodes_.find(p.source);
-  ends.target = p.target == p.source ? ends.source : nodes_.find(p.target);
+  ends.source = nodes_.find(p.source, p.sourceHash);
+  ends.target = p.target == p.source ? ends.source : nodes_.find(p.target, p.targetHash);
   return ends.source != nullptr && ends.target != nullptr;
 }
 

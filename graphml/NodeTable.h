@@ -15,6 +15,7 @@
 
 #include <sys/mman.h>
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,11 +37,17 @@ public:
     std::uint32_t graph; // the graph declaring the node, by the reader's count
   };
 
-  /// The entry of `id`; null when no node has it.
-  const Entry *find(std::string_view id) const {
+  /// What find() and prefetch() search `id` by; worked out once for both.
+  static std::uint64_t hash(std::string_view id) {
+    std::uint64_t h = std::hash<std::string_view>()(id);
+    return h == 0 ? 1 : h;
+  }
+
+  /// The entry of `id`, whose hash() is `h`; null when no node has it.
+  const Entry *find(std::string_view id, std::uint64_t h) const {
+    assert(h == hash(id) && "h is the hash of id");
     if (capacity_ == 0)
       return nullptr;
-    std::uint64_t h = hash(id);
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot &s = slots_[i];
       if (s.hash == 0)
@@ -49,12 +56,13 @@ public:
         return &s.entry;
     }
   }
+  const Entry *find(std::string_view id) const { return find(id, hash(id)); }
 
-  /// Starts loading the slot where a search for `id` begins, so that a
-  /// find() a little later does not wait for memory.
-  void prefetch(std::string_view id) const {
+  /// Starts loading the slot where a search by the hash `h` begins, so
+  /// that a find() a little later does not wait for memory.
+  void prefetch(std::uint64_t h) const {
     if (capacity_ != 0)
-      __builtin_prefetch(&slots_[hash(id) & mask_]);
+      __builtin_prefetch(&slots_[h & mask_]);
   }
 
   /// Adds `id`; false, changing nothing, when it is there already.
@@ -97,10 +105,6 @@ private:
     char text[INLINE] = {}; // the id, or with LONG its index in long_
   };
 
-  static std::uint64_t hash(std::string_view id) {
-    std::uint64_t h = std::hash<std::string_view>()(id);
-    return h == 0 ? 1 : h;
-  }
   std::string_view key(const Slot &s) const {
     if (s.length != LONG)
       return std::string_view(s.text, s.length);

@@ -140,6 +140,7 @@ struct ViewState {
 struct PendingEdge {
   Graph *declared = nullptr;
   std::string id, source, target, sourcePort, targetPort, directed;
+  std::uint64_t sourceHash = 0, targetHash = 0; // NodeTable::hash() of source and target
   std::string extra; // the other attributes, as in a start tag
   bool hasId = false, hasSourcePort = false, hasTargetPort = false;
   std::vector<DataItem> data;
