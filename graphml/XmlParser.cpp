@@ -16,9 +16,11 @@
 #include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <mutex>
@@ -58,13 +60,46 @@ struct Event {
   XmlPos pos() const { return {line, column}; }
 };
 
+/// The bytes of a batch. Like std::string's append, but with room left
+/// (nearly always, as batches are reused) an append is a bounds check and a
+/// copy inlined: the parsing thread appends a few bytes millions of times,
+/// and std::string's out-of-line append cost it about a twentieth of its work.
+class Chars {
+public:
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  void append(std::string_view s) {
+    if (s.size() > capacity_ - size_)
+      grow(s.size());
+    if (!s.empty()) // an empty view may hold no pointer, which memcpy must not get
+      std::memcpy(data_.get() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  void append(char c) { append(std::string_view(&c, 1)); }
+
+private:
+  /// Room for `more` bytes after the ones in use, at least doubling.
+  void grow(std::size_t more) {
+    std::size_t capacity = std::max({capacity_ * 2, size_ + more, std::size_t(4096)});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ != 0)
+      std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_; // owned; bytes [0, size_) in use of capacity_
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 struct Batch {
-  std::string text;
+  Chars text;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // offset, length
   std::vector<Event> events;
   std::uint64_t consumed = 0; // input bytes read when the batch was closed
-  std::string_view span(std::uint32_t i) const { return std::string_view(text).substr(spans[i].first, spans[i].second); }
-  std::string_view chars(const Event &ev) const { return std::string_view(text).substr(ev.first, ev.count); }
+  std::string_view span(std::uint32_t i) const { return text.view().substr(spans[i].first, spans[i].second); }
+  std::string_view chars(const Event &ev) const { return text.view().substr(ev.first, ev.count); }
   void clear() {
     text.clear();
     spans.clear();
@@ -304,7 +339,7 @@ private:
       return;
     failed_ = true;
     std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
-    batch_->text += message;
+    batch_->text.append(message);
     batch_->events.push_back({Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()), 0, 0});
     if (positioned) {
       Event &ev = batch_->events.back();
@@ -327,8 +362,11 @@ private:
   /// repeats a handful of names (node, edge, data, id, key...) millions of times.
   std::uint32_t qualified(const xmlChar *prefix, const xmlChar *local) {
     Batch &b = *batch_;
-    std::uintptr_t h = (reinterpret_cast<std::uintptr_t>(local) ^ (reinterpret_cast<std::uintptr_t>(prefix) >> 3)) >> 3;
-    NameSlot &slot = names_[h % NAME_SLOTS];
+    // Fibonacci hashing: the top bits of the product mix every bit of the
+    // pointers, which lie a few bytes apart in the dictionary's pool.
+    std::uint64_t h = (reinterpret_cast<std::uintptr_t>(local) + 31 * reinterpret_cast<std::uintptr_t>(prefix)) *
+                      0x9E3779B97F4A7C15ull;
+    NameSlot &slot = names_[h >> (64 - NAME_BITS)];
     if (slot.batch == batches_ && slot.local == local && slot.prefix == prefix) {
       b.spans.emplace_back(slot.at, slot.length);
       return static_cast<std::uint32_t>(b.spans.size() - 1);
@@ -336,7 +374,7 @@ private:
     std::uint32_t at = static_cast<std::uint32_t>(b.text.size());
     if (prefix != nullptr) {
       b.text.append(text(prefix));
-      b.text += ':';
+      b.text.append(':');
     }
     b.text.append(text(local));
     std::uint32_t length = static_cast<std::uint32_t>(b.text.size() - at);
@@ -462,8 +500,8 @@ private:
   };
   /// Direct-mapped by the name's pointers; 64 slots hold every name of a
   /// usual GraphML document, and a collision only costs a copy.
-  static constexpr std::size_t NAME_SLOTS = 64;
-  std::array<NameSlot, NAME_SLOTS> names_{};
+  static constexpr unsigned NAME_BITS = 6;
+  std::array<NameSlot, std::size_t(1) << NAME_BITS> names_{};
   std::uint64_t batches_ = 1; // batches begun; slots of 0 hold nothing
 };
 
