@@ -451,11 +451,7 @@ void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
 // ==== The subgraph tree of a flat document ==================================
 
 void Reader::readHierarchy(const DataItem &d) {
-  std::string_view t = trimmed(d.text);
-  std::size_t at = 0;
-  while ((at = t.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
-    std::size_t end = std::min(t.find_first_of(" \t\r\n", at), t.size());
-    std::string_view pair = t.substr(at, end - at);
+  forEachWord(d.text, [&](std::string_view pair) {
     std::size_t colon = pair.find(':');
     unsigned int id = 0, parentId = 0;
     if (colon == std::string_view::npos || !parseInteger(pair.substr(0, colon), id) ||
@@ -471,17 +467,13 @@ void Reader::readHierarchy(const DataItem &d) {
     } catch (const std::invalid_argument &) {
       failAt(d.pos, "the subgraph id " + std::to_string(id) + " is used twice");
     }
-    at = end;
-  }
+  });
 }
 
 void Reader::setMembership(const DataItem &d, node n, edge e) {
-  std::string_view t = trimmed(d.text);
-  std::size_t at = 0;
-  while ((at = t.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
-    std::size_t end = std::min(t.find_first_of(" \t\r\n", at), t.size());
+  forEachWord(d.text, [&](std::string_view word) {
     unsigned int id = 0;
-    if (!parseInteger(t.substr(at, end - at), id))
+    if (!parseInteger(word, id))
       failAt(d.pos, "'" + d.text + "' is not a list of subgraph ids");
     Graph *g = root_->getDescendantGraph(id);
     if (g == nullptr || g == root_.get())
@@ -491,8 +483,7 @@ void Reader::setMembership(const DataItem &d, node n, edge e) {
       g->addNode(n);
     else
       g->addEdge(e);
-    at = end;
-  }
+  });
 }
 
 // ==== The document ==========================================================

@@ -12,6 +12,7 @@
 
 #include "NodeTable.h"
 #include "XmlParser.h"
+#include "XmlSpace.h"
 #include "kvrb/AttributeText.h"
 #include "kvrb/GraphML.h"
 
@@ -321,13 +322,7 @@ private:
   std::vector<std::string> derivedNames_;
 };
 
-/// XML's white space. A plain test: find_first_not_of searches its set
-/// once per character, which shows in a profile.
-inline bool xmlSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
 // ReaderValues.cpp
-/// `s` without the spaces, tabs and line breaks around it.
-std::string_view trimmed(std::string_view s);
 bool parseBool(std::string_view s, bool &v);
 bool parseDouble(std::string_view s, double &v);
 /// XML Schema numbers may carry spaces around them and a leading '+'.

@@ -19,14 +19,6 @@
 namespace kvrb {
 namespace gml {
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && xmlSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && xmlSpace(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
 /// xsd:boolean is lower case, but some writers (networkx among them) write
 /// True and False.
 bool parseBool(std::string_view s, bool &v) {
@@ -153,6 +145,13 @@ template <typename T> bool sameValue(const T &a, const T &b) { return a == b; }
 /// A value the host keeps as no value at all: a NaN beside a NaN default.
 bool noValue(double a, double b) { return std::isnan(a) && std::isnan(b); }
 template <typename T> bool noValue(const T &, const T &) { return false; }
+
+/// The text of a typed value, in the form its key's type reads.
+bool parseText(std::string_view s, bool &v) { return parseBool(s, v); }
+bool parseText(std::string_view s, int &v) { return parseInteger(s, v); }
+bool parseText(std::string_view s, std::int64_t &v) { return parseInteger(s, v); }
+bool parseText(std::string_view s, double &v) { return parseDouble(s, v); }
+bool parseText(std::string_view s, std::vector<double> &v) { return parseDoubles(s, v); }
 
 } // namespace
 
@@ -404,15 +403,12 @@ void Reader::applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t cou
     std::string_view t = trimmed(d.text);
     if (t.size() >= 2 && t.front() == '(' && t.back() == ')')
       t = t.substr(1, t.size() - 2);
-    std::size_t at = 0;
-    while ((at = t.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
-      std::size_t end = std::min(t.find_first_of(" \t\r\n", at), t.size());
+    forEachWord(t, [&](std::string_view word) {
       unsigned int p = 0;
-      if (!parseInteger(t.substr(at, end - at), p))
+      if (!parseInteger(word, p))
         failAt(d.pos, "'" + d.text + "' is not a set of edge positions");
       positions.push_back(p);
-      at = end;
-    }
+    });
     DataItem item = d;
     atEnd_.push_back([this, item, e, positions] {
       std::string ids = "(";
@@ -456,47 +452,32 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
     else
       typed->setEdgeValue(el, v);
   };
+  // `v` starts as the type's zero and takes the parsed text.
+  auto parseAndStore = [&](auto *typed, auto v) {
+    if (!parseText(d.text, v))
+      bad();
+    store(typed, v);
+  };
   try {
     switch (k.kind) {
-    case ValueKind::Bool: {
-      bool v = false;
-      if (!parseBool(d.text, v))
-        bad();
-      return store(static_cast<kvr::BooleanProperty *>(p), v);
-    }
-    case ValueKind::Int: {
-      int v = 0;
-      if (!parseInteger(d.text, v))
-        bad();
-      return store(static_cast<kvr::IntegerProperty *>(p), v);
-    }
-    case ValueKind::Long: {
-      std::int64_t v = 0;
-      if (!parseInteger(d.text, v))
-        bad();
-      return store(static_cast<kvr::LongProperty *>(p), v);
-    }
-    case ValueKind::Double: {
-      double v = 0;
-      if (!parseDouble(d.text, v))
-        bad();
-      return store(static_cast<kvr::DoubleProperty *>(p), v);
-    }
+    case ValueKind::Bool:
+      return parseAndStore(static_cast<kvr::BooleanProperty *>(p), false);
+    case ValueKind::Int:
+      return parseAndStore(static_cast<kvr::IntegerProperty *>(p), 0);
+    case ValueKind::Long:
+      return parseAndStore(static_cast<kvr::LongProperty *>(p), std::int64_t(0));
+    case ValueKind::Double:
+      return parseAndStore(static_cast<kvr::DoubleProperty *>(p), 0.0);
     case ValueKind::String:
       return store(static_cast<kvr::StringProperty *>(p), d.text);
-    case ValueKind::DoubleVector: {
-      std::vector<double> v;
-      if (!parseDoubles(d.text, v))
-        bad();
-      return store(static_cast<kvr::DoubleVectorProperty *>(p), v);
-    }
+    case ValueKind::DoubleVector:
+      return parseAndStore(static_cast<kvr::DoubleVectorProperty *>(p), std::vector<double>());
     case ValueKind::StringVector:
       return store(static_cast<kvr::StringVectorProperty *>(p), splitVector(d.text));
     case ValueKind::HostText:
       break;
     }
     // Host types our writer wrote in their text form.
-    std::string text;
     bool ok = false;
     if constexpr (isNode) {
       ok = p->setNodeStringValue(el, d.text);
@@ -574,16 +555,12 @@ void Reader::setAttribute(Graph *g, const DataItem &d) {
   // Nodes and edges are named by position, and may come later.
   std::vector<unsigned int> positions;
   bool single = k.attribute == AttributeKind::Node || k.attribute == AttributeKind::Edge;
-  std::string_view t = trimmed(d.text);
-  std::size_t at = 0;
-  while ((at = t.find_first_not_of(" \t\r\n", at)) != std::string_view::npos) {
-    std::size_t end = std::min(t.find_first_of(" \t\r\n", at), t.size());
+  forEachWord(d.text, [&](std::string_view word) {
     unsigned int p = 0;
-    if (!parseInteger(t.substr(at, end - at), p))
+    if (!parseInteger(word, p))
       bad();
     positions.push_back(p);
-    at = end;
-  }
+  });
   if (single && positions.size() != 1)
     bad();
   atEnd_.push_back([this, g, d, positions, single] {

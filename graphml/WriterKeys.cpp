@@ -11,6 +11,7 @@
 //===----------------------------------------------------------------------===//
 #include "Names.h"
 #include "WriterState.h"
+#include "XmlSpace.h"
 
 #include "kvrb/GraphML.h"
 
@@ -464,8 +465,7 @@ bool Planner::sourceDefaultHolds(const PropertyInterface &p, bool edgeSide, Spel
                                  const std::string &current) {
   std::unique_ptr<PropertyInterface> q =
       kvr::makeProperty(p.getPropertyTypeName(), scratch_.get(), "source default");
-  std::size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
-  std::string t = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  std::string t(trimmed(text));
   if (q == nullptr || !(edgeSide ? q->setAllEdgeStringValue(t) : q->setAllNodeStringValue(t)))
     return false;
   std::unique_ptr<ValueWriter> values = edgeSide ? typedValues<true>(*q, spell) : typedValues<false>(*q, spell);
@@ -953,8 +953,8 @@ bool sameAsText(const DataType &d, const std::string &t, const ElementIndex &ind
     return end != text && same(v, mine);
   }
   std::string mine = attributeText(d, index);
-  std::size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
-  return mine == t || (b != std::string::npos && mine == t.substr(b, e - b + 1));
+  std::string_view inner = trimmed(t);
+  return mine == t || (!inner.empty() && mine == inner);
 }
 
 KeyPlan planKeys(const PlanInput &in) { return Planner(in).run(); }

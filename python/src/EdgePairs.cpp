@@ -63,12 +63,12 @@ PyType_Slot slots[] = {
     {0, nullptr},
 };
 
-PyType_Spec spec = {"kvrb._kvrb.EdgePairs", sizeof(EdgePairs), 0, Py_TPFLAGS_DEFAULT, slots};
+PyType_Spec edgePairsType = {"kvrb._kvrb.EdgePairs", sizeof(EdgePairs), 0, Py_TPFLAGS_DEFAULT, slots};
 
 } // namespace
 
 void addEdgePairs(py::module_ &m) {
-  py::object type = py::reinterpret_steal<py::object>(PyType_FromSpec(&spec));
+  py::object type = py::reinterpret_steal<py::object>(PyType_FromSpec(&edgePairsType));
   if (!type)
     throw py::error_already_set();
   m.add_object("EdgePairs", type);
