@@ -2,6 +2,7 @@
 #include "ElementSet.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace kvr {
 
@@ -262,9 +263,141 @@ std::size_t IdMarks::memoryUsage() const {
          liveSlots_.capacity() * sizeof(std::uint64_t);
 }
 
+// ==== ElementSet: RUNS form ===============================================
+
+namespace {
+
+/// The runs of a RUNS set, borrowed.
+class StoredRunIterator final : public Iterator<IdRun> {
+public:
+  explicit StoredRunIterator(const std::vector<IdRun> &runs) : cur_(runs.data()), end_(runs.data() + runs.size()) {}
+  bool hasNext() override { return cur_ != end_; }
+  IdRun next() override {
+    assert(hasNext() && "next() past the end");
+    return *cur_++;
+  }
+  std::size_t nextBatch(IdRun *out, std::size_t max) override {
+    const std::size_t n = std::min<std::size_t>(max, static_cast<std::size_t>(end_ - cur_));
+    std::copy(cur_, cur_ + n, out);
+    cur_ += n;
+    return n;
+  }
+
+private:
+  const IdRun *cur_;
+  const IdRun *end_;
+};
+
+/// The maximal runs of consecutive ids that a member iterator yields, which
+/// it owns.
+class CoalescingRunIterator final : public Iterator<IdRun> {
+public:
+  explicit CoalescingRunIterator(Iterator<node> *members) : members_(members) { fill(); }
+  bool hasNext() override { return pending_; }
+  IdRun next() override {
+    assert(hasNext() && "next() past the end");
+    IdRun run{batch_[at_].id, 0};
+    // A run may go on across batches.
+    while ((at_ < got_ || fill()) && batch_[at_].id == run.first + run.count) {
+      ++run.count;
+      ++at_;
+    }
+    pending_ = at_ < got_ || fill();
+    return run;
+  }
+
+private:
+  static constexpr std::size_t BATCH = 1024;
+  /// Takes the next batch once the current one is used up; false at the end.
+  bool fill() {
+    if (at_ < got_)
+      return true;
+    got_ = members_->nextBatch(batch_, BATCH);
+    at_ = 0;
+    pending_ = got_ != 0;
+    return pending_;
+  }
+
+  std::unique_ptr<Iterator<node>> members_;
+  node batch_[BATCH];
+  std::size_t got_ = 0, at_ = 0;
+  bool pending_ = false; // a member is left
+};
+
+} // namespace
+
+bool ElementSet::searchRuns(unsigned int id) const {
+  // The first run starting past `id`; the one before it may hold `id`.
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), id,
+                                [](unsigned int x, const IdRun &r) { return x < r.first; });
+  return after != runs_.begin() && id - (after - 1)->first < (after - 1)->count;
+}
+
+std::size_t ElementSet::runsCount(std::uint64_t from, std::uint64_t to) const {
+  // The first run that ends past `from`.
+  auto r = std::partition_point(runs_.begin(), runs_.end(),
+                                [from](const IdRun &x) { return std::uint64_t(x.first) + x.count <= from; });
+  std::size_t n = 0;
+  for (; r != runs_.end() && r->first < to; ++r)
+    n += overlap(*r, from, to);
+  return n;
+}
+
+bool ElementSet::runsAdd(unsigned int first, std::size_t count, std::size_t &added) {
+  if (count == 0)
+    return true;
+  const std::uint64_t end = runsEnd(), to = std::uint64_t(first) + count;
+  // The part below the end must be there already; the rest goes on as a run.
+  if (first < end && runsCount(first, std::min(end, to)) != std::min(end, to) - first)
+    return false;
+  if (to <= end)
+    return true;
+  const unsigned int from = static_cast<unsigned int>(std::max<std::uint64_t>(first, end));
+  const unsigned int more = static_cast<unsigned int>(to - from);
+  if (from == end && !runs_.empty()) {
+    runs_.back().count += more;
+  } else {
+    if (!runsFit(runs_.size() + 1, std::size_t(live_) + more))
+      return false;
+    reserveMore(runs_, 1);
+    runs_.push_back(IdRun{from, more});
+  }
+  live_ += more;
+  added += more;
+  return true;
+}
+
+void ElementSet::materialise() {
+  assert(!explicit_ && "the set is EXPLICIT already");
+  std::vector<IdRun> runs;
+  runs.swap(runs_);
+  explicit_ = true;
+  live_ = 0;
+  if (runs.empty())
+    return;
+  std::size_t total = 0;
+  for (const IdRun &r : runs)
+    total += r.count;
+  marks_.prepareFor(runs.front().first, runs.back().first + (runs.back().count - 1), total);
+  for (const IdRun &r : runs)
+    addFresh(r.first, r.count);
+}
+
+Iterator<IdRun> *ElementSet::iterateRuns() const {
+  if (!explicit_)
+    return new StoredRunIterator(runs_);
+  return new CoalescingRunIterator(iterate<node>());
+}
+
 // ==== ElementSet ===========================================================
 
 bool ElementSet::add(unsigned int id) {
+  if (!explicit_) {
+    std::size_t added = 0;
+    if (runsAdd(id, 1, added))
+      return added != 0;
+    materialise();
+  }
   if (!hasDead()) {
     // Listed and live are the same: one lookup decides and marks.
     if (!marks_.listIfAbsent(id))
@@ -281,8 +414,15 @@ bool ElementSet::add(unsigned int id) {
   return true;
 }
 
-
 void ElementSet::addFresh(unsigned int first, std::size_t count) {
+  if (!explicit_) {
+    std::size_t added = 0;
+    if (runsAdd(first, count, added)) {
+      assert(added == count && "fresh ids were members");
+      return;
+    }
+    materialise();
+  }
   marks_.listRun(first, count);
   if (order_.empty() && first == leading_) {
     leading_ += static_cast<unsigned int>(count);
@@ -295,6 +435,12 @@ void ElementSet::addFresh(unsigned int first, std::size_t count) {
 }
 
 std::size_t ElementSet::addRun(unsigned int first, std::size_t count) {
+  if (!explicit_) {
+    std::size_t added = 0;
+    if (runsAdd(first, count, added))
+      return added;
+    materialise();
+  }
   if (count == 1)
     return add(first) ? 1 : 0;
   // Without dead entries the listed ids are the live ones, so a run with no
@@ -318,9 +464,23 @@ std::size_t ElementSet::addRuns(const IdRun *runs, std::size_t n) {
       lo = std::min(lo, runs[r].first);
       hi = std::max(hi, runs[r].first + (runs[r].count - 1));
     }
+  std::size_t added = 0;
+  if (!explicit_) {
+    // A batch of many short runs would only build runs to give them up.
+    if (!runsFit(runs_.size() + n, std::size_t(live_) + total)) {
+      materialise();
+    } else {
+      std::size_t r = 0;
+      for (; r < n && runsAdd(runs[r].first, runs[r].count, added); ++r) {
+      }
+      if (r == n)
+        return added;
+      materialise();
+      return added + addRuns(runs + r, n - r);
+    }
+  }
   // Dead entries need the sweeps of add(); a batch of one gains nothing.
   if (hasDead() || n == 1) {
-    std::size_t added = 0;
     for (std::size_t r = 0; r < n; ++r)
       added += addRun(runs[r].first, runs[r].count);
     return added;
@@ -331,7 +491,6 @@ std::size_t ElementSet::addRuns(const IdRun *runs, std::size_t n) {
   // prepared as if every id were new.
   marks_.prepareFor(lo, hi, total);
   reserveMore(order_, total);
-  std::size_t added = 0;
   for (std::size_t r = 0; r < n; ++r) {
     if (r + PREFETCH_AHEAD < n)
       marks_.prefetch(runs[r + PREFETCH_AHEAD].first);
@@ -348,6 +507,8 @@ std::size_t ElementSet::addRuns(const IdRun *runs, std::size_t n) {
 bool ElementSet::remove(unsigned int id) {
   if (!contains(id))
     return false;
+  if (!explicit_)
+    materialise();
   marks_.kill(id);
   --live_;
   if (leading_ + order_.size() - live_ > live_)
@@ -371,7 +532,7 @@ void ElementSet::compact() {
 }
 
 std::size_t ElementSet::memoryUsage() const {
-  return order_.capacity() * sizeof(unsigned int) + marks_.memoryUsage();
+  return runs_.capacity() * sizeof(IdRun) + order_.capacity() * sizeof(unsigned int) + marks_.memoryUsage();
 }
 
 } // namespace kvr

@@ -25,6 +25,25 @@
 // so the set is SPARSE and holds a table of 8 slots (33 bytes) instead of
 // 250 KB of words.
 //
+// A set has two forms:
+//
+//   RUNS      while its members, in insertion order, are ascending runs of
+//             consecutive ids, each starting past the end of the one before,
+//             and the runs are few beside the members, it keeps the runs
+//             alone: 8 bytes a run, no order and no marks. Membership is a
+//             binary search over the runs. A subgraph that took its subtree's
+//             ids in document order (a nested GraphML graph) is one run
+//             however many members it has.
+//   EXPLICIT  the insertion order and the marks described above.
+//
+// A set starts in RUNS and moves to EXPLICIT, never back, as soon as an
+// operation would break the form: an id below the end of the last run that
+// is not a member, a removal, or more than MAX_SHORT_RUNS runs averaging
+// fewer than MIN_RUN_LENGTH ids. Example: ids 0..999 then 5000..5999 stay two
+// runs (16 bytes); ids 0, 2, 4, ... move to EXPLICIT at the 17th id, where 17
+// runs of one id each would cost more than the explicit form and slow every
+// lookup.
+//
 //===----------------------------------------------------------------------===//
 #ifndef KVR_HOST_ELEMENTSET_H
 #define KVR_HOST_ELEMENTSET_H
@@ -154,16 +173,17 @@ private:
   std::vector<std::uint64_t> liveSlots_;
 };
 
-/// The members of one graph in insertion order: the ids [0, leading) first,
-/// then those of `order`. A set that takes fresh ids from 0 on in bulk (the
-/// root, as a file is read) stores no entry for them until a sweep needs the
-/// entries. A removal only kills the id and leaves a dead entry; dead entries
-/// are swept out when they outnumber the live ones, and before an id comes
-/// back, so that an id has at most one entry and a re-added element goes to
-/// the end.
+/// The members of one graph in insertion order. In the RUNS form, the ids
+/// of `runs_`, run after run. In the EXPLICIT form, the ids [0, leading)
+/// first, then those of `order`. A set that takes fresh ids from 0 on in
+/// bulk (the root, as a file is read) stores no entry for them until a sweep
+/// needs the entries. A removal only kills the id and leaves a dead entry;
+/// dead entries are swept out when they outnumber the live ones, and before
+/// an id comes back, so that an id has at most one entry and a re-added
+/// element goes to the end.
 class ElementSet {
 public:
-  bool contains(unsigned int id) const { return marks_.live(id); }
+  bool contains(unsigned int id) const { return explicit_ ? marks_.live(id) : runsContain(id); }
   unsigned int size() const { return live_; }
   /// False when `id` was already there.
   bool add(unsigned int id);
@@ -181,20 +201,35 @@ public:
   bool remove(unsigned int id);
   /// The members among [first, first + count).
   std::size_t countIn(unsigned int first, std::size_t count) const {
-    // A set of leading ids alone without dead ones (a root as read) holds
-    // exactly [0, leading).
-    if (order_.empty() && !hasDead()) {
-      const std::size_t to = std::min<std::size_t>(std::size_t(first) + count, leading_);
-      return first < to ? to - first : 0;
-    }
-    if (count == 1)
-      return contains(first) ? 1 : 0;
-    return marks_.countLive(first, count);
+    if (!explicit_)
+      return runs_.size() == 1 ? overlap(runs_[0], first, std::uint64_t(first) + count)
+                               : runsCount(first, std::uint64_t(first) + count);
+    return explicitCountIn(first, count);
   }
   /// The members among the ids of `runs[0, n)`, an id counted once for each
   /// run that names it.
   std::size_t countIn(const IdRun *runs, std::size_t n) const {
     std::size_t held = 0;
+    if (!explicit_) {
+      if (runs_.size() > 1) {
+        for (std::size_t r = 0; r < n; ++r)
+          held += runsCount(runs[r].first, std::uint64_t(runs[r].first) + runs[r].count);
+        return held;
+      }
+      // Most RUNS sets are one run (a root as read, a nested subgraph); a
+      // root's starts at 0.
+      const IdRun only = runs_.empty() ? IdRun{0, 0} : runs_[0];
+      if (only.first == 0) {
+        for (std::size_t r = 0; r < n; ++r) {
+          const std::size_t to = std::min<std::size_t>(std::size_t(runs[r].first) + runs[r].count, only.count);
+          held += runs[r].first < to ? to - runs[r].first : 0;
+        }
+        return held;
+      }
+      for (std::size_t r = 0; r < n; ++r)
+        held += overlap(only, runs[r].first, std::uint64_t(runs[r].first) + runs[r].count);
+      return held;
+    }
     if (order_.empty() && !hasDead()) {
       for (std::size_t r = 0; r < n; ++r) {
         const std::size_t to = std::min<std::size_t>(std::size_t(runs[r].first) + runs[r].count, leading_);
@@ -205,30 +240,97 @@ public:
     for (std::size_t r = 0; r < n; ++r) {
       if (r + PREFETCH_AHEAD < n)
         marks_.prefetch(runs[r + PREFETCH_AHEAD].first);
-      held += countIn(runs[r].first, runs[r].count);
+      held += explicitCountIn(runs[r].first, runs[r].count);
     }
     return held;
   }
+  /// Whether every id of [first, first + count) is a member, in time
+  /// independent of `count` in the RUNS form; false for an EXPLICIT set,
+  /// whose members a caller then checks one by one.
+  bool holdsRun(unsigned int first, std::size_t count) const {
+    return !explicit_ && runsCount(first, std::uint64_t(first) + count) == count;
+  }
   /// Starts fetching what adding or looking up `id` reads.
-  void prefetch(unsigned int id) const { marks_.prefetch(id); }
+  void prefetch(unsigned int id) const {
+    if (explicit_)
+      marks_.prefetch(id);
+  }
   /// How many runs ahead a walk over runs fetches: enough lookups in flight
   /// to cover a miss to memory.
   static constexpr std::size_t PREFETCH_AHEAD = 16;
   /// Bytes held for the members, the order included.
   std::size_t memoryUsage() const;
+  bool isRunForm() const { return !explicit_; }
   /// A new iterator over the members in insertion order. Borrows the set,
   /// which must not change while it lives.
   template <typename Handle> Iterator<Handle> *iterate() const;
+  /// A new iterator over the maximal runs of consecutive ids in the order
+  /// iterate() yields the members: 5 6 7 2 3 come as (5, 3) (2, 2). Borrows
+  /// the set, as iterate() does.
+  Iterator<IdRun> *iterateRuns() const;
 
 private:
   template <typename Handle, bool CHECKED> friend class ElementIterator;
-  bool hasDead() const { return live_ != leading_ + order_.size(); }
+  template <typename Handle> friend class RunMemberIterator;
+  bool hasDead() const { return explicit_ && live_ != leading_ + order_.size(); }
   void compact();
+  /// countIn() of an EXPLICIT set.
+  std::size_t explicitCountIn(unsigned int first, std::size_t count) const {
+    // A set of leading ids alone without dead ones (a root as read) holds
+    // exactly [0, leading).
+    if (order_.empty() && !hasDead()) {
+      const std::size_t to = std::min<std::size_t>(std::size_t(first) + count, leading_);
+      return first < to ? to - first : 0;
+    }
+    if (count == 1)
+      return marks_.live(first) ? 1 : 0;
+    return marks_.countLive(first, count);
+  }
 
+  // ---- RUNS form ----
+  /// A RUNS set keeps at most this many runs whatever their length ...
+  static constexpr std::size_t MAX_SHORT_RUNS = 16;
+  /// ... and beyond that only while they average this many ids: a run costs
+  /// 8 bytes, an explicit member 4 bytes of order and a few bits to 11
+  /// bytes of marks, so runs of 16 ids take a quarter of the order alone.
+  static constexpr std::size_t MIN_RUN_LENGTH = 16;
+  static bool runsFit(std::size_t runs, std::size_t members) {
+    return runs <= MAX_SHORT_RUNS || runs * MIN_RUN_LENGTH <= members;
+  }
+  /// Past the last id of the last run; 0 for no run.
+  std::uint64_t runsEnd() const {
+    return runs_.empty() ? 0 : std::uint64_t(runs_.back().first) + runs_.back().count;
+  }
+  /// The ids of `r` among [from, to).
+  static std::size_t overlap(const IdRun &r, std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t lo = std::max<std::uint64_t>(from, r.first), hi = std::min<std::uint64_t>(to, std::uint64_t(r.first) + r.count);
+    return lo < hi ? static_cast<std::size_t>(hi - lo) : 0;
+  }
+  bool runsContain(unsigned int id) const {
+    if (runs_.size() == 1)
+      return id - runs_[0].first < runs_[0].count;
+    return searchRuns(id);
+  }
+  /// runsContain() by a binary search over the runs.
+  bool searchRuns(unsigned int id) const;
+  /// The members among the ids [from, to).
+  std::size_t runsCount(std::uint64_t from, std::uint64_t to) const;
+  /// The RUNS form of addRun: false, having changed nothing, when the run
+  /// needs the EXPLICIT form; else adds what the set lacks of it to `added`.
+  bool runsAdd(unsigned int first, std::size_t count, std::size_t &added);
+  /// Moves to the EXPLICIT form, keeping members and order.
+  void materialise();
+
+  // Invariants: explicit_ is false in the RUNS form. RUNS: the runs are
+  // ascending and apart (each starts past the end of the one before,
+  // so no two could be one), and live_ is the sum of their counts; leading_,
+  // order_ and marks_ are empty. EXPLICIT: runs_ is empty.
+  bool explicit_ = false;
+  std::vector<IdRun> runs_;
   unsigned int leading_ = 0;
   std::vector<unsigned int> order_;
   IdMarks marks_;
-  unsigned int live_ = 0; // live ids; leading_ + order_.size() - live_ entries are dead
+  unsigned int live_ = 0; // live ids; in EXPLICIT, leading_ + order_.size() - live_ entries are dead
 };
 
 /// Walks an ElementSet's entries, the ids [0, leading) and then the order.
@@ -298,7 +400,50 @@ private:
   const unsigned int *end_;
 };
 
+/// Walks a RUNS set's ids, run after run.
+template <typename Handle> class RunMemberIterator final : public Iterator<Handle> {
+public:
+  explicit RunMemberIterator(const ElementSet &set)
+      : run_(set.runs_.data()), end_(set.runs_.data() + set.runs_.size()) {}
+
+  bool hasNext() override { return run_ != end_; }
+
+  Handle next() override {
+    assert(hasNext() && "next() past the end");
+    const Handle h(run_->first + at_);
+    step(1);
+    return h;
+  }
+
+  std::size_t nextBatch(Handle *out, std::size_t max) override {
+    std::size_t n = 0;
+    while (n < max && run_ != end_) {
+      const std::size_t take = std::min<std::size_t>(max - n, run_->count - at_);
+      for (std::size_t k = 0; k < take; ++k)
+        out[n + k] = Handle(run_->first + at_ + static_cast<unsigned int>(k));
+      n += take;
+      step(static_cast<unsigned int>(take));
+    }
+    return n;
+  }
+
+private:
+  void step(unsigned int by) {
+    at_ += by;
+    if (at_ == run_->count) {
+      ++run_;
+      at_ = 0;
+    }
+  }
+
+  const IdRun *run_;
+  const IdRun *end_;
+  unsigned int at_ = 0; // position in *run_
+};
+
 template <typename Handle> Iterator<Handle> *ElementSet::iterate() const {
+  if (!explicit_)
+    return new RunMemberIterator<Handle>(*this);
   if (!hasDead())
     return new ElementIterator<Handle, false>(*this);
   return new ElementIterator<Handle, true>(*this);

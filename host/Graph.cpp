@@ -509,6 +509,10 @@ Iterator<node> *Graph::getNodeIterator() const { return nodes_->iterate<node>();
 
 Iterator<edge> *Graph::getEdgeIterator() const { return edges_->iterate<edge>(); }
 
+Iterator<IdRun> *Graph::getNodeRunIterator() const { return nodes_->iterateRuns(); }
+
+Iterator<IdRun> *Graph::getEdgeRunIterator() const { return edges_->iterateRuns(); }
+
 std::size_t Graph::membershipBytes() const { return nodes_->memoryUsage() + edges_->memoryUsage(); }
 
 const std::pair<node, node> &Graph::getEdgeEnds(edge e) const {

@@ -99,6 +99,11 @@ public:
   /// A new iterator over this graph's nodes, in the order they were added.
   Iterator<node> *getNodeIterator() const;
   Iterator<edge> *getEdgeIterator() const;
+  /// A new iterator over the maximal runs of consecutive ids, in the order
+  /// getNodeIterator() yields this graph's nodes: nodes 5 6 7 2 3 come as
+  /// (5, 3) (2, 2). A graph that holds long runs yields each at once.
+  Iterator<IdRun> *getNodeRunIterator() const;
+  Iterator<IdRun> *getEdgeRunIterator() const;
   /// (source, target). Precondition: `e` is an edge of the hierarchy.
   const std::pair<node, node> &getEdgeEnds(edge e) const;
   /// ends[k] = getEdgeEnds(edges[k]) for every k < n, with one call for a

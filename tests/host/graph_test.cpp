@@ -28,6 +28,27 @@ template <typename T> std::vector<unsigned int> ids(Iterator<T> *it) {
 std::vector<unsigned int> nodeIds(const Graph *g) { return ids(g->getNodeIterator()); }
 std::vector<unsigned int> edgeIds(const Graph *g) { return ids(g->getEdgeIterator()); }
 
+/// The maximal runs of consecutive ids in `ids`, in order.
+std::vector<std::pair<unsigned int, unsigned int>> runsOf(const std::vector<unsigned int> &ids) {
+  std::vector<std::pair<unsigned int, unsigned int>> runs;
+  for (unsigned int id : ids)
+    if (!runs.empty() && runs.back().first + runs.back().second == id)
+      ++runs.back().second;
+    else
+      runs.emplace_back(id, 1);
+  return runs;
+}
+
+/// What the run iterators yield, as (first, count) pairs.
+std::vector<std::pair<unsigned int, unsigned int>> runs(Iterator<IdRun> *it) {
+  std::vector<std::pair<unsigned int, unsigned int>> out;
+  for (IdRun r : kvrbtest::walkMixed(it))
+    out.emplace_back(r.first, r.count);
+  return out;
+}
+std::vector<std::pair<unsigned int, unsigned int>> nodeRuns(const Graph *g) { return runs(g->getNodeRunIterator()); }
+std::vector<std::pair<unsigned int, unsigned int>> edgeRuns(const Graph *g) { return runs(g->getEdgeRunIterator()); }
+
 std::vector<Graph *> children(const Graph *g) { return kvrbtest::walkMixed(g->getChildGraphs()); }
 
 /// A small deterministic generator, so the op sequences are reproducible.
@@ -134,6 +155,7 @@ TEST(GraphElements, MembershipMatchesAListModelUnderAddsAndRemovals) {
         model.erase(pos);
     }
     ASSERT_EQ(model, nodeIds(sub)) << "at step " << step;
+    ASSERT_EQ(runsOf(model), nodeRuns(sub)) << "at step " << step;
     ASSERT_EQ(model.size(), sub->nodeCount());
   }
   EXPECT_EQ(40u, g->nodeCount());
@@ -228,6 +250,8 @@ TEST(GraphElements, BulkAdditionsMixedWithDeletionsMatchAListModel) {
     ASSERT_EQ(inRoot.edges, edgeIds(g.get()));
     ASSERT_EQ(inSub.nodes, nodeIds(sub));
     ASSERT_EQ(inSub.edges, edgeIds(sub));
+    ASSERT_EQ(runsOf(inSub.nodes), nodeRuns(sub));
+    ASSERT_EQ(runsOf(inRoot.edges), edgeRuns(g.get()));
     ASSERT_EQ(inRoot.edges.size(), g->edgeCount());
     ASSERT_EQ(inSub.nodes.size(), sub->nodeCount());
   }
@@ -307,6 +331,7 @@ TEST(GraphElements, RunsAndSparseIdsMatchAListModel) {
     }
     ASSERT_EQ(inSub.order, nodeIds(sub));
     ASSERT_EQ(inChild.order, nodeIds(child));
+    ASSERT_EQ(runsOf(inSub.order), nodeRuns(sub));
     IdRun all{0, NODES};
     ASSERT_EQ(inSub.order.size(), sub->countNodes(&all, 1));
     // Either store costs at most 16 bytes an id it has an entry for (at
@@ -352,6 +377,65 @@ TEST(GraphElements, MembershipMemoryFollowsTheMembers) {
     EXPECT_TRUE(sg->isElement(edge(runs.back().first)));
     EXPECT_LE(sg->membershipBytes(), 20 * (shape.members + 2) + 512);
     g->delSubGraph(sg);
+  }
+}
+
+// Member sets that arrive as ascending runs are kept as the runs alone, in
+// bytes per run, whatever the members; anything else is kept explicitly.
+// Either way membership, counts, order and the run walk stay exact.
+TEST(GraphElements, AscendingRunsCostBytesPerRun) {
+  constexpr unsigned int N = 1 << 20;
+  struct Shape {
+    const char *name;
+    std::vector<IdRun> added;  // one addNodeRuns call per run, in order
+    bool removeFirst;          // then the first member is removed
+    std::size_t maxBytes;      // what the subgraph may hold for them
+  };
+  const std::vector<Shape> shapes = {
+      {"one long run", {{1000, N - 2000}}, false, 64},
+      {"two runs apart", {{0, 1000}, {5000, 100000}}, false, 64},
+      {"runs that touch make one", {{10, 100}, {110, 100}, {210, 5}}, false, 64},
+      {"a run overlapping the last one", {{10, 100}, {50, 200}}, false, 64},
+      {"a run below the last one", {{5000, 100}, {10, 100}}, false, 20 * 200 + 512},
+      {"many short runs", {}, false, 20 * 400 + 512},
+      {"a removal", {{0, 300}}, true, 20 * 300 + 512},
+  };
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::unique_ptr<Graph> g = newGraph();
+    g->addNodes(N);
+    Graph *sg = g->addSubGraph();
+    std::vector<IdRun> added = shape.added;
+    if (added.empty())
+      for (unsigned int k = 0; k < 400; ++k)
+        added.push_back(IdRun{3 * k, 1});
+    std::vector<unsigned int> model;
+    std::vector<bool> in(N);
+    for (const IdRun &r : added) {
+      std::size_t fresh = 0;
+      for (unsigned int id = r.first; id < r.first + r.count; ++id)
+        if (!in[id]) {
+          in[id] = true;
+          model.push_back(id);
+          ++fresh;
+        }
+      EXPECT_EQ(fresh, sg->addNodeRuns(&r, 1));
+    }
+    if (shape.removeFirst) {
+      sg->delNode(node(model.front()));
+      in[model.front()] = false;
+      model.erase(model.begin());
+    }
+    EXPECT_EQ(model, nodeIds(sg));
+    EXPECT_EQ(runsOf(model), nodeRuns(sg));
+    EXPECT_EQ(model.size(), sg->nodeCount());
+    EXPECT_LE(sg->membershipBytes(), shape.maxBytes);
+    for (unsigned int probe : {0u, 9u, 10u, 109u, 110u, 999u, 1000u, 4999u, 5000u, N - 1001, N - 1000, N - 1})
+      EXPECT_EQ(bool(in[probe]), sg->isElement(node(probe))) << probe;
+    const IdRun window{100, 5000};
+    const std::size_t inWindow =
+        std::count_if(model.begin(), model.end(), [](unsigned int id) { return id >= 100 && id < 5100; });
+    EXPECT_EQ(inWindow, sg->countNodes(&window, 1));
   }
 }
 
