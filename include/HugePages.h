@@ -22,7 +22,7 @@ namespace kvr {
 /// spans at least one. An empty vector gets exactly that room; one that has
 /// room already grows at least twofold, so that growing step by step stays
 /// linear. The advice covers the room past the elements.
-template <typename T> void reserveOnHugePages(std::vector<T> &v, std::size_t count) {
+template <typename T, typename A> void reserveOnHugePages(std::vector<T, A> &v, std::size_t count) {
   constexpr std::uintptr_t PAGE = 4096;
   constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
   if (count <= v.capacity())

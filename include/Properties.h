@@ -18,14 +18,47 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kvr {
 
-/// Dense per-id storage with a bit per id marking the non-default values.
-/// Invariants: every marked id is below values_.size() and below
-/// bits_.size() * 64; an unmarked id reads as the default, whatever its slot
-/// holds; count_ is the number of marked ids.
+/// An allocator that default-initialises where std::allocator
+/// value-initialises, so that resize() leaves trivially constructible values
+/// as the fresh pages hold them (the kernel's zeros) instead of writing
+/// every slot once more before the real values come.
+template <typename T> struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U> struct rebind {
+    typedef DefaultInitAllocator<U> other;
+  };
+  DefaultInitAllocator() = default;
+  template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+  template <typename U> void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void *>(p)) U;
+  }
+  template <typename U, typename... Args> void construct(U *p, Args &&...args) {
+    ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+/// Per-id values with a bit per id marking the non-default ones, in one of
+/// two forms chosen by density:
+///   dense   values_[id] is the value of id;
+///   sparse  values_[k] is the value of the k-th marked id in id order, and
+///           ranks_[w] counts the marks in the words below word w.
+/// A store starts sparse and stays so while it is filled in ascending id
+/// order with fewer than 3 values per 8 ids up to the highest; it turns dense
+/// beyond that, or on the first store below its highest id or erase of a
+/// marked id, and goes back only when emptied (clear(), or prepare() on a
+/// store without slots). Example: ids 0, 8, 16, ... up to 10M take 1.25M slots
+/// sparse instead of 10M dense, and ids 0, 1, 2, ... turn dense at id 63.
+/// Invariants: every marked id is below bits_.size() * 64; dense: every
+/// marked id is below values_.size(), ranks_ is empty, and an unmarked id
+/// reads as the default whatever its slot holds; sparse: values_.size() ==
+/// count_, ranks_.size() == bits_.size(), ranks_[w] is right for every word
+/// up to last_'s, and no id above last_ is marked; count_ is the number of
+/// marked ids.
 template <typename T> class ValueStore {
 public:
   explicit ValueStore(T def) : def_(std::move(def)) {}
@@ -35,8 +68,10 @@ public:
   void set(unsigned int id, const T &v) { put(id, v); }
   /// The same, taking the value over.
   void set(unsigned int id, T &&v) { put(id, std::move(v)); }
-  /// Room for the ids below `ids`, so that storing them grows nothing.
-  void reserve(std::size_t ids);
+  /// About to store `count` values with ids up to `highest` in ascending
+  /// order: a store without slots takes the form for that density, and
+  /// room is made so that those stores grow nothing.
+  void prepare(std::size_t count, unsigned int highest);
   void erase(unsigned int id);
   /// Unmarks every id and releases the storage.
   void clear();
@@ -44,12 +79,24 @@ public:
   void setDefault(const T &v) { def_ = v; }
   unsigned int count() const { return count_; }
   bool isSet(unsigned int id) const;
+  bool isSparse() const { return sparse_; }
   /// The marks: bit id % 64 of word id / 64 is set for every marked id.
   /// Walking the words in order visits the ids in ascending order.
   const std::vector<std::uint64_t> &marks() const { return bits_; }
 
 private:
   template <typename V> void put(unsigned int id, V &&v);
+  template <typename V> void append(unsigned int id, V &&v);
+  /// Room for the ids below `ids` in the dense form.
+  void reserveDense(std::size_t ids);
+  void toDense();
+  /// Where the value of marked id `id` is in values_.
+  std::size_t slotOf(unsigned int id) const;
+  /// True when `n` values up to `id` are too many for the sparse form.
+  static bool denseEnough(std::uint64_t n, unsigned int id) {
+    // 3 values per 8 ids: the sparse slots then cost 3/8 of the dense ones.
+    return std::uint64_t(id) + 1 >= 64 && n * 8 > (std::uint64_t(id) + 1) * 3;
+  }
 
   // A wrapper, so that bool values get their own bytes instead of
   // std::vector<bool>'s packed bits, to which no reference can be returned.
@@ -58,9 +105,12 @@ private:
   };
 
   T def_;
-  std::vector<Slot> values_;
+  std::vector<Slot, DefaultInitAllocator<Slot>> values_;
   std::vector<std::uint64_t> bits_;
+  std::vector<std::uint32_t> ranks_;
   unsigned int count_ = 0;
+  unsigned int last_ = 0; // sparse: the highest marked id, when count_ != 0
+  bool sparse_ = true;
 };
 
 template <typename NodeType, typename EdgeType = NodeType>

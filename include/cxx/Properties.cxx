@@ -23,8 +23,16 @@ namespace kvr {
 
 // ==== ValueStore ===========================================================
 
+template <typename T> inline std::size_t ValueStore<T>::slotOf(unsigned int id) const {
+  if (!sparse_)
+    return id;
+  // The marks below id in its own word, after those of the words before.
+  const std::uint64_t below = bits_[id / 64] & ((std::uint64_t(1) << (id % 64)) - 1);
+  return ranks_[id / 64] + static_cast<std::size_t>(__builtin_popcountll(below));
+}
+
 template <typename T> inline const T &ValueStore<T>::get(unsigned int id) const {
-  return isSet(id) ? values_[id].v : def_;
+  return isSet(id) ? values_[slotOf(id)].v : def_;
 }
 
 template <typename T> template <typename V> void ValueStore<T>::put(unsigned int id, V &&v) {
@@ -33,16 +41,63 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
     erase(id);
     return;
   }
+  if (isSet(id)) {
+    values_[slotOf(id)].v = std::forward<V>(v);
+    return;
+  }
+  if (sparse_) {
+    if ((count_ == 0 || id > last_) && !denseEnough(std::uint64_t(count_) + 1, id)) {
+      append(id, std::forward<V>(v));
+      return;
+    }
+    toDense();
+  }
   if (id >= values_.size())
-    reserve(std::size_t(id) + 1);
+    reserveDense(std::size_t(id) + 1);
   values_[id].v = std::forward<V>(v);
-  if (!isSet(id)) {
-    bits_[id / 64] |= std::uint64_t(1) << (id % 64);
-    ++count_;
+  bits_[id / 64] |= std::uint64_t(1) << (id % 64);
+  ++count_;
+}
+
+template <typename T> template <typename V> void ValueStore<T>::append(unsigned int id, V &&v) {
+  const std::size_t word = id / 64;
+  if (word >= bits_.size()) {
+    reserveOnHugePages(bits_, word + 1);
+    bits_.resize(word + 1);
+    ranks_.resize(word + 1);
+  }
+  // The words from the one after last_'s up to id's have no marks below id.
+  for (std::size_t w = count_ == 0 ? 0 : last_ / 64 + 1; w <= word; ++w)
+    ranks_[w] = count_;
+  reserveOnHugePages(values_, values_.size() + 1);
+  values_.push_back(Slot{T(std::forward<V>(v))});
+  bits_[word] |= std::uint64_t(1) << (id % 64);
+  ++count_;
+  last_ = id;
+}
+
+template <typename T> void ValueStore<T>::prepare(std::size_t count, unsigned int highest) {
+  if (count == 0 || highest == INVALID_ID)
+    return;
+  // Only a store without slots picks its form again: one that has room
+  // from an earlier call keeps it.
+  if (count_ == 0 && values_.empty()) {
+    clear();
+    sparse_ = !denseEnough(count, highest);
+  }
+  if (!sparse_) {
+    reserveDense(std::size_t(highest) + 1);
+    return;
+  }
+  reserveOnHugePages(values_, values_.size() + count);
+  if (highest / 64 >= bits_.size()) {
+    reserveOnHugePages(bits_, highest / 64 + 1);
+    ranks_.reserve(highest / 64 + 1);
   }
 }
 
-template <typename T> void ValueStore<T>::reserve(std::size_t ids) {
+template <typename T> void ValueStore<T>::reserveDense(std::size_t ids) {
+  assert(!sparse_ && "the dense form only");
   if (ids > values_.size()) {
     reserveOnHugePages(values_, ids);
     values_.resize(ids);
@@ -51,9 +106,29 @@ template <typename T> void ValueStore<T>::reserve(std::size_t ids) {
     bits_.resize((ids + 63) / 64);
 }
 
+template <typename T> void ValueStore<T>::toDense() {
+  assert(sparse_ && "from the sparse form");
+  // Built aside and swapped in, so that a failed allocation leaves the
+  // sparse form as it was.
+  decltype(values_) dense;
+  if (count_ != 0) {
+    reserveOnHugePages(dense, std::size_t(last_) + 1);
+    dense.resize(std::size_t(last_) + 1);
+    std::size_t k = 0;
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+      for (std::uint64_t m = bits_[w]; m != 0; m &= m - 1)
+        dense[w * 64 + static_cast<std::size_t>(__builtin_ctzll(m))].v = std::move(values_[k++].v);
+  }
+  values_.swap(dense);
+  std::vector<std::uint32_t>().swap(ranks_);
+  sparse_ = false;
+}
+
 template <typename T> void ValueStore<T>::erase(unsigned int id) {
   if (!isSet(id))
     return;
+  if (sparse_)
+    toDense();
   bits_[id / 64] &= ~(std::uint64_t(1) << (id % 64));
   --count_;
   // Frees what a string or vector value holds.
@@ -61,9 +136,12 @@ template <typename T> void ValueStore<T>::erase(unsigned int id) {
 }
 
 template <typename T> void ValueStore<T>::clear() {
-  std::vector<Slot>().swap(values_);
+  decltype(values_)().swap(values_);
   std::vector<std::uint64_t>().swap(bits_);
+  std::vector<std::uint32_t>().swap(ranks_);
   count_ = 0;
+  last_ = 0;
+  sparse_ = true;
 }
 
 template <typename T> inline bool ValueStore<T>::isSet(unsigned int id) const {
@@ -220,11 +298,11 @@ template <typename VT, typename H> struct Side {
     if (!IO::belongs(v, g))
       throw std::invalid_argument(std::string(kindOf(H())) + " value is not of the property's hierarchy");
   }
-  static void set(ValueStore<Value> &store, Graph *g, H h, const Value &v) {
+  template <typename V> static void set(ValueStore<Value> &store, Graph *g, H h, V &&v) {
     if (!g->isElement(h))
       throw std::invalid_argument(notInGraph(h, g));
     check(v, g);
-    store.set(h.id, v);
+    store.set(h.id, std::forward<V>(v));
   }
   static void setAll(ValueStore<Value> &store, const Graph *g, const Value &v) {
     check(v, g);
@@ -237,49 +315,125 @@ template <typename VT, typename H> struct Side {
     store.set(h.id, IO::readb(in, g));
   }
   /// `count` records of a 4-byte id and a value, `highest` their highest id
-  /// if known. Values of a fixed size go by blocks: the block's ids are
-  /// checked by one count, the store grows once for the block's highest id,
-  /// and then the values are stored.
+  /// if known. Values of a fixed size, and strings, go by blocks: the
+  /// block's ids are checked by one count, the store makes room once for
+  /// the block's highest id, and then the values are stored. Other values go
+  /// record by record, as do the strings from a record that does not fit in
+  /// the bytes left, so that its read names the fault.
   static void readAll(ByteReader &in, ValueStore<Value> &store, Graph *g, std::uint32_t count, unsigned int highest) {
-    // An id of the graph bounds the store by what the graph holds.
-    if (highest != INVALID_ID && g->isElement(H(highest)))
-      store.reserve(std::size_t(highest) + 1);
+    constexpr bool strings = std::is_same<VT, StringType>::value;
     const std::size_t size = VT::valueSize();
-    if (size == 0) {
-      for (std::uint32_t i = 0; i < count; ++i)
-        read(in, store, g, H(in.u32("element id")));
-      return;
+    // The fewest bytes a record takes bound how many the bytes left hold,
+    // and an id of the graph bounds the store by what the graph holds.
+    const std::size_t least = 4 + (strings ? 4 : size);
+    if (highest != INVALID_ID && g->isElement(H(highest)))
+      store.prepare(std::min<std::size_t>(count, in.remaining() / least), highest);
+    std::uint32_t done = 0;
+    if constexpr (strings)
+      done = readStrings(in, store, g, count);
+    else if (size != 0)
+      done = readFixed(in, store, g, count);
+    for (; done < count; ++done)
+      read(in, store, g, H(in.u32("element id")));
+  }
+
+  // 1024 records a block: their runs are 8 KB of stack.
+  static constexpr std::uint32_t BLOCK = 1024;
+
+  /// Adds `id` to the n runs at `runs`, extending the last one when id
+  /// follows it; returns the new number of runs.
+  static std::uint32_t addToRuns(IdRun *runs, std::uint32_t n, unsigned int id) {
+    if (n != 0 && std::uint64_t(runs[n - 1].first) + runs[n - 1].count == id) {
+      ++runs[n - 1].count;
+      return n;
     }
-    // 1024 runs are 8 KB of stack.
-    constexpr std::uint32_t BLOCK = 1024;
-    IdRun ids[BLOCK];
+    runs[n] = IdRun{id, 1};
+    return n + 1;
+  }
+
+  /// Fails at the first of `n` records that names an element not in `g`,
+  /// if any: id(i) is record i's id, offset(i) where its fault is named.
+  template <typename Id, typename Offset>
+  static void checkMembers(const Graph *g, const IdRun *runs, std::uint32_t nRuns, std::uint32_t n, Id id,
+                           Offset offset) {
+    if (countMembers(g, H(), runs, nRuns) == n)
+      return;
+    for (std::uint32_t i = 0; i < n; ++i)
+      if (!g->isElement(H(id(i))))
+        throw FormatError(offset(i), notInGraph(H(id(i)), g));
+  }
+
+  static std::uint32_t readFixed(ByteReader &in, ValueStore<Value> &store, Graph *g, std::uint32_t count) {
+    IdRun runs[BLOCK];
+    const std::size_t size = VT::valueSize();
     const std::size_t stride = 4 + size;
     for (std::uint32_t done = 0; done < count;) {
       const std::uint32_t n = std::min(BLOCK, count - done);
       const std::uint64_t base = in.offset();
       const unsigned char *p = in.bytes(n * stride, "value records");
+      auto id = [&](std::uint32_t i) { return loadLE32(p + i * stride); };
+      std::uint32_t nRuns = 0;
       unsigned int top = 0;
       for (std::uint32_t i = 0; i < n; ++i) {
-        ids[i] = IdRun{loadLE32(p + i * stride), 1};
-        top = std::max(top, ids[i].first);
+        nRuns = addToRuns(runs, nRuns, id(i));
+        top = std::max(top, id(i));
       }
-      if (countMembers(g, H(), ids, n) != n)
-        for (std::uint32_t i = 0; i < n; ++i)
-          if (!g->isElement(H(ids[i].first)))
-            throw FormatError(base + i * stride, notInGraph(H(ids[i].first), g));
-      store.reserve(std::size_t(top) + 1);
+      checkMembers(g, runs, nRuns, n, id, [&](std::uint32_t i) { return base + i * stride; });
+      store.prepare(n, top);
       for (std::uint32_t i = 0; i < n; ++i)
-        store.set(ids[i].first, decodeFixed<VT>(p + i * stride + 4, size, base + i * stride + 4, g));
+        store.set(id(i), decodeFixed<VT>(p + i * stride + 4, size, base + i * stride + 4, g));
       done += n;
     }
+    return count;
   }
-  /// Parses `s` and hands the value to `use`; false, and no call, when `s`
-  /// does not parse.
+
+  /// Reads the string records up to the first that does not fit in the
+  /// bytes left; returns how many it read.
+  static std::uint32_t readStrings(ByteReader &in, ValueStore<Value> &store, Graph *g, std::uint32_t count) {
+    IdRun runs[BLOCK];
+    // Where each record of a block starts, from the block's first byte.
+    std::size_t from[BLOCK];
+    for (std::uint32_t done = 0; done < count;) {
+      const std::uint32_t most = std::min(BLOCK, count - done);
+      // Stepped over in a copy first; `in` then takes the whole records.
+      ByteReader rest(in);
+      const std::uint64_t base = rest.offset();
+      const std::size_t left = rest.remaining();
+      const unsigned char *p = rest.bytes(left);
+      std::size_t at = 0;
+      std::uint32_t n = 0, nRuns = 0;
+      unsigned int top = 0;
+      while (n < most && left - at >= 8 && left - at - 8 >= loadLE32(p + at + 4)) {
+        const unsigned int id = loadLE32(p + at);
+        nRuns = addToRuns(runs, nRuns, id);
+        top = std::max(top, id);
+        from[n++] = at;
+        at += 8 + loadLE32(p + at + 4);
+      }
+      in.bytes(at);
+      // A record's id is named at its string, as the record by record read
+      // names it.
+      checkMembers(
+          g, runs, nRuns, n, [&](std::uint32_t i) { return loadLE32(p + from[i]); },
+          [&](std::uint32_t i) { return base + from[i] + 4; });
+      store.prepare(n, top);
+      for (std::uint32_t i = 0; i < n; ++i)
+        store.set(loadLE32(p + from[i]),
+                  std::string(reinterpret_cast<const char *>(p + from[i] + 8), loadLE32(p + from[i] + 4)));
+      done += n;
+      if (n < most)
+        return done;
+    }
+    return count;
+  }
+
+  /// Parses `s` and hands the value over to `use`; false, and no call, when
+  /// `s` does not parse.
   template <typename Use> static bool parse(const std::string &s, Graph *g, Use use) {
     Value v = VT::defaultValue();
     if (!IO::fromString(v, s, g))
       return false;
-    use(v);
+    use(std::move(v));
     return true;
   }
 };
@@ -437,12 +591,16 @@ template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getEdgeSt
 
 template <typename NT, typename ET>
 bool TypedProperty<NT, ET>::setNodeStringValue(node n, const std::string &s) {
-  return detail::Side<NT, node>::parse(s, getGraph(), [this, n](const NodeValue &v) { setNodeValue(n, v); });
+  return detail::Side<NT, node>::parse(s, getGraph(), [this, n](NodeValue &&v) {
+    detail::Side<NT, node>::set(nodeValues_, getGraph(), n, std::move(v));
+  });
 }
 
 template <typename NT, typename ET>
 bool TypedProperty<NT, ET>::setEdgeStringValue(edge e, const std::string &s) {
-  return detail::Side<ET, edge>::parse(s, getGraph(), [this, e](const EdgeValue &v) { setEdgeValue(e, v); });
+  return detail::Side<ET, edge>::parse(s, getGraph(), [this, e](EdgeValue &&v) {
+    detail::Side<ET, edge>::set(edgeValues_, getGraph(), e, std::move(v));
+  });
 }
 
 template <typename NT, typename ET> void TypedProperty<NT, ET>::erase(node n) { nodeValues_.erase(n.id); }

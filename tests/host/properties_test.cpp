@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -372,6 +373,159 @@ TEST_F(PropertyTest, EdgeSetValuesAreHeldByTheProperty) {
   const std::string descending = std::string("\2\0\0\0\4\0\0\0\2\0\0\0", 12);
   ByteReader in(descending.data(), descending.size());
   EXPECT_THROW(p->readEdgeValue(in, edges[3]), FormatError);
+}
+
+// ==== The store's two forms ================================================
+
+/// Stores into a ValueStore, a range of ids [first, last] by `stride` at a
+/// time.
+struct StoreStep {
+  enum Op { SET, SET_DEFAULT, ERASE, PREPARE, CLEAR } op;
+  unsigned int first, last, stride;
+};
+
+struct StoreCase {
+  const char *name;
+  std::vector<StoreStep> steps;
+  bool sparseAtEnd;
+};
+
+TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
+  typedef StoreStep S;
+  const StoreCase cases[] = {
+      {"every 8th id ascending stays sparse", {{S::SET, 0, 8000, 8}}, true},
+      {"every id ascending turns dense", {{S::SET, 0, 199, 1}}, false},
+      {"few ids of a short range stay as they are", {{S::SET, 0, 40, 1}}, true},
+      {"a store below the highest turns dense", {{S::SET, 0, 800, 8}, {S::SET, 3, 3, 1}}, false},
+      {"values stored again stay sparse", {{S::SET, 5, 805, 100}, {S::SET, 105, 505, 200}}, true},
+      {"erasing a value turns dense", {{S::SET, 0, 800, 100}, {S::ERASE, 300, 300, 1}}, false},
+      {"the default stored over a value erases it", {{S::SET, 0, 800, 100}, {S::SET_DEFAULT, 0, 800, 200}}, false},
+      {"erasing ids without values changes nothing", {{S::SET, 0, 800, 100}, {S::ERASE, 1, 799, 2}}, true},
+      {"words without marks between values", {{S::SET, 63, 63, 1}, {S::SET, 64, 64, 1}, {S::SET, 1000, 1000, 1},
+                                               {S::SET, 5000, 5003, 1}}, true},
+      {"prepared sparse, then filled densely", {{S::PREPARE, 0, 1000, 100}, {S::SET, 0, 300, 1}}, false},
+      {"prepared dense, then filled sparsely", {{S::PREPARE, 0, 300, 1}, {S::SET, 0, 300, 50}}, false},
+      {"emptied, then filled sparsely",
+       {{S::SET, 0, 300, 1}, {S::CLEAR, 0, 0, 1}, {S::PREPARE, 0, 3000, 30}, {S::SET, 0, 3000, 30}}, true},
+  };
+  for (const StoreCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    ValueStore<std::string> store("");
+    std::map<unsigned int, std::string> want;
+    unsigned int top = 0;
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
+      const StoreStep &step = c.steps[k];
+      SCOPED_TRACE("step " + std::to_string(k));
+      if (step.op == S::CLEAR) {
+        store.clear();
+        want.clear();
+      } else if (step.op == S::PREPARE) {
+        store.prepare((step.last - step.first) / step.stride + 1, step.last);
+      }
+      for (unsigned int id = step.first; id <= step.last && step.op <= S::ERASE; id += step.stride) {
+        // Too long for the short-string buffer, and different at each step.
+        const std::string v = "value of id " + std::to_string(id) + " at step " + std::to_string(k);
+        if (step.op == S::SET) {
+          store.set(id, v);
+          want[id] = v;
+        } else {
+          if (step.op == S::ERASE)
+            store.erase(id);
+          else
+            store.set(id, std::string());
+          want.erase(id);
+        }
+        top = std::max(top, id);
+      }
+      ASSERT_EQ(store.count(), want.size());
+      for (unsigned int id = 0; id <= top + 64; ++id) {
+        const auto it = want.find(id);
+        ASSERT_EQ(store.isSet(id), it != want.end()) << "id " << id;
+        ASSERT_EQ(store.get(id), it != want.end() ? it->second : "") << "id " << id;
+      }
+      std::vector<unsigned int> marked;
+      for (std::size_t w = 0; w < store.marks().size(); ++w)
+        for (unsigned int b = 0; b < 64; ++b)
+          if ((store.marks()[w] >> b) & 1)
+            marked.push_back(static_cast<unsigned int>(w * 64 + b));
+      std::vector<unsigned int> wantMarked;
+      for (const auto &entry : want)
+        wantMarked.push_back(entry.first);
+      ASSERT_EQ(marked, wantMarked);
+    }
+    EXPECT_EQ(store.isSparse(), c.sparseAtEnd);
+  }
+}
+
+/// `ids` as value records: each id, 4 bytes, then the value's binary form.
+template <typename VT>
+std::string valueRecords(const std::vector<unsigned int> &ids, std::function<typename VT::RealType(unsigned int)> value) {
+  std::ostringstream os;
+  for (unsigned int id : ids) {
+    writeLE32(os, id);
+    VT::writeb(os, value(id));
+  }
+  return os.str();
+}
+
+TEST_F(PropertyTest, BulkReadsStoreEveryRecordInAnyOrderAndDensity) {
+  auto text = [](unsigned int id) { return "bulk value of node " + std::to_string(id); };
+  auto number = [](unsigned int id) { return static_cast<int>(id) * 3 - 7; };
+  const std::vector<std::vector<unsigned int>> orders = {
+      {0, 50, 100, 150, 199}, // sparse
+      {199, 3, 150, 0},       // descending: turns dense
+      {},                     // nothing
+  };
+  for (const std::vector<unsigned int> &ids : orders) {
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    StringProperty *s = root->getLocalProperty<StringProperty>("s");
+    IntegerProperty *i = root->getLocalProperty<IntegerProperty>("i");
+    const std::string strings = valueRecords<StringType>(ids, text);
+    const std::string ints = valueRecords<IntegerType>(ids, number);
+    ByteReader sin(strings.data(), strings.size()), iin(ints.data(), ints.size());
+    s->readNodeValues(sin, static_cast<std::uint32_t>(ids.size()), ids.empty() ? INVALID_ID : 199);
+    i->readNodeValues(iin, static_cast<std::uint32_t>(ids.size()));
+    EXPECT_TRUE(sin.atEnd());
+    EXPECT_TRUE(iin.atEnd());
+    EXPECT_EQ(s->numberOfNonDefaultValuatedNodes(), ids.size());
+    EXPECT_EQ(i->numberOfNonDefaultValuatedNodes(), ids.size());
+    for (unsigned int id : ids) {
+      EXPECT_EQ(s->getNodeValue(nodes[id]), text(id));
+      EXPECT_EQ(i->getNodeValue(nodes[id]), number(id));
+    }
+    root->delLocalProperty("s");
+    root->delLocalProperty("i");
+  }
+}
+
+TEST_F(PropertyTest, BulkReadsNameTheFirstRecordOutsideTheGraph) {
+  // Node 5 is not in the subgraph of even nodes. A fixed-size record is
+  // named at its start, a string record at its string, as one record's
+  // read names it.
+  const std::vector<unsigned int> ids = {2, 4, 5, 6};
+  const std::string ints = valueRecords<IntegerType>(ids, [](unsigned int id) { return int(id) + 1; });
+  const std::string strings = valueRecords<StringType>(ids, [](unsigned int) { return std::string("x"); });
+  IntegerProperty *i = sub->getLocalProperty<IntegerProperty>("i");
+  StringProperty *s = sub->getLocalProperty<StringProperty>("s");
+  struct Case {
+    const char *name;
+    std::function<void()> read;
+    std::uint64_t offset;
+  };
+  const Case cases[] = {
+      {"int", [&] { ByteReader in(ints.data(), ints.size()); i->readNodeValues(in, 4); }, 2 * 8},
+      {"string", [&] { ByteReader in(strings.data(), strings.size()); s->readNodeValues(in, 4); }, 2 * 9 + 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.read();
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError &e) {
+      EXPECT_EQ(e.offset(), c.offset);
+      EXPECT_EQ(e.message(), "node 5 is not an element of graph " + std::to_string(sub->getId()));
+    }
+  }
 }
 
 } // namespace
