@@ -325,9 +325,15 @@ void StringType::write(std::ostream &os, const std::string &v) {
 }
 
 std::string StringType::readQuoted(ByteReader &in) {
+  std::string s;
+  readQuoted(in, s);
+  return s;
+}
+
+void StringType::readQuoted(ByteReader &in, std::string &s) {
   if (in.u8("quoted string") != '"')
     in.fail("quoted string must start with '\"'");
-  std::string s;
+  s.clear();
   for (;;) {
     // The plain bytes up to the next quote or backslash go in one piece.
     const std::size_t left = in.remaining();
@@ -341,7 +347,7 @@ std::string StringType::readQuoted(ByteReader &in) {
       in.fail("quoted string has no closing '\"'");
     char c = static_cast<char>(in.u8());
     if (c == '"')
-      return s;
+      return;
     if (c == '\\') {
       if (in.atEnd())
         in.fail("quoted string has no closing '\"'");

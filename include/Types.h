@@ -157,6 +157,9 @@ struct StringType {
   static std::string readb(ByteReader &in);
   static void write(std::ostream &os, const std::string &v);
   static std::string readQuoted(ByteReader &in);
+  /// The same into `s`, which keeps its room: a reader of many values
+  /// reuses one string instead of allocating one for each.
+  static void readQuoted(ByteReader &in, std::string &s);
   static std::string toString(const std::string &v) { return v; }
   static bool fromString(std::string &v, const std::string &s) {
     v = s;

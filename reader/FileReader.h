@@ -45,12 +45,12 @@ std::string shown(const std::string &s);
 // Node and edge forms of the host's counts.
 inline unsigned int countOf(const kvr::Graph *g, kvr::node) { return g->nodeCount(); }
 inline unsigned int countOf(const kvr::Graph *g, kvr::edge) { return g->edgeCount(); }
-/// The members of `g` among the ids of `runs`.
-inline std::size_t countIn(const kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
-  return g->countNodes(runs.data(), runs.size());
+/// The members of `g` among the ids of runs[0, n).
+inline std::size_t countIn(const kvr::Graph *g, kvr::node, const kvr::IdRun *runs, std::size_t n) {
+  return g->countNodes(runs, n);
 }
-inline std::size_t countIn(const kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
-  return g->countEdges(runs.data(), runs.size());
+inline std::size_t countIn(const kvr::Graph *g, kvr::edge, const kvr::IdRun *runs, std::size_t n) {
+  return g->countEdges(runs, n);
 }
 
 class FileReader {

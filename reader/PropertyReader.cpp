@@ -40,12 +40,11 @@ constexpr std::size_t GRAPH_FORM_SIZE = 4;
 // path properties' values.
 const std::string BITMAP_MARKER = "KavroBitmapDir/";
 
-/// `s` with its first marker replaced by this host's bitmap directory.
-std::string withBitmapDir(std::string s) {
+/// Replaces the first marker in `s` by this host's bitmap directory.
+void putBitmapDir(std::string &s) {
   std::size_t at = s.find(BITMAP_MARKER);
   if (at != std::string::npos)
     s.replace(at, BITMAP_MARKER.size(), kvr::KavroBitmapDir);
-  return s;
 }
 
 bool isViewPath(const std::string &name) { return name == "viewFont" || name == "viewTexture"; }
@@ -96,8 +95,16 @@ private:
   }
 
   void readTextDefault(const char *kind, bool (kvr::PropertyInterface::*setAll)(const std::string &));
-  std::string defaultText() { return withBitmapDir(kvr::StringType::readb(in_)); }
-  std::string valueText() { return withBitmapDir(kvr::StringType::readQuoted(in_)); }
+  std::string defaultText() {
+    std::string s = kvr::StringType::readb(in_);
+    putBitmapDir(s);
+    return s;
+  }
+  /// The next value text, in text_.
+  void readValueText() {
+    kvr::StringType::readQuoted(in_, text_);
+    putBitmapDir(text_);
+  }
   kvr::Graph *graphValue();
   std::set<kvr::edge> edgeSetValue();
   void checkEdgeSet(const std::set<kvr::edge> &set, std::uint64_t at) const;
@@ -111,6 +118,9 @@ private:
   kvr::PropertyInterface *p_;
   kvr::GraphProperty *gp_; // p_ when it is a graph property, else null
   bool view_;
+  // The value text being read; one string for all, so that its room is
+  // allocated once.
+  std::string text_;
 };
 
 // ==== Defaults =============================================================
@@ -224,27 +234,41 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       }
     }
     const bool holdsAll = g->isRoot() && countOf(g, Handle()) == elements;
+    // The block's indexes as runs of consecutive ones: one run for a block
+    // of a value on every element.
+    file_.runs_.resize(BLOCK);
+    kvr::IdRun *runs = file_.runs_.data();
     bool whole = true;
     while (whole && checked < count) {
       const std::size_t blockAt = at;
-      file_.runs_.clear();
       const std::uint32_t most = std::min(BLOCK, count - checked);
-      while (file_.runs_.size() < most && left - at >= head + fixed) {
+      // In locals, so that the loop keeps them in registers.
+      std::uint64_t budget = file_.budget_;
+      std::uint32_t n = 0, nRuns = 0;
+      while (n < most && left - at >= head + fixed) {
         const std::uint32_t index = kvr::loadLE32(q + at);
         const std::size_t size = strings ? kvr::loadLE32(q + at + 4) : fixed;
         // A record that would fail is left to the record by record read,
         // after the block's earlier records have been checked in full.
-        if (left - at - head < size || index >= elements || (index >= slots && index + 1 - slots > file_.budget_))
+        if (left - at - head < size || index >= elements || (index >= slots && index + 1 - slots > budget))
           break;
-        check(checked + static_cast<std::uint32_t>(file_.runs_.size()), origin + at, index);
-        file_.runs_.push_back(kvr::IdRun{index, 1});
+        // What check() does for a record that passes.
+        if (index >= slots) {
+          budget -= index + 1 - slots;
+          slots = std::uint64_t(index) + 1;
+        }
+        if (nRuns != 0 && std::uint64_t(runs[nRuns - 1].first) + runs[nRuns - 1].count == index)
+          ++runs[nRuns - 1].count;
+        else
+          runs[nRuns++] = kvr::IdRun{index, 1};
+        ++n;
         at += head + size;
       }
-      const std::uint32_t n = static_cast<std::uint32_t>(file_.runs_.size());
+      file_.budget_ = budget;
       whole = n == most;
       // A root that holds as many elements as the file has holds every
-      // index below that, which check() has seen to.
-      if (!holdsAll && countIn(g, Handle(), file_.runs_) != n) {
+      // index below that, which the loop has seen to.
+      if (!holdsAll && countIn(g, Handle(), runs, nRuns) != n) {
         // Walked again for the first stranger and its offset.
         std::size_t from = blockAt;
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -283,10 +307,10 @@ template <typename Handle> void PropertyRecord::setValue(Handle h, Form f) {
     return;
   }
   std::uint64_t at = in_.offset();
-  std::string s = valueText();
-  if (!setText(p_, h, s))
+  readValueText();
+  if (!setText(p_, h, text_))
     failAt(at, std::string("the value of ") + kindOf(h) + " " + std::to_string(h.id) + " of " + name() + ", " +
-                   shown(s) + ", is not a " + p_->getPropertyTypeName() + " value");
+                   shown(text_) + ", is not a " + p_->getPropertyTypeName() + " value");
 }
 
 // ==== Section ==============================================================
