@@ -42,7 +42,7 @@ bool isSpace(std::string_view s) { return std::all_of(s.begin(), s.end(), xmlSpa
 } // namespace
 
 Reader::Reader(std::istream &in, const GraphMLReadOptions &options)
-    : xml_(in, *this), options_(options), root_(kvr::newGraph()) {}
+    : xml_(in, *this, options.stretchBytes), options_(options), root_(kvr::newGraph()) {}
 
 void Reader::failAt(XmlPos p, const std::string &message) const { throw GraphMLError(p.line, p.column, message); }
 

@@ -11,6 +11,7 @@
 #define KVRB_GRAPHML_READERSTATE_H
 
 #include "NodeTable.h"
+#include "XmlEscape.h"
 #include "XmlParser.h"
 #include "XmlSpace.h"
 #include "kvrb/AttributeText.h"
@@ -333,10 +334,6 @@ template <typename T> bool parseInteger(std::string_view s, T &v) {
   std::from_chars_result r = std::from_chars(s.data(), s.data() + s.size(), v);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
-/// Appends `s` as XML character data (an attribute value when `attribute`).
-void appendEscaped(std::string &out, std::string_view s, bool attribute);
-/// Appends ` name="value"` (no space in front when `out` is empty).
-void appendAttribute(std::string &out, std::string_view qname, std::string_view value);
 
 } // namespace gml
 } // namespace kvrb

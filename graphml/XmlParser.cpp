@@ -1,515 +1,475 @@
 //===- XmlParser.cpp - a streaming XML reader over libxml2 ----------------===//
 //
-// Two threads: libxml2 tokenizes on a thread of its own and hands the events
-// over in batches; the caller's thread resolves namespaces and runs the
-// handler. Tokenizing is about half of the work of reading GraphML, so the
-// two halves overlap. A bounded queue keeps memory to a few batches, and
-// events keep their order, errors included: an error of the document
-// reaches the handler's thread after every event before it.
+// Libxml2 tokenizes on threads of its own and hands the events over in
+// batches; the caller's thread resolves namespaces and runs the handler.
+// Tokenizing is more than half of the work of reading GraphML, so the
+// parsing thread cuts a large document into stretches (of a megabyte, say),
+// at lines that start with a start tag, and has a few more threads parse
+// them side by side (XmlTokenizer.h), each behind a made-up head that puts
+// libxml2 where the stretch starts. A stretch counts only once the one
+// before it ended, in the same elements, where it began; else the document
+// is read on from there by one parser, as its first stretch always is.
+// Bounded queues keep memory to a few stretches and batches, and events
+// keep their order, errors included: an error of the document reaches the
+// handler's thread after every event before it.
 //
 //===----------------------------------------------------------------------===//
 #include "XmlParser.h"
+#include "XmlTokenizer.h"
 
 #include "kvrb/GraphML.h"
 
-#include <libxml/parser.h>
-#include <libxml/SAX2.h>
-#include <libxml/xmlerror.h>
-
-#include <algorithm>
-#include <array>
+#include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <deque>
-#include <limits>
+#include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace kvrb {
 
 namespace {
 
-/// Input bytes given to libxml2 at a time.
-constexpr std::size_t CHUNK = 1 << 16;
-/// A batch is handed over once it holds this many bytes of names, values
-/// and text (about four thousand GraphML elements): large enough that the
-/// threads seldom wait for each other, since every wait and wake-up costs
-/// both of them (64 KiB batches left the parsing thread a quarter slower)...
-constexpr std::size_t BATCH_BYTES = 1 << 18;
-/// ...and at most this many wait, so the parsing thread runs at most
-/// 4 * 256 KiB = 1 MiB of text ahead.
-constexpr std::size_t QUEUE_BATCHES = 4;
+using namespace xmlread;
+
 constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-enum class Kind : std::uint8_t { Start, End, Text, Error };
+/// Where a line starts with a start tag after at most this many blanks,
+/// a stretch may be cut...
+constexpr std::size_t MAX_INDENT = 200;
+/// ...and one with no such line in this many of its sizes is not cut: the
+/// rest of the document goes to one parser (16 MiB for the usual 1 MiB).
+constexpr std::size_t MAX_STRETCHES = 16;
 
-/// One event. Start names spans of its batch's text, spans[first, first +
-/// count): the qualified name, then a name and a value per attribute. Text
-/// (its characters) and Error (its message) are text[first, first + count).
-/// 20 bytes, since a batch holds thousands and they all pass through
-/// memory twice. Lines and columns past 4,294,967,295 read as that.
-struct Event {
-  Kind kind;
-  bool cdata;      // Text in a CDATA section
-  bool positioned; // Error: has a place in the document
-  std::uint32_t first, count;
-  std::uint32_t line, column;
-  XmlPos pos() const { return {line, column}; }
-};
+/// Threads parsing stretches: two at least, so that a large document is
+/// read the same way on every machine; three where the cores allow, since
+/// each parses a stretch in about twice the time the handler takes for it
+/// (more would only wait for the handler).
+unsigned stretchThreads() { return std::thread::hardware_concurrency() < 5 ? 2 : 3; }
 
-/// The bytes of a batch. Like std::string's append, but with room left
-/// (nearly always, as batches are reused) an append is a bounds check and a
-/// copy inlined: the parsing thread appends a few bytes millions of times,
-/// and std::string's out-of-line append cost it about a twentieth of its work.
-class Chars {
-public:
-  std::size_t size() const { return size_; }
-  std::string_view view() const { return {data_.get(), size_}; }
-  void clear() { size_ = 0; }
-  void append(std::string_view s) {
-    if (s.size() > capacity_ - size_)
-      grow(s.size());
-    if (!s.empty()) // an empty view may hold no pointer, which memcpy must not get
-      std::memcpy(data_.get() + size_, s.data(), s.size());
-    size_ += s.size();
-  }
-  void append(char c) { append(std::string_view(&c, 1)); }
-
-private:
-  /// Room for `more` bytes after the ones in use, at least doubling.
-  void grow(std::size_t more) {
-    std::size_t capacity = std::max({capacity_ * 2, size_ + more, std::size_t(4096)});
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (size_ != 0)
-      std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<char[]> data_; // owned; bytes [0, size_) in use of capacity_
-  std::size_t size_ = 0, capacity_ = 0;
-};
-
-struct Batch {
-  Chars text;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // offset, length
-  std::vector<Event> events;
-  std::uint64_t consumed = 0; // input bytes read when the batch was closed
-  std::string_view span(std::uint32_t i) const { return text.view().substr(spans[i].first, spans[i].second); }
-  std::string_view chars(const Event &ev) const { return text.view().substr(ev.first, ev.count); }
-  void clear() {
-    text.clear();
-    spans.clear();
-    events.clear();
-  }
-};
-
-/// Batches from the parsing thread to the handler's. Either side may stop:
-/// the parser at the end of the document, the handler when it throws.
-class Queue {
-public:
-  /// Blocks while the queue is full; false once the handler stopped.
-  bool push(std::unique_ptr<Batch> b) {
-    std::unique_lock<std::mutex> lock(m_);
-    room_.wait(lock, [this] { return full_.size() < QUEUE_BATCHES || stopped_; });
-    if (stopped_)
-      return false;
-    full_.push_back(std::move(b));
-    ready_.notify_one();
-    return true;
-  }
-  /// Blocks while nothing waits; null after the last batch.
-  std::unique_ptr<Batch> pop() {
-    std::unique_lock<std::mutex> lock(m_);
-    ready_.wait(lock, [this] { return !full_.empty() || done_; });
-    if (full_.empty())
-      return nullptr;
-    std::unique_ptr<Batch> b = std::move(full_.front());
-    full_.pop_front();
-    room_.notify_one();
-    return b;
-  }
-  /// A used batch, for the parser to fill again; a new one when none waits.
-  std::unique_ptr<Batch> fresh() {
-    std::lock_guard<std::mutex> lock(m_);
-    if (spare_.empty())
-      return std::make_unique<Batch>();
-    std::unique_ptr<Batch> b = std::move(spare_.back());
-    spare_.pop_back();
-    b->clear();
-    return b;
-  }
-  void recycle(std::unique_ptr<Batch> b) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (spare_.size() < QUEUE_BATCHES)
-      spare_.push_back(std::move(b));
-  }
-  void finish() {
-    std::lock_guard<std::mutex> lock(m_);
-    done_ = true;
-    ready_.notify_all();
-  }
-  void stop() {
-    std::lock_guard<std::mutex> lock(m_);
-    stopped_ = true;
-    room_.notify_all();
-  }
-
-private:
-  std::mutex m_;
-  std::condition_variable ready_, room_;
-  std::deque<std::unique_ptr<Batch>> full_;
-  std::vector<std::unique_ptr<Batch>> spare_;
-  bool done_ = false, stopped_ = false;
-};
-
-/// The text of libxml2's error `code` in our words.
-std::string describe(int code) {
-  switch (code) {
-  case XML_ERR_NO_MEMORY:
-    return "out of memory while reading the document";
-  case XML_ERR_DOCUMENT_EMPTY:
-    return "the document holds no root element";
-  case XML_ERR_TAG_NOT_FINISHED:
-    return "the document ends before this element is closed";
-  case XML_ERR_TAG_NAME_MISMATCH:
-    return "this end tag does not match the element it closes";
-  case XML_ERR_ATTRIBUTE_REDEFINED:
-    return "an attribute is given twice in one tag";
-  case XML_ERR_DOCUMENT_END:
-  case XML_ERR_EXTRA_CONTENT:
-    return "there is more after the root element, which must come last";
-  case XML_ERR_PEREF_AT_EOF:
-  case XML_ERR_PEREF_IN_PROLOG:
-  case XML_ERR_PEREF_IN_EPILOG:
-  case XML_ERR_PEREF_IN_INT_SUBSET:
-  case XML_ERR_PEREF_NO_NAME:
-  case XML_ERR_PEREF_SEMICOL_MISSING:
-  case XML_ERR_ENTITY_PE_INTERNAL:
-    return "parameter entities are not supported";
-  case XML_ERR_ENTITY_LOOP:
-    return "an entity refers to itself, or the entities expand to far more text than the document holds";
-  case XML_ERR_INVALID_CHARREF:
-  case XML_ERR_INVALID_DEC_CHARREF:
-  case XML_ERR_INVALID_HEX_CHARREF:
-    return "this character reference names a character XML does not allow";
-  case XML_ERR_UNPARSED_ENTITY:
-    return "an unparsed (binary) entity cannot stand in text";
-  case XML_ERR_ENTITY_IS_EXTERNAL:
-    return "an attribute value refers to an external entity, which is never read";
-  case XML_ERR_RESERVED_XML_NAME:
-    return "the XML declaration may only stand at the very start of the document";
-  case XML_ERR_UNKNOWN_ENCODING:
-  case XML_ERR_UNSUPPORTED_ENCODING:
-  case XML_ERR_ENCODING_NAME:
-    return "the document's encoding is not supported";
-  case XML_ERR_CDATA_NOT_FINISHED:
-    return "a CDATA section is not closed before the document ends";
-  case XML_ERR_XMLDECL_NOT_STARTED:
-  case XML_ERR_XMLDECL_NOT_FINISHED:
-  case XML_ERR_VERSION_MISSING:
-    return "the XML declaration is malformed";
-  case XML_ERR_PUBID_REQUIRED:
-    return "the document type lacks its public identifier";
-  case XML_ERR_STRING_NOT_CLOSED:
-  case XML_ERR_LITERAL_NOT_FINISHED:
-    return "a quoted value is not closed";
-  default:
-    return "the document is not well-formed XML here";
-  }
+bool nameStart(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
 }
 
-/// libxml2's parser state made once per process, before any thread parses.
-void initLibxml() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-}
-
-/// The parsing thread's side: libxml2's push parser, the input, and the
-/// batch being filled. Names go over as written (prefix:local) and
-/// namespace declarations as attributes; the handler's thread resolves
-/// them, so libxml2's own namespace complaints are not errors here.
-class Tokenizer {
-public:
-  Tokenizer(std::istream &in, Queue &queue) : in_(in), queue_(queue) {}
-  ~Tokenizer() {
-    if (ctxt_ != nullptr) {
-      xmlFreeDoc(ctxt_->myDoc); // only the internal subset's entities
-      ctxt_->myDoc = nullptr;
-      xmlFreeParserCtxt(ctxt_);
+/// The first place at or after `from` where `bytes` may be cut: the '<' of
+/// a start tag that begins a line after at most MAX_INDENT blanks, in the
+/// column `want` unless that is 0; `column` says which. npos when there is
+/// none.
+std::size_t cutPoint(std::string_view bytes, std::size_t from, unsigned want, unsigned &column) {
+  for (std::size_t nl = bytes.find('\n', from); nl != std::string_view::npos; nl = bytes.find('\n', nl + 1)) {
+    std::size_t p = nl + 1;
+    while (p < bytes.size() && p - nl - 1 < MAX_INDENT && (bytes[p] == ' ' || bytes[p] == '\t'))
+      ++p;
+    if (p + 1 < bytes.size() && bytes[p] == '<' && nameStart(bytes[p + 1]) && (want == 0 || p - nl == want)) {
+      column = static_cast<unsigned>(p - nl);
+      return p;
     }
   }
-  Tokenizer(const Tokenizer &) = delete;
-  Tokenizer &operator=(const Tokenizer &) = delete;
+  return std::string_view::npos;
+}
+
+/// Of the places to cut `bytes` at or after `from`, the first of the least
+/// indented: most likely one level among the many like it (each <node> of
+/// a graph rather than each <data> of a node), which the following
+/// stretches start in.
+std::size_t shallowCutPoint(std::string_view bytes, std::size_t from, unsigned &column) {
+  std::size_t best = std::string_view::npos;
+  unsigned c = 0;
+  for (std::size_t p = cutPoint(bytes, from, 0, c); p != std::string_view::npos; p = cutPoint(bytes, p, 0, c))
+    if (best == std::string_view::npos || c < column) {
+      best = p;
+      column = c;
+    }
+  return best;
+}
+
+/// Straight to the handler's thread.
+class QueueSink final : public BatchSink {
+public:
+  explicit QueueSink(Queue &queue) : queue_(queue) {}
+  std::unique_ptr<Batch> fresh() override { return queue_.fresh(); }
+  bool take(std::unique_ptr<Batch> b) override { return queue_.push(std::move(b)); }
+
+private:
+  Queue &queue_;
+};
+
+/// A piece of the document for a thread of its own, from the '<' of a
+/// start tag to the next stretch's.
+struct Stretch {
+  std::string bytes;
+  std::uint64_t offset = 0; // of its first byte in the document
+  unsigned column = 1;      // of its first byte
+  bool last = false;        // runs to the end of the document
+  std::atomic<bool> abandoned{false};
+  // Set by its thread before done:
+  bool done = false;     // guarded by the Workers' mutex
+  bool verified = false; // parsed, and ended inside the elements it began in
+  bool failed = false;   // an error of the document in it ends the events
+  std::int64_t lines = 0; // line breaks up to the next stretch
+  std::vector<std::unique_ptr<Batch>> batches;
+  std::exception_ptr failure;
+};
+
+class StretchSink final : public BatchSink {
+public:
+  StretchSink(Queue &queue, Stretch &s) : queue_(queue), s_(s) {}
+  std::unique_ptr<Batch> fresh() override { return queue_.fresh(); }
+  bool take(std::unique_ptr<Batch> b) override {
+    s_.batches.push_back(std::move(b));
+    return !s_.abandoned.load(std::memory_order_relaxed);
+  }
+
+private:
+  Queue &queue_;
+  Stretch &s_;
+};
+
+/// The threads parsing stretches, all inside the elements `open`.
+class Workers {
+public:
+  Workers(unsigned count, Queue &queue, const OpenTags &open) : queue_(queue), open_(open) {
+    for (unsigned i = 0; i < count; ++i)
+      threads_.emplace_back([this] { loop(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread &t : threads_)
+      t.join();
+  }
+  Workers(const Workers &) = delete;
+  Workers &operator=(const Workers &) = delete;
+
+  void submit(std::shared_ptr<Stretch> s) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      jobs_.push_back(std::move(s));
+    }
+    work_.notify_one();
+  }
+  void wait(const Stretch &s) {
+    std::unique_lock<std::mutex> lock(m_);
+    finished_.wait(lock, [&s] { return s.done; });
+  }
+
+private:
+  void loop() {
+    for (;;) {
+      std::shared_ptr<Stretch> s;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        work_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
+        if (quit_)
+          return;
+        s = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      parse(*s);
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        s->done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  /// Lines count from the stretch's first as 0; the parsing thread adds
+  /// where that is once the stretches before are through.
+  void parse(Stretch &s) {
+    try {
+      StretchSink sink(queue_, s);
+      Tokenizer t(sink, s.offset, false);
+      t.resume(open_, s.column, 0);
+      if (t.feed(s.bytes.data(), s.bytes.size(), s.last)) {
+        if (s.last) {
+          s.verified = true;
+        } else {
+          s.verified = t.close(open_);
+          s.lines = t.line();
+        }
+      }
+      s.failed = t.failed() && !t.broken();
+      t.flush();
+    } catch (...) {
+      s.failure = std::current_exception();
+    }
+  }
+
+  Queue &queue_;
+  const OpenTags &open_; // borrowed from the parsing thread, which outlives the workers
+  std::mutex m_;
+  std::condition_variable work_, finished_;
+  std::deque<std::shared_ptr<Stretch>> jobs_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_; // last: started once the rest is in place
+};
+
+/// Where a parser starts: inside the elements `open` (none at the start of
+/// the document), at `offset`, on `line`, in `column`.
+struct Place {
+  OpenTags open;
+  std::uint64_t offset = 0;
+  std::int64_t line = 1;
+  unsigned column = 1;
+};
+
+/// The parsing thread: reads the input, parses the document's start, and
+/// cuts the rest into stretches for the Workers, handing their batches on
+/// in order.
+class Lead {
+public:
+  /// `stretch`: see XmlParser; 0 does not cut.
+  Lead(std::istream &in, Queue &queue, std::size_t stretch)
+      : in_(in), queue_(queue), buffer_(new char[CHUNK]), stretch_(stretch), aloneBytes_(stretch) {}
 
   /// Parses the whole input, handing batches over; the last event is an
   /// Error when the document has one. Throws only what allocation throws.
   void run() {
-    batch_ = queue_.fresh();
-    std::uint64_t total = 0;
-    std::unique_ptr<char[]> buffer(new char[CHUNK]);
-    for (;;) {
-      in_.read(buffer.get(), static_cast<std::streamsize>(CHUNK));
-      if (in_.bad()) {
-        error("the input could not be read", false);
-        break;
-      }
-      std::streamsize got = in_.gcount();
-      bool last = got == 0 || in_.eof();
-      total += static_cast<std::uint64_t>(got);
-      if (ctxt_ == nullptr)
-        create();
-      int status = xmlParseChunk(ctxt_, buffer.get(), static_cast<int>(got), last ? 1 : 0);
-      if (failed_)
-        break;
-      if (status != 0) {
-        error(describe(status), true);
-        break;
-      }
-      if (last)
-        break;
-      if (batch_->text.size() >= BATCH_BYTES || batch_->events.size() >= BATCH_BYTES / 8) {
-        batch_->consumed = total;
-        if (!queue_.push(std::move(batch_)))
-          return;
-        batch_ = queue_.fresh();
-        ++batches_;
-      }
+    Place at;
+    bool start = true;
+    while (alone(at, start)) {
+      start = false;
+      if (!sideBySide(at))
+        return;
     }
-    batch_->consumed = total;
-    queue_.push(std::move(batch_));
   }
 
 private:
-  /// The parser, with entities replaced by their text, so the handler sees
-  /// plain text; the entity callbacks keep everything outside the document
-  /// out: no external subset is loaded, an external entity is refused where
-  /// it is used, and a parameter entity where it is declared.
-  void create() {
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startDocument = xmlSAX2StartDocument; // a document to hold the internal subset
-    sax.internalSubset = xmlSAX2InternalSubset;
-    sax.entityDecl = onEntityDecl;
-    sax.getEntity = onGetEntity;
-    sax.startElementNs = onStart;
-    sax.endElementNs = onEnd;
-    sax.characters = onText;
-    sax.ignorableWhitespace = onText;
-    sax.cdataBlock = onCdata;
-    sax.warning = onMessage;
-    sax.error = onMessage;
-    sax.fatalError = onMessage;
-    ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
-    if (ctxt_ == nullptr)
-      throw std::bad_alloc();
-    ctxt_->_private = this;
-    xmlCtxtUseOptions(ctxt_, XML_PARSE_NOENT | XML_PARSE_NONET);
+  enum class Got { More, Last, Bad };
+
+  /// The next bytes: what was read but not parsed, else up to CHUNK bytes
+  /// from the stream.
+  Got next(std::string_view &chunk) {
+    if (heldAt_ < held_.size()) {
+      std::size_t n = std::min(CHUNK, held_.size() - heldAt_);
+      chunk = std::string_view(held_.data() + heldAt_, n);
+      heldAt_ += n;
+      fromHeld_ = true;
+      return heldAt_ == held_.size() && ended_ ? Got::Last : Got::More;
+    }
+    fromHeld_ = false;
+    held_.clear();
+    heldAt_ = 0;
+    if (ended_) {
+      chunk = std::string_view();
+      return Got::Last;
+    }
+    std::size_t got = readStream(buffer_.get(), CHUNK);
+    if (bad_)
+      return Got::Bad;
+    chunk = std::string_view(buffer_.get(), got);
+    return ended_ ? Got::Last : Got::More;
+  }
+  /// Gives the last `n` bytes of the last chunk back.
+  void unread(std::string_view chunk, std::size_t n) {
+    if (fromHeld_) {
+      heldAt_ -= n;
+    } else {
+      held_.assign(chunk.substr(chunk.size() - n));
+      heldAt_ = 0;
+    }
+  }
+  std::size_t readStream(char *to, std::size_t n) {
+    in_.read(to, static_cast<std::streamsize>(n));
+    if (in_.bad()) {
+      bad_ = true;
+      return 0; // what a failing read brought is not parsed
+    }
+    std::size_t got = static_cast<std::size_t>(in_.gcount());
+    if (got == 0 || in_.eof())
+      ended_ = true;
+    return got;
   }
 
-  static Tokenizer &of(void *ctx) { return *static_cast<Tokenizer *>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
-
-  static std::uint32_t narrow(long v) {
-    if (v <= 0)
-      return 1;
-    return static_cast<unsigned long>(v) >= std::numeric_limits<std::uint32_t>::max()
-               ? std::numeric_limits<std::uint32_t>::max()
-               : static_cast<std::uint32_t>(v);
-  }
-  void place(Event &ev) const {
-    ev.line = narrow(ctxt_->input != nullptr ? ctxt_->input->line : 1);
-    ev.column = narrow(ctxt_->input != nullptr ? ctxt_->input->col : 1);
-  }
-  std::uint32_t span(std::string_view s) {
-    Batch &b = *batch_;
-    b.spans.emplace_back(static_cast<std::uint32_t>(b.text.size()), static_cast<std::uint32_t>(s.size()));
-    b.text.append(s);
-    return static_cast<std::uint32_t>(b.spans.size() - 1);
-  }
-  void event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count) {
-    batch_->events.push_back({kind, cdata, true, first, count, 0, 0});
-    place(batch_->events.back());
-  }
-  /// The document's error: the last event; nothing after it is parsed.
-  void error(const std::string &message, bool positioned, long line = 0, long column = 0) {
-    if (failed_)
-      return;
-    failed_ = true;
-    std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
-    batch_->text.append(message);
-    batch_->events.push_back({Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()), 0, 0});
-    if (positioned) {
-      Event &ev = batch_->events.back();
-      place(ev);
-      if (line > 0) {
-        ev.line = narrow(line);
-        ev.column = narrow(column);
+  /// One parser, from `at` on (the document's start when `start`), to the
+  /// end, or to a place after aloneBytes_ where the rest may be cut into
+  /// stretches: then true, with `at` there.
+  bool alone(Place &at, bool start) {
+    QueueSink sink(queue_);
+    Tokenizer t(sink, at.offset, true);
+    if (!start)
+      t.resume(at.open, at.column, at.line);
+    std::uint64_t fed = 0;
+    for (;;) {
+      std::string_view chunk;
+      Got got = next(chunk);
+      if (got == Got::Bad) {
+        t.readError();
+        break;
       }
-    }
-    if (ctxt_ != nullptr)
-      xmlStopParser(ctxt_);
-  }
-
-  static std::string_view text(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
-
-  /// `prefix:local`, or `local` without a prefix, as one span. libxml2
-  /// hands names over as strings of its dictionary, one pointer per
-  /// distinct name for the parser's life, so a name the batch already holds
-  /// is found by its pointers and not copied again: a GraphML document
-  /// repeats a handful of names (node, edge, data, id, key...) millions of times.
-  std::uint32_t qualified(const xmlChar *prefix, const xmlChar *local) {
-    Batch &b = *batch_;
-    // Fibonacci hashing: the top bits of the product mix every bit of the
-    // pointers, which lie a few bytes apart in the dictionary's pool.
-    std::uint64_t h = (reinterpret_cast<std::uintptr_t>(local) + 31 * reinterpret_cast<std::uintptr_t>(prefix)) *
-                      0x9E3779B97F4A7C15ull;
-    NameSlot &slot = names_[h >> (64 - NAME_BITS)];
-    if (slot.batch == batches_ && slot.local == local && slot.prefix == prefix) {
-      b.spans.emplace_back(slot.at, slot.length);
-      return static_cast<std::uint32_t>(b.spans.size() - 1);
-    }
-    std::uint32_t at = static_cast<std::uint32_t>(b.text.size());
-    if (prefix != nullptr) {
-      b.text.append(text(prefix));
-      b.text.append(':');
-    }
-    b.text.append(text(local));
-    std::uint32_t length = static_cast<std::uint32_t>(b.text.size() - at);
-    slot = {prefix, local, batches_, at, length};
-    b.spans.emplace_back(at, length);
-    return static_cast<std::uint32_t>(b.spans.size() - 1);
-  }
-
-  /// libxml2 gives the namespace declarations apart from the attributes;
-  /// they go first, as `xmlns` / `xmlns:p` attributes.
-  static void onStart(void *ctx, const xmlChar *local, const xmlChar *prefix, const xmlChar *, int namespaces,
-                      const xmlChar **declared, int attributes, int, const xmlChar **atts) {
-    Tokenizer &t = of(ctx);
-    std::uint32_t first = t.qualified(prefix, local);
-    std::uint32_t count = 1;
-    static const xmlChar XMLNS[] = "xmlns";
-    for (int i = 0; i < namespaces; ++i, count += 2) {
-      t.qualified(declared[2 * i] != nullptr ? XMLNS : nullptr, declared[2 * i] != nullptr ? declared[2 * i] : XMLNS);
-      t.span(declared[2 * i + 1] != nullptr ? text(declared[2 * i + 1]) : std::string_view());
-    }
-    // Five pointers an attribute: local name, prefix, namespace, value, its end.
-    for (int i = 0; i < attributes; ++i, count += 2) {
-      const xmlChar **a = atts + 5 * i;
-      t.qualified(a[1], a[0]);
-      t.span(std::string_view(reinterpret_cast<const char *>(a[3]), static_cast<std::size_t>(a[4] - a[3])));
-    }
-    t.event(Kind::Start, false, first, count);
-  }
-  static void onEnd(void *ctx, const xmlChar *, const xmlChar *, const xmlChar *) {
-    of(ctx).event(Kind::End, false, 0, 0);
-  }
-  /// libxml2 reports text in pieces (a few hundred bytes apart, say); one
-  /// event takes the pieces that follow each other.
-  void addText(const xmlChar *s, int len, bool cdata) {
-    Batch &b = *batch_;
-    std::string_view chars(reinterpret_cast<const char *>(s), static_cast<std::size_t>(len));
-    if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == cdata) {
-      b.events.back().count += static_cast<std::uint32_t>(chars.size());
-      b.text.append(chars);
-      return;
-    }
-    std::uint32_t first = static_cast<std::uint32_t>(b.text.size());
-    b.text.append(chars);
-    event(Kind::Text, cdata, first, static_cast<std::uint32_t>(chars.size()));
-  }
-  static void onText(void *ctx, const xmlChar *s, int len) { of(ctx).addText(s, len, false); }
-  static void onCdata(void *ctx, const xmlChar *s, int len) { of(ctx).addText(s, len, true); }
-
-  static void onEntityDecl(void *ctx, const xmlChar *name, int type, const xmlChar *publicId,
-                           const xmlChar *systemId, xmlChar *content) {
-    if (type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY)
-      return of(ctx).error("parameter entities are not supported", true);
-    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
-  }
-  static xmlEntityPtr onGetEntity(void *ctx, const xmlChar *name) {
-    xmlEntityPtr ent = xmlSAX2GetEntity(ctx, name);
-    if (ent == nullptr || ent->etype == XML_INTERNAL_GENERAL_ENTITY || ent->etype == XML_INTERNAL_PREDEFINED_ENTITY)
-      return ent;
-    std::string sys = ent->SystemID != nullptr ? std::string(text(ent->SystemID)) : std::string();
-    of(ctx).error("the entity " + quoted(text(name)) + " stands for " + quoted(sys) +
-                      ", outside the document; nothing outside the document is read",
-                  true);
-    return nullptr;
-  }
-
-  /// Every message of the parser; what it says in our words is in the
-  /// context's last error, which libxml2 fills before it calls here.
-  static void onMessage(void *ctx, const char *, ...) {
-    const xmlError &err = static_cast<xmlParserCtxtPtr>(ctx)->lastError;
-    bool undefined = err.code == XML_ERR_UNDECLARED_ENTITY || err.code == XML_WAR_UNDECLARED_ENTITY;
-    if ((err.level < XML_ERR_ERROR && !undefined) || err.domain == XML_FROM_NAMESPACE)
-      return; // a warning, such as an unknown XML version, or an undeclared prefix
-    // Entity text is parsed in a context of its own, whose places are
-    // in that text: the document's place is the reference.
-    Tokenizer &t = of(ctx);
-    t.failParse(err, undefined, ctx == t.ctxt_);
-  }
-
-  void failParse(const xmlError &err, bool undefined, bool inDocument) {
-    long line = inDocument ? err.line : 0, column = inDocument ? err.int2 : 0;
-    if (undefined) {
-      if (err.str1 != nullptr)
-        return error("the entity " + quoted(text(reinterpret_cast<const xmlChar *>(err.str1))) +
-                         " is not defined in the document",
-                     true, line, column);
-      return error("an entity reference names no entity the document defines", true, line, column);
-    }
-    if (err.code == XML_ERR_INVALID_CHAR || err.code == XML_ERR_INVALID_ENCODING) {
-      // The parser stands on the character it refused.
-      const xmlParserInput *in = ctxt_->input;
-      if (in != nullptr && in->cur != nullptr && in->cur < in->end) {
-        unsigned char c = *in->cur;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X", c);
-        if (c >= 0x80)
-          return error(std::string("the byte ") + hex +
-                           " is not part of a valid character of the document's encoding",
-                       true, line, column);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          return error(std::string("the control character ") + hex + " is not allowed in XML", true, line,
-                       column);
+      if (got == Got::Last) {
+        t.feed(chunk.data(), chunk.size(), true);
+        break;
       }
+      unsigned column = 1;
+      std::size_t cut = std::string_view::npos;
+      if (stretch_ != 0 && fed + chunk.size() > aloneBytes_)
+        cut = shallowCutPoint(chunk, fed < aloneBytes_ ? aloneBytes_ - fed : 0, column);
+      if (cut != std::string_view::npos) {
+        if (!t.feed(chunk.data(), cut, false))
+          break;
+        fed += cut;
+        chunk.remove_prefix(cut);
+        if (t.cuttable()) {
+          OpenTags open = t.open();
+          // Cannot fail: libxml2 stands between tags inside exactly these.
+          if (!t.close(open))
+            throw std::logic_error("the XML reader lost its place in the document");
+          std::int64_t line = t.line();
+          t.flush();
+          unread(chunk, chunk.size());
+          at = {std::move(open), at.offset + fed, line, column};
+          return true;
+        }
+      }
+      if (!t.feed(chunk.data(), chunk.size(), false))
+        break;
+      fed += chunk.size();
     }
-    // At the end of the input libxml2 names an unclosed element as more
-    // content after the root.
-    if (err.code == XML_ERR_DOCUMENT_END && ctxt_->nameNr > 0)
-      return error("the document ends before its root element is closed", true, line, column);
-    error(describe(err.code), true, line, column);
+    t.flush();
+    return false;
+  }
+
+  enum class Cut { Made, Stuck };
+
+  /// Fills `s` from what is held and the stream, up to a cut after
+  /// stretch_ bytes in `column`, where the stretch starts, or the end of the
+  /// input; the bytes after the cut are held. Stuck: no place to cut
+  /// (or the input failed), and every byte read is held again.
+  Cut cut(Stretch &s, unsigned &column) {
+    s.bytes.assign(held_, heldAt_, std::string::npos);
+    held_.clear();
+    heldAt_ = 0;
+    std::size_t from = 0;
+    for (;;) {
+      if (s.bytes.size() > stretch_) {
+        std::size_t p = cutPoint(s.bytes, std::max(from, stretch_), column, column);
+        if (p != std::string::npos) {
+          held_.assign(s.bytes, p, std::string::npos);
+          s.bytes.resize(p);
+          return Cut::Made;
+        }
+        if (s.bytes.size() > MAX_STRETCHES * stretch_)
+          break;
+        // A cut whose line starts in the bytes so far but ends in the next.
+        from = s.bytes.size() > MAX_INDENT + 2 ? s.bytes.size() - MAX_INDENT - 2 : 0;
+      }
+      if (ended_) {
+        s.last = true;
+        return Cut::Made;
+      }
+      std::size_t size = s.bytes.size();
+      s.bytes.resize(size + CHUNK);
+      std::size_t got = readStream(&s.bytes[size], CHUNK);
+      s.bytes.resize(size + got);
+      if (bad_)
+        break;
+    }
+    held_ = std::move(s.bytes);
+    return Cut::Stuck;
+  }
+
+  /// Stretches from `at` on, parsed side by side, to the end of the
+  /// document (false), or to where the rest needs one parser: a stretch
+  /// that did not end where the next began, or no place to cut (true, with
+  /// `at` there and every byte after it held).
+  bool sideBySide(Place &at) {
+    Workers workers(stretchThreads(), queue_, at.open);
+    std::deque<std::shared_ptr<Stretch>> flight; // submitted, in document order
+    auto abandon = [&flight] {
+      for (const std::shared_ptr<Stretch> &s : flight)
+        s->abandoned = true;
+    };
+    const std::size_t maxFlight = stretchThreads() + 2;
+    std::uint64_t offset = at.offset;
+    unsigned column = at.column;
+    bool cutting = true;
+    for (;;) {
+      while (cutting && flight.size() < maxFlight) {
+        auto s = std::make_shared<Stretch>();
+        s->offset = offset;
+        s->column = column;
+        if (cut(*s, column) == Cut::Stuck) {
+          cutting = false;
+          break;
+        }
+        offset += s->bytes.size();
+        cutting = !s->last;
+        workers.submit(s);
+        flight.push_back(std::move(s));
+      }
+      if (flight.empty()) {
+        aloneBytes_ *= 2;
+        at.offset = offset;
+        at.column = column;
+        return true;
+      }
+      Stretch &s = *flight.front();
+      workers.wait(s);
+      if (s.failure) {
+        abandon();
+        std::rethrow_exception(s.failure);
+      }
+      if (!s.verified && !s.failed) {
+        // The stretch did not end where the next began: one parser reads
+        // on from its start, over the bytes of every stretch after it.
+        abandon();
+        aloneBytes_ *= 2;
+        std::string rest;
+        for (const std::shared_ptr<Stretch> &f : flight)
+          rest += f->bytes;
+        rest.append(held_, heldAt_, std::string::npos);
+        held_ = std::move(rest);
+        heldAt_ = 0;
+        at.offset = s.offset;
+        at.column = s.column;
+        return true;
+      }
+      for (std::unique_ptr<Batch> &b : s.batches) {
+        b->lineBase += at.line;
+        if (!queue_.push(std::move(b))) {
+          abandon();
+          return false;
+        }
+      }
+      if (s.failed || s.last) {
+        abandon();
+        return false;
+      }
+      at.line += s.lines;
+      flight.pop_front();
+    }
   }
 
   std::istream &in_;
   Queue &queue_;
-  xmlParserCtxtPtr ctxt_ = nullptr; // made at the first chunk; owns its document
-  std::unique_ptr<Batch> batch_;
-  bool failed_ = false; // an Error event is the last one
-
-  /// A name the batch holds at text[at, at + length]; valid while `batch`
-  /// is the count of batches begun, i.e. only in the batch that wrote it.
-  struct NameSlot {
-    const xmlChar *prefix = nullptr, *local = nullptr;
-    std::uint64_t batch = 0;
-    std::uint32_t at = 0, length = 0;
-  };
-  /// Direct-mapped by the name's pointers; 64 slots hold every name of a
-  /// usual GraphML document, and a collision only costs a copy.
-  static constexpr unsigned NAME_BITS = 6;
-  std::array<NameSlot, std::size_t(1) << NAME_BITS> names_{};
-  std::uint64_t batches_ = 1; // batches begun; slots of 0 hold nothing
+  std::unique_ptr<char[]> buffer_; // CHUNK bytes read from the stream
+  std::string held_;               // read, not parsed yet: [heldAt_, size)
+  std::size_t heldAt_ = 0;
+  bool fromHeld_ = false; // the last chunk came from held_
+  bool ended_ = false;    // the stream has nothing more
+  bool bad_ = false;      // reading the stream failed
+  const std::size_t stretch_;
+  /// Read by one parser before the next cut: stretch_ at first, so small
+  /// documents never pay for a cut (each costs a made-up head and tail),
+  /// and twice as much each time stretches fail to line up, so a document
+  /// that defeats the guess costs little.
+  std::uint64_t aloneBytes_;
 };
 
 } // namespace
 
 /// The handler's side: namespaces in scope and the events replayed.
 struct XmlParser::Impl {
-  Impl(std::istream &in, XmlHandler &handler) : in(in), handler(handler) {}
+  Impl(std::istream &in, XmlHandler &handler, std::size_t stretch) : in(in), handler(handler), stretch(stretch) {}
 
   [[noreturn]] void fail(const std::string &message) const { throw GraphMLError(current.line, current.column, message); }
 
@@ -575,7 +535,7 @@ struct XmlParser::Impl {
   void replay(const Batch &b) {
     handler.consumed(b.consumed);
     for (const Event &ev : b.events) {
-      current = ev.pos();
+      current = b.pos(ev);
       switch (ev.kind) {
       case Kind::Start:
         start(b, ev);
@@ -600,7 +560,7 @@ struct XmlParser::Impl {
     initLibxml();
     std::thread parsing([&] {
       try {
-        Tokenizer(in, queue).run();
+        Lead(in, queue, stretch).run();
       } catch (...) {
         failure = std::current_exception();
       }
@@ -629,6 +589,7 @@ struct XmlParser::Impl {
 
   std::istream &in;
   XmlHandler &handler;
+  const std::size_t stretch;
   XmlPos current;                       // of the event being replayed
   std::vector<Binding> bindings;        // in scope, innermost last
   std::vector<unsigned> scopes;         // bindings each open element made
@@ -649,7 +610,8 @@ const std::string_view *XmlElement::find(std::string_view space, std::string_vie
   return nullptr;
 }
 
-XmlParser::XmlParser(std::istream &in, XmlHandler &handler) : impl_(std::make_unique<Impl>(in, handler)) {}
+XmlParser::XmlParser(std::istream &in, XmlHandler &handler, std::size_t stretch)
+    : impl_(std::make_unique<Impl>(in, handler, stretch)) {}
 
 XmlParser::~XmlParser() = default;
 

@@ -3,8 +3,9 @@
 // Feeds a std::istream through libxml2's push parser in chunks and hands
 // elements and text to a Handler, with namespaces resolved here rather than
 // by libxml2, so that qualified names and namespace declarations reach the
-// handler as written. libxml2 runs on a thread of its own, a few batches of events ahead; the
-// handler runs on the caller's thread, in document order.
+// handler as written. libxml2 runs on threads of their own, a few batches of events ahead
+// (a large document in stretches side by side); the handler runs on the caller's thread, in
+// document order.
 // Nothing outside the document is ever read: external entities and the
 // external DTD are refused, undefined entities are errors naming them, and
 // libxml2's entity checks bound what internal entities expand to. Every error is a
@@ -14,6 +15,7 @@
 #ifndef KVRB_GRAPHML_XMLPARSER_H
 #define KVRB_GRAPHML_XMLPARSER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <istream>
@@ -60,7 +62,10 @@ public:
 
 class XmlParser {
 public:
-  XmlParser(std::istream &in, XmlHandler &handler);
+  /// One parser reads the first `stretch` bytes; after them a large
+  /// document is cut into stretches of about that size, read side by side
+  /// by a few threads. 0: one parser reads it all.
+  XmlParser(std::istream &in, XmlHandler &handler, std::size_t stretch);
   ~XmlParser();
   XmlParser(const XmlParser &) = delete;
   XmlParser &operator=(const XmlParser &) = delete;

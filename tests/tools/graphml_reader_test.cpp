@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <istream>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@ using kvrbtest::edgePositions;
 using kvrbtest::graphml;
 using kvrbtest::nodePositions;
 using kvrbtest::readDoc;
+using kvrbtest::writeDoc;
 
 namespace {
 
@@ -640,12 +646,56 @@ TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
   }
 }
 
+namespace {
+
+std::string nodeLines(int count) {
+  std::string nodes;
+  for (int i = 0; i < count; ++i)
+    nodes += "<node id=\"n" + std::to_string(i) + "\"/>\n";
+  return nodes;
+}
+
+/// Small stretches, so that a document of a few hundred kilobytes is cut
+/// into dozens read side by side.
+constexpr std::size_t SMALL_STRETCHES = 4096;
+
+std::unique_ptr<kvr::Graph> readInStretches(std::istream &in, std::size_t stretchBytes) {
+  kvrb::GraphMLReadOptions options;
+  options.stretchBytes = stretchBytes;
+  return kvrb::readGraphML(in, options);
+}
+
+std::unique_ptr<kvr::Graph> readInStretches(const std::string &doc, std::size_t stretchBytes) {
+  std::istringstream in(doc);
+  return readInStretches(in, stretchBytes);
+}
+
+/// Reads through a stream whose reading fails after `limit` bytes.
+class BrokenInput : public std::streambuf {
+public:
+  BrokenInput(const std::string &doc, std::size_t limit) : doc_(doc), limit_(limit) {}
+
+protected:
+  int_type underflow() override {
+    if (at_ >= limit_)
+      throw std::runtime_error("the disk went away");
+    std::size_t n = std::min<std::size_t>(4096, limit_ - at_);
+    setg(&doc_[at_], &doc_[at_], &doc_[at_] + n);
+    at_ += n;
+    return traits_type::to_int_type(doc_[at_ - n]);
+  }
+
+private:
+  std::string doc_;
+  std::size_t limit_, at_ = 0;
+};
+
+} // namespace
+
 TEST(GraphMLReader, ErrorsFarIntoALargeDocumentNameTheirPlace) {
   // Far past the first batches the parsing thread hands over: an error of
   // the handler (a duplicate id) and one of the XML (a bad byte).
-  std::string nodes;
-  for (int i = 0; i < 30000; ++i)
-    nodes += "<node id=\"n" + std::to_string(i) + "\"/>\n";
+  const std::string nodes = nodeLines(30000);
   struct Case {
     const char *name, *extra, *message;
   } cases[] = {{"duplicate id", "<node id=\"n7\"/>\n", "the node id 'n7' is declared twice"},
@@ -659,5 +709,119 @@ TEST(GraphMLReader, ErrorsFarIntoALargeDocumentNameTheirPlace) {
       EXPECT_EQ(30004, e.line()) << e.what();
       EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
     }
+  }
+}
+
+TEST(GraphMLReader, ErrorsInStretchesReadSideBySideAreWhereOneParserFindsThem) {
+  const std::string nodes = nodeLines(5000), after = nodeLines(1000); // about 27 small stretches
+  struct Case {
+    const char *name, *extra, *message;
+  } cases[] = {{"duplicate id", "<node id=\"n7\"/>\n", "the node id 'n7' is declared twice"},
+               {"bad byte", "<node id=\"\xC3\x28\"/>\n", "the byte 0xC3 is not part of a valid character"},
+               {"mismatched end tag", "<node id=\"x\"></edge>\n", "this end tag does not match"},
+               {"undefined entity", "<node id=\"&nope;\"/>\n", "the entity \"nope\" is not defined"},
+               {"text", "stray\n", "text is not expected here"},
+               {"cut short", nullptr, "the document ends before its root element is closed"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string doc = graphml("", "<graph>\n" + nodes + (c.extra != nullptr ? c.extra + after + "</graph>\n" : ""));
+    if (c.extra == nullptr)
+      doc.resize(doc.size() - std::string("</graphml>\n").size());
+    std::string messages[2];
+    for (std::size_t stretch : {std::size_t(0), SMALL_STRETCHES}) {
+      try {
+        readInStretches(doc, stretch);
+        ADD_FAILURE() << "read without complaint";
+      } catch (const kvrb::GraphMLError &e) {
+        EXPECT_LT(5000, e.line()) << e.what();
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
+        messages[stretch != 0] = e.what();
+      }
+    }
+    EXPECT_EQ(messages[0], messages[1]);
+  }
+}
+
+TEST(GraphMLReader, AFailingInputIsAnErrorWhereverItFails) {
+  const std::string doc = graphml("", "<graph>\n" + nodeLines(5000) + "</graph>\n");
+  for (std::size_t limit : {std::size_t(1000), doc.size() / 2, doc.size() - 10}) {
+    SCOPED_TRACE(limit);
+    BrokenInput buffer(doc, limit);
+    std::istream in(&buffer);
+    try {
+      readInStretches(in, SMALL_STRETCHES);
+      ADD_FAILURE() << "read without complaint";
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_STREQ("the input could not be read", e.what());
+    }
+  }
+}
+
+TEST(GraphMLReader, StretchesReadSideBySideGiveWhatOneParserGives) {
+  // The reader cuts a document where a line starts with a tag and checks
+  // that each stretch ended inside the elements the next began in. Whatever
+  // the cuts land on, the hierarchy must be what one parser makes of it.
+  const std::string keys = "<key id=\"s\" for=\"node\" attr.name=\"score\" attr.type=\"double\"/>\n"
+                           "<key id=\"t\" for=\"node\" attr.name=\"text\" attr.type=\"string\"/>\n"
+                           "<key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/>\n"
+                           "<key id=\"w\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"/>\n";
+  const int count = 1200;
+  auto lines = [](int n, const std::function<std::string(int)> &line) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += line(i);
+    return out;
+  };
+  auto node = [](int i) {
+    return "    <node id=\"n" + std::to_string(i) + "\">\n      <data key=\"s\">" + std::to_string(i * 0.25) +
+           "</data>\n    </node>\n";
+  };
+  auto edge = [count](int i) {
+    return "    <edge source=\"n" + std::to_string(i) + "\" target=\"n" + std::to_string((i * 7919) % count) +
+           "\">\n      <data key=\"w\">" + std::to_string(i) + "</data>\n    </edge>\n";
+  };
+  const std::string nodes = lines(count, node), edges = lines(count, edge);
+  // Lines that look like places to cut, in a comment and in a CDATA section.
+  const std::string hidden = "    <!-- left out:\n" + lines(count, node) + "    -->\n";
+  const std::string cdata = "    <node id=\"c\"><data key=\"t\"><![CDATA[\n" + lines(count, node) + "]]></data></node>\n";
+  // Graphs nested in every 50th node, their nodes as indented as the root's.
+  const std::string nested = lines(count, [&node](int i) {
+    std::string out = node(i);
+    if (i % 50 == 0) {
+      out += "    <node id=\"h" + std::to_string(i) + "\"><graph edgedefault=\"directed\">\n";
+      for (int j = 0; j < 30; ++j)
+        out += "    <node id=\"h" + std::to_string(i) + "." + std::to_string(j) + "\"/>\n";
+      out += "    </graph></node>\n";
+    }
+    return out;
+  });
+  // Kept XML over lines, its namespaces declared on <graph> and inside it.
+  const std::string kept = lines(count, [](int i) {
+    return "    <node id=\"n" + std::to_string(i) + "\"><data key=\"g\">\n      <q:shape q:x=\"" +
+           std::to_string(i) + "\" xmlns:z=\"urn:z\">\n        <z:label>n&amp;" + std::to_string(i) +
+           "</z:label>\n      </q:shape>\n    </data></node>\n";
+  });
+  auto crlf = [](std::string s) {
+    std::string out;
+    for (char c : s)
+      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  struct Case {
+    const char *name;
+    std::string body;
+  } cases[] = {
+      {"nodes then edges", nodes + edges},
+      {"edges before their nodes", edges + nodes},
+      {"CRLF line ends", crlf(nodes + edges)},
+      {"cut-like lines in a comment and in CDATA", nodes + hidden + cdata + edges},
+      {"nested graphs", nested + edges},
+      {"kept XML", kept},
+      {"unindented", nodeLines(8000)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = graphml(keys, "<graph edgedefault=\"directed\" xmlns:q=\"urn:q\">\n" + c.body + "</graph>\n");
+    EXPECT_EQ(writeDoc(*readInStretches(doc, 0)), writeDoc(*readInStretches(doc, SMALL_STRETCHES)));
   }
 }

@@ -22,6 +22,7 @@
 
 #include "Graph.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -57,6 +58,11 @@ struct GraphMLReadOptions {
   /// 1000 bytes may make 16,777,216 + 256 * 1000 = 17,033,216.
   std::uint64_t baseElements = std::uint64_t(1) << 24;
   std::uint64_t elementsPerByte = 256;
+  /// After the first this many bytes, which one parser reads, a large
+  /// document is cut into stretches of about this size that a few threads
+  /// tokenize side by side; the result is the same. 0: one thread tokenizes
+  /// it all.
+  std::size_t stretchBytes = std::size_t(1) << 20;
 };
 
 /// Reads one GraphML document from `in`. Throws GraphMLError for a document

@@ -1,0 +1,157 @@
+//===- XmlTokenizer.h - one libxml2 parser over a stretch of XML -*- C++ -*-===//
+//
+// A Tokenizer runs libxml2's push parser over the document, or over a
+// stretch of it, and writes the events into batches. A stretch starting
+// inside the root is parsed behind a made-up head: the start tags of the
+// elements open there, on one line, and the stretch's indentation, so that
+// libxml2 sees what it saw at that place of the whole document and places
+// every event in the same column. Such a stretch either runs to the end of
+// the document or is closed by the end tags of the elements expected open
+// at its end; the events of the head and of those end tags are dropped, and
+// the end tags check that the stretch really ended there. XmlParser.cpp
+// cuts a large document into stretches parsed side by side.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_GRAPHML_XMLTOKENIZER_H
+#define KVRB_GRAPHML_XMLTOKENIZER_H
+
+#include "XmlBatch.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlParserCtxt;
+struct _xmlError;
+struct _xmlEntity;
+
+namespace kvrb {
+namespace xmlread {
+
+/// Input bytes given to libxml2 at a time.
+constexpr std::size_t CHUNK = 1 << 16;
+
+/// An element open at some place of the document, as its start tag needs
+/// writing for libxml2 to stand there again: the name, and the namespace
+/// declarations as attribute text (` xmlns:y="..."`).
+struct OpenTag {
+  std::string qname, declarations;
+};
+typedef std::vector<OpenTag> OpenTags;
+
+/// Where a Tokenizer's batches go.
+class BatchSink {
+public:
+  virtual ~BatchSink() = default;
+  virtual std::unique_ptr<Batch> fresh() = 0;
+  /// False: stop, the events are not wanted any more.
+  virtual bool take(std::unique_ptr<Batch> b) = 0;
+};
+
+class Tokenizer {
+public:
+  /// `offset`: the document's bytes before the first one fed here.
+  /// `track`: keep the open elements, for cutting the document later.
+  Tokenizer(BatchSink &sink, std::uint64_t offset, bool track);
+  ~Tokenizer();
+  Tokenizer(const Tokenizer &) = delete;
+  Tokenizer &operator=(const Tokenizer &) = delete;
+
+  /// Before anything else: stand inside the elements `open` (outermost
+  /// first), where a line's indentation of `column` - 1 characters ends;
+  /// events count that line as `firstLine`.
+  void resume(const OpenTags &open, unsigned column, std::int64_t firstLine);
+  /// Parses the document's next `n` bytes, the last ones when `last`.
+  /// False once it stopped: an error, or the sink wants no more.
+  bool feed(const char *data, std::size_t n, bool last);
+  /// After the last feed() of a stretch that is not the document's end:
+  /// closes the elements `open`, which must be open there. True when they
+  /// were: the stretch ended between tags, inside exactly those elements.
+  bool close(const OpenTags &open);
+  /// The input failed: the last event says so.
+  void readError();
+  /// Hands the last batch over.
+  void flush();
+
+  /// An error ended the parse; broken(): one in the head or the end tags
+  /// made up around the stretch, whose events then mean nothing.
+  bool failed() const { return failed_; }
+  bool broken() const { return broken_; }
+  /// libxml2's line, as the events count it.
+  std::int64_t line() const;
+  /// Whether the bytes fed so far end between tags, inside the tracked
+  /// elements, with only white space left over: a place where the document
+  /// may be cut. Only for a tracking Tokenizer of a document in UTF-8, with
+  /// no document type declaration, XML 1.0.
+  bool cuttable() const;
+  const OpenTags &open() const { return open_; }
+
+private:
+  void create();
+  void parse(const char *data, std::size_t n, bool terminate);
+  void handOver();
+
+  std::uint32_t span(std::string_view s);
+  std::uint32_t qualified(const unsigned char *prefix, const unsigned char *local);
+  void event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count);
+  void place(Event &ev) const;
+  void addText(const unsigned char *s, int len, bool cdata);
+  void error(const std::string &message, bool positioned, long line = 0, long column = 0);
+  void failParse(const _xmlError &err, bool undefined, bool inDocument);
+
+  static Tokenizer &of(void *ctx);
+  static void onStart(void *ctx, const unsigned char *local, const unsigned char *prefix, const unsigned char *,
+                      int namespaces, const unsigned char **declared, int attributes, int,
+                      const unsigned char **atts);
+  static void onEnd(void *ctx, const unsigned char *, const unsigned char *, const unsigned char *);
+  static void onText(void *ctx, const unsigned char *s, int len);
+  static void onCdata(void *ctx, const unsigned char *s, int len);
+  static void onInternalSubset(void *ctx, const unsigned char *name, const unsigned char *externalId,
+                               const unsigned char *systemId);
+  static void onEntityDecl(void *ctx, const unsigned char *name, int type, const unsigned char *publicId,
+                           const unsigned char *systemId, unsigned char *content);
+  static _xmlEntity *onGetEntity(void *ctx, const unsigned char *name);
+  static void onMessage(void *ctx, const char *, ...);
+
+  BatchSink &sink_;
+  _xmlParserCtxt *ctxt_ = nullptr; // made at the first bytes; owns its document
+  std::unique_ptr<Batch> batch_;
+  std::uint64_t offset_ = 0, fed_ = 0; // consumed: offset_ + fed_
+  std::int64_t lineBase_ = 0;
+  bool failed_ = false;  // an Error event is the last one, or broken_
+  bool broken_ = false;  // the made-up head or end tags did not parse as such
+  bool stopped_ = false; // the sink wants no more
+  bool sawDoctype_ = false;
+  // Around a stretch: the head's start tags still to drop, whether text is
+  // still the head's indentation, and the end tags made up at its end.
+  std::size_t headStarts_ = 0;
+  bool headText_ = false;
+  bool closing_ = false;
+  std::size_t closingEnds_ = 0; // end tags of the closing still to come
+  bool track_ = false;
+  OpenTags open_; // with track_: the elements open, outermost first
+
+  /// A name the batch holds at text[at, at + length]; valid while `batch`
+  /// is the count of batches begun, i.e. only in the batch that wrote it.
+  struct NameSlot {
+    const unsigned char *prefix = nullptr, *local = nullptr;
+    std::uint64_t batch = 0;
+    std::uint32_t at = 0, length = 0;
+  };
+  /// Direct-mapped by the name's pointers; 64 slots hold every name of a
+  /// usual GraphML document, and a collision only costs a copy.
+  static constexpr unsigned NAME_BITS = 6;
+  std::array<NameSlot, std::size_t(1) << NAME_BITS> names_{};
+  std::uint64_t batches_ = 1; // batches begun; slots of 0 hold nothing
+};
+
+/// libxml2's parser state made once per process, before any thread parses.
+void initLibxml();
+
+} // namespace xmlread
+} // namespace kvrb
+
+#endif // KVRB_GRAPHML_XMLTOKENIZER_H
