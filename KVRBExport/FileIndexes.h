@@ -120,6 +120,12 @@ public:
 
   Form form() const { return form_; }
 
+  /// Whether the ids [first, first + count) have the file indexes first,
+  /// first + 1, ...: so in the IDENTITY form for ids below the count.
+  bool isIdentity(unsigned int first, std::size_t count) const {
+    return form_ == IDENTITY && std::uint64_t(first) + count <= count_;
+  }
+
 private:
   unsigned int indexOf(unsigned int id) const {
     switch (form_) {

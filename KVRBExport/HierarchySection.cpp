@@ -32,8 +32,7 @@ namespace kvr {
 
 namespace {
 
-typedef std::unique_ptr<Iterator<node>> NodeIterator;
-typedef std::unique_ptr<Iterator<edge>> EdgeIterator;
+typedef std::unique_ptr<Iterator<IdRun>> RunIterator;
 
 /// Appends the direct subgraphs of `g` (borrowed, like `pending`'s graphs)
 /// so that the first child ends up on top, next to be taken.
@@ -45,60 +44,122 @@ void pushChildren(const Graph *g, std::vector<Graph *> &pending) {
   std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(base), pending.end());
 }
 
-/// Writes one range list of the members that `members` yields, turned into
-/// file indexes by `fileIndex(ids, n)`, which rewrites the n host ids in
-/// `ids` in place. False when the stream cannot report its write position,
-/// which the count patching needs; the export then ends.
-template <typename ELEMENT, typename FileIndex>
-bool writeRanges(std::ostream &os, std::unique_ptr<Iterator<ELEMENT>> members,
-                 FileIndex fileIndex) {
-  RecordBatch vRanges(os);
-  // The position is asked for every list, an empty one too, so a stream
-  // that cannot give it fails at the same place whatever the subgraph holds.
-  const std::streampos numRangesPos = os.tellp();
-  if (numRangesPos == std::streampos(-1))
-    return false;
-  writeLE32(os, 0);
+/// One range list being written: file indexes come in the members' order,
+/// each extending the open range when it follows it, else closing it and
+/// opening the next. The count goes out as 0 and is patched by finish().
+class RangeList {
+public:
+  explicit RangeList(std::ostream &os) : os_(os), batch_(os) {
+    // The position is asked for every list, an empty one too, so a stream
+    // that cannot give it fails at the same place whatever the subgraph
+    // holds.
+    countPos_ = os.tellp();
+    if (countPos_ != std::streampos(-1))
+      writeLE32(os, 0);
+  }
+  /// False when the stream cannot report its write position, which the
+  /// count patching needs; the export then ends.
+  bool ok() const { return countPos_ != std::streampos(-1); }
 
-  std::uint32_t numRanges = 0;
-  bool pendingWrite = false; // a run is open
-  std::uint32_t first = 0, last = 0;
-  // The members' ids are turned into file indexes a batch at a time: the
-  // lookups of a batch then run in one tight loop.
+  /// The file indexes [from, to], in order.
+  void take(std::uint32_t from, std::uint32_t to) {
+    if (!open_) {
+      first_ = from;
+    } else if (from != last_ + 1) {
+      batch_.add(first_, last_);
+      ++count_;
+      first_ = from;
+    }
+    last_ = to;
+    open_ = true;
+  }
+
+  /// Closes the list; false as ok() is.
+  bool finish() {
+    if (!open_)
+      return true; // no member: the zero count stands
+    batch_.add(first_, last_);
+    ++count_;
+    batch_.flush();
+    // Come back to where the list ended rather than to the end of the
+    // stream, which may hold bytes past this export's output.
+    const std::streampos listEnd = os_.tellp();
+    if (listEnd == std::streampos(-1))
+      return false;
+    os_.seekp(countPos_);
+    writeLE32(os_, count_);
+    os_.seekp(listEnd);
+    return true;
+  }
+
+private:
+  std::ostream &os_;
+  RecordBatch batch_;
+  std::streampos countPos_;
+  std::uint32_t count_ = 0;
+  bool open_ = false; // a range is open: first_ to last_
+  std::uint32_t first_ = 0, last_ = 0;
+};
+
+/// Feeds `list` the file indexes of the ids that `members` yields, turned
+/// into file indexes by `fileIndex(ids, n)`, which rewrites the n host ids in
+/// `ids` in place. The lookups of a batch run in one tight loop.
+template <typename ELEMENT, typename FileIndex>
+void takeMembers(RangeList &list, Iterator<ELEMENT> &members, FileIndex fileIndex) {
   ELEMENT batch[RecordBatch::CAPACITY];
   std::uint32_t ids[RecordBatch::CAPACITY];
-  while (const std::size_t n = members->nextBatch(batch, RecordBatch::CAPACITY)) {
+  while (const std::size_t n = members.nextBatch(batch, RecordBatch::CAPACITY)) {
     for (std::size_t k = 0; k < n; ++k)
       ids[k] = batch[k].id;
     fileIndex(ids, n);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t current = ids[k];
-      if (!pendingWrite) {
-        first = current;
-      } else if (current != last + 1) {
-        vRanges.add(first, last);
-        ++numRanges;
-        first = current;
+    for (std::size_t k = 0; k < n; ++k)
+      list.take(ids[k], ids[k]);
+  }
+}
+
+/// The same for a graph that holds its members as runs: a run whose ids are
+/// their own file indexes (`identity(first, count)`) goes in whole, so a
+/// subgraph of a few long runs costs per run, not per member.
+template <typename Identity, typename FileIndex>
+void takeRuns(RangeList &list, Iterator<IdRun> &runs, Identity identity, FileIndex fileIndex) {
+  IdRun batch[RecordBatch::CAPACITY];
+  std::uint32_t ids[RecordBatch::CAPACITY];
+  while (const std::size_t n = runs.nextBatch(batch, RecordBatch::CAPACITY)) {
+    for (std::size_t r = 0; r < n; ++r) {
+      const IdRun run = batch[r];
+      if (identity(run.first, run.count)) {
+        list.take(run.first, run.first + (run.count - 1));
+        continue;
       }
-      last = current;
-      pendingWrite = true;
+      for (std::uint32_t done = 0; done < run.count;) {
+        const std::uint32_t k = std::min<std::uint32_t>(run.count - done, RecordBatch::CAPACITY);
+        for (std::uint32_t i = 0; i < k; ++i)
+          ids[i] = run.first + done + i;
+        fileIndex(ids, k);
+        for (std::uint32_t i = 0; i < k; ++i)
+          list.take(ids[i], ids[i]);
+        done += k;
+      }
     }
   }
-  if (!pendingWrite)
-    return true; // no member: the zero count stands
-  vRanges.add(first, last);
-  ++numRanges;
-  vRanges.flush();
+}
 
-  // Come back to where the list ended rather than to the end of the stream,
-  // which may hold bytes past this export's output.
-  const std::streampos listEnd = os.tellp();
-  if (listEnd == std::streampos(-1))
+/// Writes one range list of `sg`'s nodes or edges: by runs where the host
+/// holds them as runs, else member by member. False as RangeList::ok().
+template <typename ELEMENT, typename Identity, typename FileIndex>
+bool writeRanges(std::ostream &os, Iterator<IdRun> *runs, Iterator<ELEMENT> *(Graph::*members)() const,
+                 const Graph *sg, Identity identity, FileIndex fileIndex) {
+  std::unique_ptr<Iterator<IdRun>> ownedRuns(runs);
+  RangeList list(os);
+  if (!list.ok())
     return false;
-  os.seekp(numRangesPos);
-  writeLE32(os, numRanges);
-  os.seekp(listEnd);
-  return true;
+  if (ownedRuns != nullptr) {
+    takeRuns(list, *ownedRuns, identity, fileIndex);
+  } else {
+    std::unique_ptr<Iterator<ELEMENT>> it((sg->*members)());
+    takeMembers(list, *it, fileIndex);
+  }
+  return list.finish();
 }
 
 } // namespace
@@ -126,10 +187,14 @@ bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGrap
     storeLE32(ids, sg->getId());
     storeLE32(ids + 4, sg->getParentGraph()->getId());
     os.write(reinterpret_cast<const char *>(ids), sizeof ids);
-    if (!writeRanges(os, NodeIterator(sg->getNodeIterator()),
-                     [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); }) ||
-        !writeRanges(os, EdgeIterator(sg->getEdgeIterator()),
-                     [this](std::uint32_t *ids, std::size_t n) { getEdges(ids, n); }))
+    if (!writeRanges(
+            os, sg->getNodeRunIterator(), &Graph::getNodeIterator, sg,
+            [this](std::uint32_t first, std::uint32_t count) { return nodeIndex->isIdentity(first, count); },
+            [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); }) ||
+        !writeRanges(
+            os, sg->getEdgeRunIterator(), &Graph::getEdgeIterator, sg,
+            [this](std::uint32_t first, std::uint32_t count) { return edgeIndex->isIdentity(first, count); },
+            [this](std::uint32_t *ids, std::size_t n) { getEdges(ids, n); }))
       return false;
   }
   return true;

@@ -17,6 +17,7 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -178,8 +179,10 @@ void Reader::endElement() {
     return endEdge();
   case Frame::Key:
     return endKey();
-  case Frame::Port:
   case Frame::Graph:
+    nested_[closed.graphIndex].endNode = root_->nodeCount();
+    return;
+  case Frame::Port:
   case Frame::GraphML:
     return;
   }
@@ -259,16 +262,19 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
   std::string extra = extraAttributes(e, {"id", "edgedefault"});
   if (!extra.empty())
     g->setAttribute(names::EXTRA_NAME, extra);
+  const std::uint32_t index = static_cast<std::uint32_t>(graphs_.size());
   graphs_.push_back(g);
+  graphIndex_.emplace(g, index);
+  nested_.push_back({top.frame == Frame::GraphML ? index : top.graphIndex, root_->nodeCount(), NO_END});
   open_.emplace_back(Frame::Graph, g);
-  open_.back().graphIndex = static_cast<std::uint32_t>(graphs_.size() - 1);
+  open_.back().graphIndex = index;
 }
 
 void Reader::startNode(const XmlElement &e, Open &top) {
   std::string id = required(e, "id");
   Graph *g = top.graph;
-  charge(depthOf(g) + 1);
-  node n = g->addNode();
+  charge(deferring_ ? 1 : depthOf(g) + 1);
+  node n = deferring_ ? root_->addNode() : g->addNode();
   if (!nodes_.insert(id, {n, top.graphIndex}))
     fail("the node id '" + id + "' is declared twice");
   nodeOrder_.push_back(n);
@@ -279,7 +285,9 @@ void Reader::startNode(const XmlElement &e, Open &top) {
       extraProperty()->setNodeValue(n, extra);
   }
   counted();
+  const std::uint32_t graphIndex = top.graphIndex; // `top` may move with open_
   open_.emplace_back(Frame::Node, g, n);
+  open_.back().graphIndex = graphIndex;
   nodeCount_ = 0;
   ports_.clear();
   view_.clear();
@@ -426,8 +434,17 @@ void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
   Graph *g = commonGraph(graphs_[s.graph], graphs_[t.graph]);
   if (p.declared != g && commonGraph(p.declared, g) == p.declared)
     g = p.declared;
-  charge(depthOf(g) + 1);
-  edge e = g->addEdge(s.n, t.n);
+  edge e;
+  if (deferring_) {
+    charge(1);
+    // The root holds both ends, so this adds nothing but the edge.
+    e = root_->addEdge(s.n, t.n);
+    assert(e.id == edgeGraph_.size() && "edges are numbered as they are made");
+    edgeGraph_.push_back(graphIndex_.at(g));
+  } else {
+    charge(depthOf(g) + 1);
+    e = g->addEdge(s.n, t.n);
+  }
   edgeOrder_.push_back(e);
   if (p.hasId)
     ids_->setEdgeValue(e, p.id);
@@ -450,7 +467,58 @@ void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
 
 // ==== The subgraph tree of a flat document ==================================
 
+void Reader::addNestedMembers() {
+  if (!deferring_)
+    return;
+  deferring_ = false;
+  const std::size_t count = graphs_.size();
+  // Each graph's edges as ascending runs: its own first, by id; then,
+  // backwards through the pre-order so that children come before their
+  // parent, each graph's whole list is sorted, merged and handed to its
+  // parent. A graph gets no edge that is not in its subtree.
+  std::vector<std::vector<kvr::IdRun>> edges(count);
+  for (std::uint32_t e = 0; e < edgeGraph_.size(); ++e) {
+    std::vector<kvr::IdRun> &own = edges[edgeGraph_[e]];
+    if (!own.empty() && own.back().first + own.back().count == e)
+      ++own.back().count;
+    else
+      own.push_back(kvr::IdRun{e, 1});
+  }
+  std::vector<std::uint32_t>().swap(edgeGraph_);
+  const unsigned int nodesNow = root_->nodeCount();
+  std::vector<kvr::IdRun> nodes(count);
+  for (std::size_t gi = count; gi-- > 1;) {
+    std::vector<kvr::IdRun> &runs = edges[gi];
+    std::sort(runs.begin(), runs.end(), [](const kvr::IdRun &a, const kvr::IdRun &b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (const kvr::IdRun &r : runs)
+      if (kept != 0 && runs[kept - 1].first + runs[kept - 1].count == r.first)
+        runs[kept - 1].count += r.count;
+      else
+        runs[kept++] = r;
+    runs.resize(kept);
+    const NestedGraph &ng = nested_[gi];
+    nodes[gi] = kvr::IdRun{ng.firstNode, (ng.endNode == NO_END ? nodesNow : ng.endNode) - ng.firstNode};
+    // What the host will hold, before anything is made for it.
+    charge(kvr::memberSetCost(&nodes[gi], 1) + kvr::memberSetCost(runs.data(), runs.size()));
+    if (ng.parent != 0)
+      edges[ng.parent].insert(edges[ng.parent].end(), runs.begin(), runs.end());
+  }
+  // The root holds every element already. A parent holds its children's
+  // elements by the time they get them, so each addition stops at the
+  // graph itself.
+  for (std::size_t gi = 1; gi < count; ++gi) {
+    Graph *g = graphs_[gi];
+    if (nodes[gi].count != 0)
+      g->addNodeRuns(&nodes[gi], 1);
+    if (!edges[gi].empty())
+      g->addEdgeRuns(edges[gi].data(), edges[gi].size());
+    std::vector<kvr::IdRun>().swap(edges[gi]);
+  }
+}
+
 void Reader::readHierarchy(const DataItem &d) {
+  addNestedMembers();
   forEachWord(d.text, [&](std::string_view pair) {
     std::size_t colon = pair.find(':');
     unsigned int id = 0, parentId = 0;
@@ -471,6 +539,7 @@ void Reader::readHierarchy(const DataItem &d) {
 }
 
 void Reader::setMembership(const DataItem &d, node n, edge e) {
+  addNestedMembers();
   forEachWord(d.text, [&](std::string_view word) {
     unsigned int id = 0;
     if (!parseInteger(word, id))
@@ -494,6 +563,7 @@ void Reader::finish() {
     failAt(p.pos, "the edge names the node '" + (nodes_.find(p.source) != nullptr ? p.target : p.source) +
                       "', which the document does not declare");
   }
+  addNestedMembers();
   resolveDeferred();
   for (Key &k : keys_)
     if ((k.domains & (NODE | EDGE)) && k.special == Special::None)

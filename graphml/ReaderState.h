@@ -203,6 +203,10 @@ private:
   void makeEdge(PendingEdge &p, const Ends &ends);
   Graph *commonGraph(Graph *a, Graph *b) const;
   unsigned depthOf(const Graph *g) const;
+  /// Adds the memberships of the nested graphs read so far, top-down, and
+  /// reads on adding each element to its graphs as it comes. Called once
+  /// something else is to change memberships, and at the end.
+  void addNestedMembers();
   void readHierarchy(const DataItem &d);
   void setMembership(const DataItem &d, node n, edge e);
   void finish();
@@ -307,6 +311,23 @@ private:
   std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
   std::unordered_map<const Graph *, unsigned> depth_;
+  // Memberships of nested graphs. Nodes and edges get ids in document order,
+  // so a nested graph's nodes are the run of ids made between its start and
+  // end tags, and its edges a few runs. While deferring_, elements go to the
+  // root alone and the graphs get their runs at the end, parents first, each
+  // run costing the host once per graph, where adding each element up every
+  // ancestor costs as many steps as the element has ancestors: a chain of
+  // 100,000 nested graphs would make 5 billion of them.
+  struct NestedGraph {
+    std::uint32_t parent;       // index in graphs_; the top-level graph names itself
+    unsigned int firstNode;     // id of its first node
+    unsigned int endNode;       // past its last node; NO_END while open
+  };
+  static constexpr unsigned int NO_END = ~0u;
+  bool deferring_ = true;
+  std::vector<NestedGraph> nested_;              // by index in graphs_
+  std::unordered_map<const Graph *, std::uint32_t> graphIndex_;
+  std::vector<std::uint32_t> edgeGraph_;         // by edge id, while deferring_: the index of its graph
   std::vector<std::function<void()>> atEnd_; // references to elements, settled at the end
 
   kvr::StringProperty *ids_ = nullptr;

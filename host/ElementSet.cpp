@@ -2,7 +2,6 @@
 #include "ElementSet.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace kvr {
 
@@ -288,42 +287,6 @@ private:
   const IdRun *end_;
 };
 
-/// The maximal runs of consecutive ids that a member iterator yields, which
-/// it owns.
-class CoalescingRunIterator final : public Iterator<IdRun> {
-public:
-  explicit CoalescingRunIterator(Iterator<node> *members) : members_(members) { fill(); }
-  bool hasNext() override { return pending_; }
-  IdRun next() override {
-    assert(hasNext() && "next() past the end");
-    IdRun run{batch_[at_].id, 0};
-    // A run may go on across batches.
-    while ((at_ < got_ || fill()) && batch_[at_].id == run.first + run.count) {
-      ++run.count;
-      ++at_;
-    }
-    pending_ = at_ < got_ || fill();
-    return run;
-  }
-
-private:
-  static constexpr std::size_t BATCH = 1024;
-  /// Takes the next batch once the current one is used up; false at the end.
-  bool fill() {
-    if (at_ < got_)
-      return true;
-    got_ = members_->nextBatch(batch_, BATCH);
-    at_ = 0;
-    pending_ = got_ != 0;
-    return pending_;
-  }
-
-  std::unique_ptr<Iterator<node>> members_;
-  node batch_[BATCH];
-  std::size_t got_ = 0, at_ = 0;
-  bool pending_ = false; // a member is left
-};
-
 } // namespace
 
 bool ElementSet::searchRuns(unsigned int id) const {
@@ -367,6 +330,19 @@ bool ElementSet::runsAdd(unsigned int first, std::size_t count, std::size_t &add
   return true;
 }
 
+std::size_t ElementSet::costOf(const IdRun *runs, std::size_t n) {
+  std::size_t members = 0;
+  bool ascending = true;
+  std::uint64_t end = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    members += runs[r].count;
+    ascending = ascending && (r == 0 || runs[r].first >= end);
+    end = std::uint64_t(runs[r].first) + runs[r].count;
+  }
+  // As addRuns() on an empty set: the batch must fit before any run goes in.
+  return ascending && runsFit(n, members) ? std::min(n, members) : members;
+}
+
 void ElementSet::materialise() {
   assert(!explicit_ && "the set is EXPLICIT already");
   std::vector<IdRun> runs;
@@ -383,11 +359,7 @@ void ElementSet::materialise() {
     addFresh(r.first, r.count);
 }
 
-Iterator<IdRun> *ElementSet::iterateRuns() const {
-  if (!explicit_)
-    return new StoredRunIterator(runs_);
-  return new CoalescingRunIterator(iterate<node>());
-}
+Iterator<IdRun> *ElementSet::iterateRuns() const { return explicit_ ? nullptr : new StoredRunIterator(runs_); }
 
 // ==== ElementSet ===========================================================
 

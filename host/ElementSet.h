@@ -261,12 +261,15 @@ public:
   /// Bytes held for the members, the order included.
   std::size_t memoryUsage() const;
   bool isRunForm() const { return !explicit_; }
+  /// What an empty set given `runs[0, n)` by addRuns() holds: the number of
+  /// runs when it stays in the RUNS form, else the members.
+  static std::size_t costOf(const IdRun *runs, std::size_t n);
   /// A new iterator over the members in insertion order. Borrows the set,
   /// which must not change while it lives.
   template <typename Handle> Iterator<Handle> *iterate() const;
-  /// A new iterator over the maximal runs of consecutive ids in the order
-  /// iterate() yields the members: 5 6 7 2 3 come as (5, 3) (2, 2). Borrows
-  /// the set, as iterate() does.
+  /// In the RUNS form, a new iterator over the runs, which are the maximal
+  /// runs of consecutive ids in the order iterate() yields the members;
+  /// null in the EXPLICIT form. Borrows the set, as iterate() does.
   Iterator<IdRun> *iterateRuns() const;
 
 private:

@@ -53,6 +53,41 @@ struct Graph::Storage {
   std::unordered_map<unsigned int, Graph *> graphs;    // borrowed
   std::unordered_set<GraphProperty *> graphProperties; // borrowed
 
+  // The lowest and highest end node id of the edges of each block of
+  // FINE_BLOCK edges, and of each COARSE_BLOCK of those: enough to see that
+  // a long run of edges has all its ends within a run of a graph's nodes
+  // without reading each edge. Made when first asked for and extended over
+  // the edges added since. A deleted edge's ends are both invalid, so its
+  // block's highest end is INVALID_ID and that block never passes; bounds
+  // taken before a deletion still hold for the live edges, whose ends never
+  // change. 8 bytes per 64 edges.
+  struct EndBounds {
+    unsigned int lo, hi;
+  };
+  static constexpr std::size_t FINE_BLOCK = 64;
+  static constexpr std::size_t COARSE_BLOCK = 64; // fine blocks: 4096 edges
+  std::vector<EndBounds> fineBounds, coarseBounds;
+
+  /// Extends the bounds over every whole block of edges.
+  void boundEnds() {
+    for (std::size_t b = fineBounds.size(); (b + 1) * FINE_BLOCK <= ends.size(); ++b) {
+      EndBounds x{INVALID_ID, 0};
+      for (std::size_t e = b * FINE_BLOCK; e < (b + 1) * FINE_BLOCK; ++e) {
+        x.lo = std::min({x.lo, ends[e].first.id, ends[e].second.id});
+        x.hi = std::max({x.hi, ends[e].first.id, ends[e].second.id});
+      }
+      fineBounds.push_back(x);
+    }
+    for (std::size_t b = coarseBounds.size(); (b + 1) * COARSE_BLOCK <= fineBounds.size(); ++b) {
+      EndBounds x{INVALID_ID, 0};
+      for (std::size_t f = b * COARSE_BLOCK; f < (b + 1) * COARSE_BLOCK; ++f) {
+        x.lo = std::min(x.lo, fineBounds[f].lo);
+        x.hi = std::max(x.hi, fineBounds[f].hi);
+      }
+      coarseBounds.push_back(x);
+    }
+  }
+
   /// Makes `count` nodes; returns the first one's id.
   unsigned int newNodes(std::size_t count) {
     // INVALID_ID names no node, so it is never given out.
@@ -432,24 +467,55 @@ std::size_t Graph::addNodeRuns(const IdRun *runs, std::size_t n) {
 
 std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
   requireInHierarchy(&Graph::edges_, "edge", runs, n);
-  const std::vector<std::pair<node, node>> &ends = storage().ends;
+  Storage &s = storage();
+  const std::vector<std::pair<node, node>> &ends = s.ends;
+  auto addEnds = [&](unsigned int e) {
+    // Mostly the ends are here already (a reader lists them first).
+    const std::pair<node, node> &p = ends[e];
+    if (!nodes_->contains(p.first.id))
+      addUpward(&Graph::nodes_, p.first.id);
+    if (!nodes_->contains(p.second.id))
+      addUpward(&Graph::nodes_, p.second.id);
+  };
+  // Nodes kept as runs answer for a whole range of ids at once: a block of
+  // edges whose ends lie within one run needs no look at each edge. A
+  // nested chain of subgraphs then costs per block, not per edge and
+  // ancestor. Worth the bounds only for many edges.
+  constexpr std::size_t BLOCKS_WORTH = 1024;
+  std::size_t total = 0;
+  for (std::size_t r = 0; r < n; ++r)
+    total += runs[r].count;
+  const bool byBlocks = nodes_->isRunForm() && total >= BLOCKS_WORTH;
+  if (byBlocks)
+    s.boundEnds();
+  auto within = [this](const Storage::EndBounds &b) { return b.lo <= b.hi && nodes_->holdsRun(b.lo, std::size_t(b.hi - b.lo) + 1); };
+  constexpr std::size_t FINE = Storage::FINE_BLOCK, COARSE = Storage::FINE_BLOCK * Storage::COARSE_BLOCK;
   // Scattered edges read their ends from all over the vector: the ends of
   // the run a few runs ahead are fetched while this one is added.
   constexpr std::size_t AHEAD = 32;
   for (std::size_t r = 0; r < n; ++r) {
     if (r + AHEAD < n && runs[r + AHEAD].count != 0)
       __builtin_prefetch(&ends[runs[r + AHEAD].first]);
-    for (unsigned int k = 0; k < runs[r].count; ++k) {
-      // Mostly the ends are here already (a reader lists them first).
-      const std::pair<node, node> &p = ends[runs[r].first + k];
-      if (!nodes_->contains(p.first.id))
-        addUpward(&Graph::nodes_, p.first.id);
-      if (!nodes_->contains(p.second.id))
-        addUpward(&Graph::nodes_, p.second.id);
+    const std::size_t end = std::size_t(runs[r].first) + runs[r].count;
+    for (std::size_t e = runs[r].first; e < end;) {
+      if (byBlocks && e % FINE == 0) {
+        if (e % COARSE == 0 && e + COARSE <= end && e / COARSE < s.coarseBounds.size() &&
+            within(s.coarseBounds[e / COARSE])) {
+          e += COARSE;
+          continue;
+        }
+        if (e + FINE <= end && e / FINE < s.fineBounds.size() && within(s.fineBounds[e / FINE])) {
+          e += FINE;
+          continue;
+        }
+      }
+      addEnds(static_cast<unsigned int>(e++));
     }
   }
   return addRunsUpward(&Graph::edges_, runs, n);
 }
+
+std::size_t memberSetCost(const IdRun *runs, std::size_t n) { return ElementSet::costOf(runs, n); }
 
 std::size_t Graph::countNodes(const IdRun *runs, std::size_t n) const { return nodes_->countIn(runs, n); }
 std::size_t Graph::countEdges(const IdRun *runs, std::size_t n) const { return edges_->countIn(runs, n); }

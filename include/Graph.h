@@ -43,6 +43,13 @@ struct IdRun {
   unsigned int count;
 };
 
+/// What a new graph's member set made from `runs[0, n)` holds, counted in
+/// members, for a reader's budget: the number of runs while the set can keep
+/// the runs alone (ascending runs, long enough on average), else the
+/// members. Example: one run of a million nodes costs 1; 100 runs of one
+/// node each cost 100.
+std::size_t memberSetCost(const IdRun *runs, std::size_t n);
+
 /// A new, empty root graph.
 std::unique_ptr<Graph> newGraph();
 
@@ -99,9 +106,11 @@ public:
   /// A new iterator over this graph's nodes, in the order they were added.
   Iterator<node> *getNodeIterator() const;
   Iterator<edge> *getEdgeIterator() const;
-  /// A new iterator over the maximal runs of consecutive ids, in the order
-  /// getNodeIterator() yields this graph's nodes: nodes 5 6 7 2 3 come as
-  /// (5, 3) (2, 2). A graph that holds long runs yields each at once.
+  /// Where this graph holds its nodes as runs of consecutive ids (a graph
+  /// given its members as ascending runs, such as a nested GraphML graph),
+  /// a new iterator over the maximal runs, in the order getNodeIterator()
+  /// yields the nodes: nodes 5 6 7 9 come as (5, 3) (9, 1). Null where it
+  /// holds them one by one; getNodeIterator() then walks them.
   Iterator<IdRun> *getNodeRunIterator() const;
   Iterator<IdRun> *getEdgeRunIterator() const;
   /// (source, target). Precondition: `e` is an edge of the hierarchy.

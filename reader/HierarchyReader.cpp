@@ -115,10 +115,14 @@ void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, const char
                          std::to_string(count) + " " + kind + "s");
     // At most count - 1 - 0 + 1 = count, which fits.
     const std::uint32_t members = last - first + 1;
-    charge(members, at, [&] { return range(r); });
     runs_.push_back(kvr::IdRun{first, members});
     total += members;
   }
+  // What the host will hold for the list, before it makes any of it: a
+  // member each, or a run each where it keeps the runs alone.
+  charge(kvr::memberSetCost(runs_.data(), runs_.size()), base, [&] {
+    return std::string(kind) + " ranges of subgraph " + std::to_string(sg->getId());
+  });
   auto fail = [&](std::uint32_t r, std::uint64_t k, const std::string &why) {
     failAt(base + std::uint64_t(r) * RANGE_RECORD_SIZE, std::string(kind) + " " + std::to_string(k) +
                                                              " of subgraph " + std::to_string(sg->getId()) + " (" +

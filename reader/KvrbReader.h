@@ -35,7 +35,8 @@
 //
 // Memory: besides the file, a read holds what the file builds, which the
 // budget of ReadLimits bounds. A subgraph's membership costs about 4 to 20
-// bytes a member, whatever the ids.
+// bytes a member, whatever the ids, or 8 bytes a run where the subgraph
+// keeps its range list's ascending runs alone.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_READER_KVRBREADER_H
@@ -72,7 +73,8 @@ public:
 /// much: the header's node count has no bytes behind it at all, and one range
 /// record can stand for every node of the graph. So everything the reader
 /// creates is charged to one budget of elements, which grows with the size of
-/// the file: nodes, edges, subgraph memberships, and the value slots that a
+/// the file: nodes, edges, subgraph memberships (one per member, or one per
+/// range where the host keeps the ranges alone), and the value slots that a
 /// property keeps for every element id up to the highest one given a value.
 struct ReadLimits {
   /// Elements any file may make, whatever its size.

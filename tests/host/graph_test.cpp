@@ -39,15 +39,22 @@ std::vector<std::pair<unsigned int, unsigned int>> runsOf(const std::vector<unsi
   return runs;
 }
 
-/// What the run iterators yield, as (first, count) pairs.
-std::vector<std::pair<unsigned int, unsigned int>> runs(Iterator<IdRun> *it) {
+/// What a run iterator yields, as (first, count) pairs; for a graph that
+/// holds its members one by one (no run iterator), the runs of `members`.
+std::vector<std::pair<unsigned int, unsigned int>> runs(Iterator<IdRun> *it, const std::vector<unsigned int> &members) {
+  if (it == nullptr)
+    return runsOf(members);
   std::vector<std::pair<unsigned int, unsigned int>> out;
   for (IdRun r : kvrbtest::walkMixed(it))
     out.emplace_back(r.first, r.count);
   return out;
 }
-std::vector<std::pair<unsigned int, unsigned int>> nodeRuns(const Graph *g) { return runs(g->getNodeRunIterator()); }
-std::vector<std::pair<unsigned int, unsigned int>> edgeRuns(const Graph *g) { return runs(g->getEdgeRunIterator()); }
+std::vector<std::pair<unsigned int, unsigned int>> nodeRuns(const Graph *g) {
+  return runs(g->getNodeRunIterator(), nodeIds(g));
+}
+std::vector<std::pair<unsigned int, unsigned int>> edgeRuns(const Graph *g) {
+  return runs(g->getEdgeRunIterator(), edgeIds(g));
+}
 
 std::vector<Graph *> children(const Graph *g) { return kvrbtest::walkMixed(g->getChildGraphs()); }
 
@@ -389,16 +396,17 @@ TEST(GraphElements, AscendingRunsCostBytesPerRun) {
     const char *name;
     std::vector<IdRun> added;  // one addNodeRuns call per run, in order
     bool removeFirst;          // then the first member is removed
+    bool asRuns;               // the subgraph keeps the runs alone
     std::size_t maxBytes;      // what the subgraph may hold for them
   };
   const std::vector<Shape> shapes = {
-      {"one long run", {{1000, N - 2000}}, false, 64},
-      {"two runs apart", {{0, 1000}, {5000, 100000}}, false, 64},
-      {"runs that touch make one", {{10, 100}, {110, 100}, {210, 5}}, false, 64},
-      {"a run overlapping the last one", {{10, 100}, {50, 200}}, false, 64},
-      {"a run below the last one", {{5000, 100}, {10, 100}}, false, 20 * 200 + 512},
-      {"many short runs", {}, false, 20 * 400 + 512},
-      {"a removal", {{0, 300}}, true, 20 * 300 + 512},
+      {"one long run", {{1000, N - 2000}}, false, true, 64},
+      {"two runs apart", {{0, 1000}, {5000, 100000}}, false, true, 64},
+      {"runs that touch make one", {{10, 100}, {110, 100}, {210, 5}}, false, true, 64},
+      {"a run overlapping the last one", {{10, 100}, {50, 200}}, false, true, 64},
+      {"a run below the last one", {{5000, 100}, {10, 100}}, false, false, 20 * 200 + 512},
+      {"many short runs", {}, false, false, 20 * 400 + 512},
+      {"a removal", {{0, 300}}, true, false, 20 * 300 + 512},
   };
   for (const Shape &shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -427,7 +435,9 @@ TEST(GraphElements, AscendingRunsCostBytesPerRun) {
       model.erase(model.begin());
     }
     EXPECT_EQ(model, nodeIds(sg));
-    EXPECT_EQ(runsOf(model), nodeRuns(sg));
+    std::unique_ptr<Iterator<IdRun>> walk(sg->getNodeRunIterator());
+    EXPECT_EQ(shape.asRuns, walk != nullptr);
+    EXPECT_EQ(runsOf(model), runs(walk.release(), model));
     EXPECT_EQ(model.size(), sg->nodeCount());
     EXPECT_LE(sg->membershipBytes(), shape.maxBytes);
     for (unsigned int probe : {0u, 9u, 10u, 109u, 110u, 999u, 1000u, 4999u, 5000u, N - 1001, N - 1000, N - 1})
@@ -436,6 +446,58 @@ TEST(GraphElements, AscendingRunsCostBytesPerRun) {
     const std::size_t inWindow =
         std::count_if(model.begin(), model.end(), [](unsigned int id) { return id >= 100 && id < 5100; });
     EXPECT_EQ(inWindow, sg->countNodes(&window, 1));
+  }
+}
+
+// Long runs of edges added to a subgraph that keeps its nodes as runs are
+// checked a block of edges at a time; each end the subgraph lacks is still
+// added, in edge order, as the one-edge-at-a-time addition would.
+TEST(GraphElements, EdgeRunsAddTheMissingEndsInOrder) {
+  constexpr unsigned int NODES = 20000, EDGES = 10000;
+  struct Case {
+    const char *name;
+    unsigned int strangerEdge;  // edge whose target lies outside the subgraph's nodes; EDGES for none
+    unsigned int deletedEdge;   // edge deleted before, left out of the runs; EDGES for none
+  } cases[] = {
+      {"every end inside", EDGES, EDGES},
+      {"an end outside within a block", 5000 + 17, EDGES},
+      {"an end outside at a block's start", 4096, EDGES},
+      {"a deleted edge inside a block", EDGES, 3000 + 5},
+      {"both", 8191, 70},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Graph> g = newGraph();
+    g->addNodes(NODES);
+    // Edge k joins nodes k and k + 1, inside [0, EDGES]; the stranger goes
+    // to a node far above.
+    std::vector<std::pair<node, node>> ends;
+    for (unsigned int k = 0; k < EDGES; ++k)
+      ends.emplace_back(node(k), node(k == c.strangerEdge ? NODES - 1 : k + 1));
+    g->addEdges(std::move(ends));
+    if (c.deletedEdge != EDGES)
+      g->delEdge(edge(c.deletedEdge));
+    Graph *sg = g->addSubGraph();
+    const IdRun nodes{0, EDGES + 1};
+    sg->addNodeRuns(&nodes, 1);
+    std::vector<IdRun> runs;
+    if (c.deletedEdge == EDGES) {
+      runs.push_back({0, EDGES});
+    } else {
+      runs.push_back({0, c.deletedEdge});
+      runs.push_back({c.deletedEdge + 1, EDGES - c.deletedEdge - 1});
+    }
+    EXPECT_EQ(EDGES - (c.deletedEdge != EDGES ? 1 : 0), sg->addEdgeRuns(runs.data(), runs.size()));
+    std::vector<unsigned int> expectNodes, expectEdges;
+    for (unsigned int k = 0; k <= EDGES; ++k)
+      expectNodes.push_back(k);
+    if (c.strangerEdge != EDGES && c.strangerEdge != c.deletedEdge)
+      expectNodes.push_back(NODES - 1);
+    for (unsigned int k = 0; k < EDGES; ++k)
+      if (k != c.deletedEdge)
+        expectEdges.push_back(k);
+    EXPECT_EQ(expectNodes, nodeIds(sg));
+    EXPECT_EQ(expectEdges, edgeIds(sg));
   }
 }
 

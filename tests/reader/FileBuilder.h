@@ -14,14 +14,14 @@
 #include "Types.h"
 
 #include <cstdint>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kvrbtest {
 
-typedef std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> Ranges;
+typedef std::vector<std::pair<std::uint32_t, std::uint32_t>> Ranges;
 
 class FileBuilder {
 public:

@@ -33,6 +33,7 @@ using kvr::edge;
 using kvr::Graph;
 using kvr::node;
 using kvrbtest::FileBuilder;
+using kvrbtest::Ranges;
 
 using kvrbtest::readBytes;
 
@@ -262,9 +263,11 @@ TEST(ReaderLimits, EverythingAFileMakesIsCharged) {
     cases.push_back({"header counts", b.bytes(), 8});
   }
   {
-    // 10 nodes, then subgraphs of 6 each: the second goes past 20.
+    // 10 nodes, then subgraphs of 6 each, listed downwards so that each
+    // is held a member at a time: the second goes past 20.
     FileBuilder b;
-    b.header(10, 0).u32(2).subgraph(1, 0, {{0, 5}}, {}).u32(2).u32(0).mark().ranges({{0, 5}});
+    const Ranges down = {{5, 5}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}};
+    b.header(10, 0).u32(2).subgraph(1, 0, down, {}).u32(2).u32(0).mark().ranges(down);
     cases.push_back({"range members", b.bytes(), b.marked() + 4});
   }
   {
@@ -318,6 +321,38 @@ TEST(ReaderLimits, MembershipsCostByMembersNotByTheirIds) {
   EXPECT_NO_THROW(readBytes(b.bytes(), exact));
   exact.baseElements -= 1;
   EXPECT_THROW(readBytes(b.bytes(), exact), kvrb::ReadError);
+}
+
+// A range list costs what the host holds for it: one element per run while
+// the subgraph keeps its runs alone (ascending, long enough on average), one
+// per member otherwise. Each file reads within a budget of exactly its nodes
+// and that cost, and not within one less.
+TEST(ReaderLimits, RangeListsCostWhatTheHostHolds) {
+  constexpr std::uint32_t NODES = 1000000;
+  Ranges shortAscending;
+  for (std::uint32_t k = 0; k < 20; ++k)
+    shortAscending.push_back({2 * k, 2 * k});
+  struct Case {
+    const char *name;
+    Ranges nodes;
+    std::uint64_t cost;
+  } cases[] = {
+      {"one run of every node", {{0, NODES - 1}}, 1},
+      {"two long runs", {{0, 999}, {5000, NODES - 1}}, 2},
+      {"long runs listed downwards", {{5000, NODES - 1}, {0, 999}}, NODES - 5000 + 1000},
+      {"many short runs", shortAscending, 20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBuilder b;
+    b.header(NODES, 0).u32(1).subgraph(1, 0, c.nodes, {}).u32(0).attributes(0).attributes(1);
+    kvrb::ReadLimits exact;
+    exact.baseElements = NODES + c.cost;
+    exact.elementsPerByte = 0;
+    EXPECT_NO_THROW(readBytes(b.bytes(), exact));
+    exact.baseElements -= 1;
+    EXPECT_THROW(readBytes(b.bytes(), exact), kvrb::ReadError);
+  }
 }
 
 // ==== Streams and files ====================================================

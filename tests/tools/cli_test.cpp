@@ -1,4 +1,5 @@
 //===- cli_test.cpp - the kvrb command, run as a process ------------------===//
+#include "ChainDocument.h"
 #include "CliFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,35 @@ TEST_F(Cli, ConvertsBothWaysAndBackToTheSameFile) {
   EXPECT_EQ(slurp(kvrb), slurp(path("again.kvrb")));
   EXPECT_EQ("", r.out);
   EXPECT_EQ((std::vector<std::string>{"again.kvrb", "back.graphml", "sample.kvrb"}), files());
+}
+
+// A chain of nested graphs goes to .kvrb and back nested, and the GraphML
+// written back makes the same file again.
+TEST_F(Cli, DeepChainsConvertBothWays) {
+  constexpr unsigned int DEPTH = 2000;
+  spit(path("chain.graphml"), chainDocument(DEPTH));
+  Result r = run({"convert", path("chain.graphml"), path("chain.kvrb")});
+  ASSERT_EQ(0, r.status) << r.err;
+  r = run({"info", "--json", path("chain.kvrb")});
+  ASSERT_EQ(0, r.status) << r.err;
+  const nlohmann::json info = nlohmann::json::parse(r.out);
+  ASSERT_EQ(DEPTH, info["graphs"].size());
+  for (unsigned int d = 0; d < DEPTH; ++d) {
+    SCOPED_TRACE(testing::Message() << "depth " << d);
+    const nlohmann::json &g = info["graphs"][d];
+    EXPECT_EQ(d, g["depth"]);
+    EXPECT_EQ(d, g["id"]);
+    EXPECT_EQ(2 * (DEPTH - d), g["nodes"]);
+    EXPECT_EQ(DEPTH - d, g["edges"]);
+  }
+  r = run({"convert", path("chain.kvrb"), path("back.graphml")});
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::string back = slurp(path("back.graphml"));
+  EXPECT_EQ(std::string::npos, back.find("kvrb.subgraphs")) << "nested, not flat";
+  EXPECT_LT(back.size(), 400u * DEPTH) << "linear in the depth";
+  r = run({"convert", path("back.graphml"), path("again.kvrb")});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(slurp(path("chain.kvrb")), slurp(path("again.kvrb")));
 }
 
 TEST_F(Cli, DashReadsStandardInputAndWritesStandardOutput) {

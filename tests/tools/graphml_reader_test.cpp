@@ -1,4 +1,5 @@
 //===- graphml_reader_test.cpp - GraphML documents as host hierarchies ----===//
+#include "ChainDocument.h"
 #include "GraphTestUtil.h"
 
 #include "Properties.h"
@@ -622,28 +623,85 @@ TEST(GraphMLReader, KeysHoldingXmlLaterOrDeclaredLateKeepTheirContent) {
 }
 
 TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
-  // Nesting makes memberships: each node counts every graph it belongs to.
-  std::string body = "<graph>";
+  // Each node and graph counts once, and a nested graph's nodes, one run of
+  // ids, once more: 20 nodes, 20 nested graphs and the 19 that hold nodes.
+  // Memberships given by data count one per graph per element, as the
+  // host holds them: 3 nodes in 2 subgraphs each.
+  std::string nested = "<graph>";
   for (int i = 0; i < 20; ++i)
-    body += "<node id=\"n" + std::to_string(i) + "\"><graph>";
+    nested += "<node id=\"n" + std::to_string(i) + "\"><graph>";
   for (int i = 0; i < 20; ++i)
-    body += "</graph></node>";
-  body += "</graph>\n";
-  std::string doc = graphml("", body);
-  kvrb::GraphMLReadOptions options;
-  options.elementsPerByte = 0;
-  options.baseElements = 20 * 21 / 2 + 20; // the nodes' memberships and the subgraphs
-  std::istringstream fits(doc);
-  EXPECT_EQ(20u, kvrb::readGraphML(fits, options)->nodeCount());
-  options.baseElements -= 1;
-  std::istringstream over(doc);
-  try {
-    kvrb::readGraphML(over, options);
-    ADD_FAILURE() << "read past the budget";
-  } catch (const kvrb::GraphMLError &e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("would make more than 229 nodes, edges and memberships"))
-        << e.what();
+    nested += "</graph></node>";
+  nested += "</graph>\n";
+  const std::string flat = R"(<?xml version="1.0"?>
+<graphml xmlns="http://graphml.graphdrawing.org/xmlns" xmlns:kvrb="urn:x-kvrb:graphml">
+<key id="h" for="graph" attr.name="kvrb.hierarchy" kvrb:type="hierarchy"/>
+<key id="m" for="node" attr.name="kvrb.subgraphs" kvrb:type="subgraphs"/>
+<graph><data key="h">1:0 2:0</data>
+<node id="a"><data key="m">1 2</data></node><node id="b"><data key="m">1 2</data></node>
+<node id="c"><data key="m">1 2</data></node>
+</graph>
+</graphml>
+)";
+  struct Case {
+    const char *name;
+    std::string doc;
+    std::uint64_t cost;
+    unsigned int nodes;
+  } cases[] = {
+      {"nested", graphml("", nested), 20 + 20 + 19, 20},
+      {"memberships by data", flat, 3 + 6, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string &doc = c.doc;
+    kvrb::GraphMLReadOptions options;
+    options.elementsPerByte = 0;
+    options.baseElements = c.cost;
+    std::istringstream fits(doc);
+    EXPECT_EQ(c.nodes, kvrb::readGraphML(fits, options)->nodeCount());
+    options.baseElements -= 1;
+    std::istringstream over(doc);
+    try {
+      kvrb::readGraphML(over, options);
+      ADD_FAILURE() << "read past the budget";
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("would make more than " + std::to_string(c.cost - 1) +
+                                                               " nodes, edges and memberships"))
+          << e.what();
+    }
   }
+}
+
+// A chain of nested graphs: every graph holds its subtree's nodes and edges,
+// in document order, as one run each, so the host holds a few bytes per
+// graph however deep the chain.
+TEST(GraphMLReader, DeepChainsHoldTheirSubtreesAsRuns) {
+  constexpr unsigned int DEPTH = 2000;
+  std::unique_ptr<kvr::Graph> g = readDoc(kvrbtest::chainDocument(DEPTH));
+  EXPECT_EQ(2 * DEPTH, g->nodeCount());
+  EXPECT_EQ(DEPTH, g->edgeCount());
+  const kvr::Graph *at = g.get();
+  std::size_t bytes = 0;
+  for (unsigned int d = 0; d < DEPTH; ++d) {
+    SCOPED_TRACE(testing::Message() << "depth " << d);
+    std::unique_ptr<kvr::Iterator<kvr::IdRun>> nodes(at->getNodeRunIterator()), edges(at->getEdgeRunIterator());
+    ASSERT_TRUE(nodes != nullptr && edges != nullptr) << "held as runs";
+    ASSERT_TRUE(nodes->hasNext() && edges->hasNext());
+    const kvr::IdRun n = nodes->next(), e = edges->next();
+    EXPECT_FALSE(nodes->hasNext() || edges->hasNext());
+    EXPECT_EQ(2 * d, n.first);
+    EXPECT_EQ(2 * (DEPTH - d), n.count);
+    EXPECT_EQ(0u, e.first);
+    EXPECT_EQ(DEPTH - d, e.count);
+    EXPECT_EQ(std::make_pair(kvr::node(2 * d), kvr::node(2 * d + 1)), g->getEdgeEnds(kvr::edge(DEPTH - 1 - d)));
+    bytes += at->membershipBytes();
+    std::vector<kvr::Graph *> inner = children(*at);
+    ASSERT_EQ(d + 1 < DEPTH ? 1u : 0u, inner.size());
+    if (!inner.empty())
+      at = inner[0];
+  }
+  EXPECT_LT(bytes, 64u * DEPTH);
 }
 
 namespace {

@@ -52,9 +52,11 @@ struct GraphMLReadOptions {
   /// Called now and then while reading with the number of nodes and edges
   /// read so far; may be empty.
   std::function<void(std::uint64_t elements)> progress;
-  /// The element budget: what any document may make (nodes, edges, and
-  /// every graph each belongs to: a node three subgraphs deep counts four),
-  /// and what each byte read so far adds. The .kvrb reader's rule: the first
+  /// The element budget: what any document may make (nodes, edges and
+  /// graphs one each; a nested graph's members one per run of ids the host
+  /// holds, or per member where it holds them one by one; a membership
+  /// given by data one per graph it adds the element to), and what each
+  /// byte read so far adds. The .kvrb reader's rule: the first
   /// 1000 bytes may make 16,777,216 + 256 * 1000 = 17,033,216.
   std::uint64_t baseElements = std::uint64_t(1) << 24;
   std::uint64_t elementsPerByte = 256;
