@@ -22,10 +22,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -53,7 +55,7 @@ public:
 
 private:
   void collectSubgraphs();
-  template <typename Walk> Innermost innermost(std::size_t count, Walk walk) const;
+  template <typename Element> Innermost innermost(std::size_t count) const;
   bool nestable();
   void chooseIds();
   void writeHeader();
@@ -138,25 +140,94 @@ void Writer::collectSubgraphs() {
     subtreeEnd_[i] = static_cast<unsigned int>(i + size[i + 1]);
 }
 
-/// Each subgraph's elements are walked once, deepest subtrees first: in
-/// reverse pre-order every descendant of a graph comes right before it, so
-/// an element is innermost in a graph unless the last graph that held it
-/// lies in that graph's subtree.
-template <typename Walk> Innermost Writer::innermost(std::size_t count, Walk walk) const {
+/// The members of `g` of one kind as ascending, disjoint, maximal runs of
+/// ids, appended to `out`: the host's runs where it keeps them (already in
+/// that form), else its ids sorted and joined.
+template <typename Element> void appendMemberRuns(const Graph &g, std::vector<kvr::IdRun> &out) {
+  constexpr bool isNode = std::is_same_v<Element, node>;
+  std::unique_ptr<kvr::Iterator<kvr::IdRun>> runs(isNode ? g.getNodeRunIterator() : g.getEdgeRunIterator());
+  if (runs != nullptr) {
+    while (runs->hasNext())
+      out.push_back(runs->next());
+    return;
+  }
+  std::vector<unsigned int> ids;
+  ids.reserve(isNode ? g.nodeCount() : g.edgeCount());
+  std::unique_ptr<kvr::Iterator<Element>> it;
+  if constexpr (isNode)
+    it.reset(g.getNodeIterator());
+  else
+    it.reset(g.getEdgeIterator());
+  while (it->hasNext())
+    ids.push_back(it->next().id);
+  std::sort(ids.begin(), ids.end());
+  for (unsigned int id : ids) {
+    if (!out.empty() && std::uint64_t(out.back().first) + out.back().count == id)
+      ++out.back().count;
+    else
+      out.push_back({id, 1});
+  }
+}
+
+/// An element is innermost in a subgraph that holds it when none of the
+/// subgraph's children does (a child's members are all in its parent, so
+/// no deeper graph does either). Each subgraph's runs are taken from the
+/// host once and compared once more with its parent's: the work follows
+/// the runs and the innermost memberships found, not the elements of every
+/// graph, so a chain of nested graphs, each one run, stays linear in its
+/// depth.
+template <typename Element> Innermost Writer::innermost(std::size_t count) const {
   Innermost m;
   m.offsets.assign(count + 1, 0);
   if (subgraphs_.empty())
     return m;
-  std::vector<unsigned int> last(count, NONE);
-  std::vector<std::pair<unsigned int, unsigned int>> found; // position, subgraph index
-  for (std::size_t i = subgraphs_.size(); i-- > 0;) {
-    const unsigned int si = static_cast<unsigned int>(i), end = subtreeEnd_[i];
-    walk(*subgraphs_[i], [&](unsigned int pos) {
-      unsigned int j = last[pos];
-      if (j == NONE || j <= si || j >= end)
-        found.emplace_back(pos, si);
-      last[pos] = si;
-    });
+  std::vector<kvr::IdRun> runs;
+  std::vector<std::size_t> runStart(subgraphs_.size() + 1); // subgraph i: runs[runStart[i], runStart[i + 1])
+  for (std::size_t i = 0; i < subgraphs_.size(); ++i) {
+    runStart[i] = runs.size();
+    appendMemberRuns<Element>(*subgraphs_[i], runs);
+  }
+  runStart[subgraphs_.size()] = runs.size();
+
+  std::vector<std::pair<unsigned int, unsigned int>> found; // position, subgraph index; subgraphs ascending
+  std::vector<kvr::IdRun> covered;                          // the children's runs, by first id
+  auto add = [&](std::uint64_t from, std::uint64_t to, unsigned int si) {
+    for (std::uint64_t id = from; id < to; ++id) {
+      unsigned int pos;
+      if constexpr (std::is_same_v<Element, node>)
+        pos = index_.nodeIndex(node(static_cast<unsigned int>(id)));
+      else
+        pos = index_.edgeIndex(edge(static_cast<unsigned int>(id)));
+      assert(pos != NONE && "a subgraph's elements are in the root");
+      found.emplace_back(pos, si);
+    }
+  };
+  for (std::size_t i = 0; i < subgraphs_.size(); ++i) {
+    const unsigned int si = static_cast<unsigned int>(i);
+    covered.clear();
+    std::size_t children = 0;
+    for (std::size_t c = i + 1; c < subtreeEnd_[i]; c = subtreeEnd_[c], ++children)
+      covered.insert(covered.end(), runs.begin() + runStart[c], runs.begin() + runStart[c + 1]);
+    if (children > 1) // siblings' runs interleave and may overlap
+      std::sort(covered.begin(), covered.end(),
+                [](const kvr::IdRun &a, const kvr::IdRun &b) { return a.first < b.first; });
+    // Both lists ascend, so one sweep subtracts the children's runs.
+    std::size_t k = 0;
+    for (std::size_t r = runStart[i]; r < runStart[i + 1]; ++r) {
+      std::uint64_t at = runs[r].first;
+      const std::uint64_t end = at + runs[r].count;
+      while (at < end) {
+        while (k < covered.size() && std::uint64_t(covered[k].first) + covered[k].count <= at)
+          ++k;
+        if (k < covered.size() && covered[k].first <= at) {
+          at = std::uint64_t(covered[k].first) + covered[k].count;
+          continue;
+        }
+        const std::uint64_t next = k < covered.size() ? std::min<std::uint64_t>(end, covered[k].first) : end;
+        add(at, next, si);
+        at = next;
+      }
+    }
   }
   for (const auto &f : found)
     ++m.offsets[f.first + 1];
@@ -164,9 +235,8 @@ template <typename Walk> Innermost Writer::innermost(std::size_t count, Walk wal
     m.offsets[i] += m.offsets[i - 1];
   m.graphs.resize(found.size());
   std::vector<unsigned int> fill(m.offsets.begin(), m.offsets.end() - 1);
-  // `found` runs from the last subgraph to the first: backwards it ascends.
-  for (auto f = found.rbegin(); f != found.rend(); ++f)
-    m.graphs[fill[f->first]++] = f->second;
+  for (const auto &f : found)
+    m.graphs[fill[f.first]++] = f.second;
   return m;
 }
 
@@ -675,17 +745,8 @@ void Writer::writeNested() {
 
 void Writer::run() {
   collectSubgraphs();
-  const ElementIndex &index = index_;
-  nodeInner_ = innermost(index.nodes().size(), [&index](const Graph &g, auto add) {
-    std::unique_ptr<kvr::Iterator<node>> it(g.getNodeIterator());
-    while (it->hasNext())
-      add(index.nodeIndex(it->next()));
-  });
-  edgeInner_ = innermost(index.edges().size(), [&index](const Graph &g, auto add) {
-    std::unique_ptr<kvr::Iterator<edge>> it(g.getEdgeIterator());
-    while (it->hasNext())
-      add(index.edgeIndex(it->next()));
-  });
+  nodeInner_ = innermost<node>(index_.nodes().size());
+  edgeInner_ = innermost<edge>(index_.edges().size());
   nested_ = nestable();
   chooseIds();
   fromGraphML_ = root_.getAttributes().exists(names::KEYS_ATTRIBUTE);

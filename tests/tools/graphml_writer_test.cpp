@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -344,6 +345,87 @@ TEST(GraphMLWriter, KeyMetadataWritesTheSourceBack) {
     EXPECT_EQ(std::string::npos, doc.find(absent)) << absent << "\nin\n" << doc;
   EXPECT_NE(std::string::npos, doc.find("attr.name=\"viewSize2\"")) << doc;
   EXPECT_NO_THROW(readDoc(doc)) << "what goes out is GraphML our reader takes";
+}
+
+/// A flat document names, on each element, the subgraphs it is innermost
+/// in: those holding it where none of their children does. Subgraphs that
+/// overlap, interleave or took their members out of order (so the host holds
+/// them one by one, not as runs) must name the same graphs as runs would.
+TEST(GraphMLWriter, FlatMembershipNamesTheInnermostSubgraphs) {
+  struct Sub {
+    int parent; // index into subs, -1 for the root
+    std::vector<unsigned int> nodes, edges; // positions, in the order added
+  };
+  struct Case {
+    const char *name;
+    std::vector<Sub> subs;                       // graph ids 1, 2, ... in order
+    std::vector<const char *> nodeData, edgeData; // by position; "" for none
+  } cases[] = {
+      {"siblings sharing members",
+       {{-1, {0, 2, 4, 6}, {}}, {-1, {1, 2, 3, 4}, {}}},
+       {"1", "2", "1 2", "2", "1 2", "", "1", "", "", ""},
+       {"", "", "", ""}},
+      {"a child holding part of a parent added out of order",
+       {{-1, {5, 3, 4, 1}, {}}, {0, {4, 3}, {}}},
+       {"", "1", "", "2", "2", "1", "", "", "", ""},
+       {"", "", "", ""}},
+      {"children overlapping inside one another",
+       {{-1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}}, {0, {8, 7, 6, 5, 4}, {}}, {0, {2, 3, 4, 5, 6}, {}}, {0, {5}, {}}},
+       {"1", "1", "3", "3", "2 3", "2 3 4", "2 3", "2", "2", "1"},
+       {"", "", "", ""}},
+      {"edges out of order, a grandchild",
+       {{-1, {}, {3, 1, 0}}, {0, {}, {1, 3}}, {1, {}, {3}}},
+       {"1", "2", "1", "", "", "2", "", "3", "3", ""},
+       {"1", "2", "", "3"}},
+  };
+  // Edges by position: 0 -> 2, 1 -> 5, 2 -> 6, 7 -> 8.
+  const std::pair<unsigned int, unsigned int> ends[] = {{0, 2}, {1, 5}, {2, 6}, {7, 8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    std::vector<kvr::node> n = g->addNodes(10);
+    std::vector<kvr::edge> e;
+    for (auto [s, t] : ends)
+      e.push_back(g->addEdge(n[s], n[t]));
+    std::vector<kvr::Graph *> subs;
+    for (const Sub &s : c.subs) {
+      subs.push_back((s.parent < 0 ? g.get() : subs[s.parent])->addSubGraph());
+      for (unsigned int pos : s.nodes)
+        subs.back()->addNode(n[pos]);
+      for (unsigned int pos : s.edges)
+        subs.back()->addEdge(e[pos]);
+    }
+    const std::string doc = writeDoc(*g);
+    auto check = [&doc](const std::string &start, const char *close, const char *data) {
+      SCOPED_TRACE(start);
+      const std::size_t at = doc.find(start + "\"");
+      ASSERT_NE(std::string::npos, at) << doc;
+      const std::string element = doc.substr(at, std::min(doc.find("/>", at), doc.find(close, at)) - at);
+      if (*data == '\0')
+        EXPECT_EQ(std::string::npos, element.find("<data")) << doc;
+      else
+        EXPECT_NE(std::string::npos, element.find(">" + std::string(data) + "</data>")) << doc;
+    };
+    for (std::size_t pos = 0; pos < c.nodeData.size(); ++pos)
+      check("<node id=\"n" + std::to_string(pos), "</node>", c.nodeData[pos]);
+    for (std::size_t pos = 0; pos < c.edgeData.size(); ++pos)
+      check("<edge id=\"e" + std::to_string(pos), "</edge>", c.edgeData[pos]);
+    // The document keeps the memberships, not the order they were added in.
+    std::unique_ptr<kvr::Graph> back = readDoc(doc);
+    std::vector<const kvr::Graph *> was, is;
+    collect(*g, was);
+    collect(*back, is);
+    ASSERT_EQ(was.size(), is.size());
+    auto sorted = [](std::vector<unsigned int> v) {
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    for (std::size_t i = 0; i < was.size(); ++i) {
+      SCOPED_TRACE("graph " + std::to_string(i));
+      EXPECT_EQ(sorted(nodePositions(*was[i])), sorted(nodePositions(*is[i])));
+      EXPECT_EQ(sorted(edgePositions(*was[i])), sorted(edgePositions(*is[i])));
+    }
+  }
 }
 
 /// A nesting of any depth is written iteratively, each element once, with
