@@ -4,22 +4,72 @@
 // document that reads is written back out, which must not throw either
 // except for names or values XML cannot carry.
 //
+// Each document is read twice: by one parser, and cut into stretches of a
+// few dozen bytes that are tokenized side by side (a real document is cut
+// only past its first megabyte, which no fuzz input reaches). Both must give
+// the same document back, or the same error.
+//
 //===----------------------------------------------------------------------===//
 #include "kvrb/GraphML.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cctype>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
+namespace {
+
+/// Small enough that most inputs are cut several times.
+constexpr std::size_t FUZZ_STRETCH_BYTES = 48;
+
+/// The GraphML written back from `doc`, or the error that stopped it.
+std::string outcome(const std::string &doc, std::size_t stretchBytes) {
+  std::istringstream in(doc);
+  kvrb::GraphMLReadOptions options;
+  options.stretchBytes = stretchBytes;
   try {
-    std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(in);
+    std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(in, options);
     std::ostringstream out;
     kvrb::writeGraphML(out, *g);
-  } catch (const kvrb::GraphMLError &) {
+    return out.str();
+  } catch (const kvrb::GraphMLError &e) {
     // A refused document is a good answer.
+    return std::string("error: ") + e.what();
+  }
+}
+
+/// Whether the document is in another encoding than UTF-8, by its first
+/// bytes (UTF-16, UCS-4 or EBCDIC) or its XML declaration. libxml2 decodes
+/// such a document piece by piece as its input comes, and how it reports a
+/// fault there depends on where the input was split, which differs between
+/// the two readings; so only that each reading holds is checked.
+bool otherEncoding(const std::string &doc) {
+  if (!doc.empty() && std::string_view("\x00\xFE\xFF\x4C", 4).find(doc[0]) != std::string_view::npos)
+    return true;
+  const std::string head = doc.substr(0, doc.find('>'));
+  const std::size_t at = head.find("encoding=");
+  if (head.compare(0, 5, "<?xml") != 0 || at == std::string::npos)
+    return false;
+  // The name follows its opening quote.
+  std::string name = at + 10 <= head.size() ? head.substr(at + 10, 5) : std::string();
+  for (char &c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name != "UTF-8";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string doc(reinterpret_cast<const char *>(data), size);
+  const std::string whole = outcome(doc, 0), cut = outcome(doc, FUZZ_STRETCH_BYTES);
+  if (whole != cut && !otherEncoding(doc)) {
+    std::fprintf(stderr, "one parser and stretches differ:\n--- one parser\n%s\n--- stretches\n%s\n", whole.c_str(),
+                 cut.c_str());
+    std::abort();
   }
   return 0;
 }

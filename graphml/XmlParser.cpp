@@ -305,10 +305,8 @@ private:
         t.readError();
         break;
       }
-      if (got == Got::Last) {
-        t.feed(chunk.data(), chunk.size(), true);
-        break;
-      }
+      // The last chunk may be cut too, so that a document of a few
+      // stretches is read side by side whatever its size.
       unsigned column = 1;
       std::size_t cut = std::string_view::npos;
       if (stretch_ != 0 && fed + chunk.size() > aloneBytes_)
@@ -330,7 +328,8 @@ private:
           return true;
         }
       }
-      if (!t.feed(chunk.data(), chunk.size(), false))
+      const bool last = got == Got::Last;
+      if (!t.feed(chunk.data(), chunk.size(), last) || last)
         break;
       fed += chunk.size();
     }
