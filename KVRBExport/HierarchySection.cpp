@@ -10,9 +10,10 @@
 // A range stands for every index from first to last. Ranges follow the
 // order in which the subgraph yields its members and are neither sorted nor
 // merged: indexes yielded as 5 6 7 2 3 give (5, 7) (2, 3). The number of
-// ranges is known only at the end of a list, so its count goes out as 0 and
-// is patched in place afterwards; that needs a stream that can report and
-// change its write position.
+// ranges is known only at the end of a list: a list of up to 1000 ranges is
+// held until then, a longer one has its count go out as 0 and patched in
+// place afterwards. The export needs a stream that can report and change its
+// write position once it has subgraphs.
 //
 //===----------------------------------------------------------------------===//
 #include "KVRBExportImport.h"
@@ -46,40 +47,40 @@ void pushChildren(const Graph *g, std::vector<Graph *> &pending) {
 
 /// One range list being written: file indexes come in the members' order,
 /// each extending the open range when it follows it, else closing it and
-/// opening the next. The count goes out as 0 and is patched by finish().
+/// opening the next. A list that fits one batch (1000 ranges) goes out
+/// whole with its count in front; a longer one goes out batch by batch
+/// behind a count of 0 that finish() patches in place. Most lists are
+/// short, and each patch costs a position query and two moves, which on a
+/// file are system calls and buffer flushes: a chain of 100,000 subgraphs
+/// made 200,000 of them.
 class RangeList {
 public:
-  explicit RangeList(std::ostream &os) : os_(os), batch_(os) {
-    // The position is asked for every list, an empty one too, so a stream
-    // that cannot give it fails at the same place whatever the subgraph
-    // holds.
-    countPos_ = os.tellp();
-    if (countPos_ != std::streampos(-1))
-      writeLE32(os, 0);
-  }
-  /// False when the stream cannot report its write position, which the
-  /// count patching needs; the export then ends.
-  bool ok() const { return countPos_ != std::streampos(-1); }
+  explicit RangeList(std::ostream &os) : os_(os), batch_(os) {}
 
   /// The file indexes [from, to], in order.
   void take(std::uint32_t from, std::uint32_t to) {
     if (!open_) {
       first_ = from;
     } else if (from != last_ + 1) {
-      batch_.add(first_, last_);
-      ++count_;
+      stage();
       first_ = from;
     }
     last_ = to;
     open_ = true;
   }
 
-  /// Closes the list; false as ok() is.
+  /// Closes the list; false when a long list met a stream that cannot
+  /// report its write position, which the count patching needs.
   bool finish() {
-    if (!open_)
-      return true; // no member: the zero count stands
-    batch_.add(first_, last_);
-    ++count_;
+    if (open_)
+      stage();
+    if (failed_)
+      return false;
+    if (countPos_ == std::streampos(-1)) {
+      writeLE32(os_, count_);
+      batch_.flush();
+      return true;
+    }
     batch_.flush();
     // Come back to where the list ended rather than to the end of the
     // stream, which may hold bytes past this export's output.
@@ -93,11 +94,33 @@ public:
   }
 
 private:
+  /// Stores the open range; a full batch goes out first, behind the count
+  /// to be patched, since more ranges follow it.
+  void stage() {
+    if (failed_)
+      return;
+    if (full_) {
+      if (countPos_ == std::streampos(-1)) {
+        countPos_ = os_.tellp();
+        if (countPos_ == std::streampos(-1)) {
+          failed_ = true;
+          return;
+        }
+        writeLE32(os_, 0);
+      }
+      batch_.flush();
+    }
+    ++count_;
+    full_ = batch_.stage(first_, last_);
+  }
+
   std::ostream &os_;
   RecordBatch batch_;
-  std::streampos countPos_;
+  std::streampos countPos_ = std::streampos(-1); // where the count to patch is; -1 until a batch went out
   std::uint32_t count_ = 0;
   bool open_ = false; // a range is open: first_ to last_
+  bool full_ = false;  // the batch holds CAPACITY ranges, not yet written
+  bool failed_ = false;
   std::uint32_t first_ = 0, last_ = 0;
 };
 
@@ -145,14 +168,12 @@ void takeRuns(RangeList &list, Iterator<IdRun> &runs, Identity identity, FileInd
 }
 
 /// Writes one range list of `sg`'s nodes or edges: by runs where the host
-/// holds them as runs, else member by member. False as RangeList::ok().
+/// holds them as runs, else member by member. False as RangeList::finish().
 template <typename ELEMENT, typename Identity, typename FileIndex>
 bool writeRanges(std::ostream &os, Iterator<IdRun> *runs, Iterator<ELEMENT> *(Graph::*members)() const,
                  const Graph *sg, Identity identity, FileIndex fileIndex) {
   std::unique_ptr<Iterator<IdRun>> ownedRuns(runs);
   RangeList list(os);
-  if (!list.ok())
-    return false;
   if (ownedRuns != nullptr) {
     takeRuns(list, *ownedRuns, identity, fileIndex);
   } else {
@@ -187,6 +208,11 @@ bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGrap
     storeLE32(ids, sg->getId());
     storeLE32(ids + 4, sg->getParentGraph()->getId());
     os.write(reinterpret_cast<const char *>(ids), sizeof ids);
+    // Asked once, before the first list whatever it holds, so that a
+    // stream which cannot give it fails at the same place however long
+    // the lists are.
+    if (sg == vSubGraphs.front() && os.tellp() == std::streampos(-1))
+      return false;
     if (!writeRanges(
             os, sg->getNodeRunIterator(), &Graph::getNodeIterator, sg,
             [this](std::uint32_t first, std::uint32_t count) { return nodeIndex->isIdentity(first, count); },

@@ -58,18 +58,21 @@ TEST(HierarchySection, RunsFollowYieldOrder) {
     ASSERT_EQ(h.subGraphs.size(), 1u);
     EXPECT_EQ(h.subGraphs[0].nodes, c.ranges);
     EXPECT_TRUE(h.subGraphs[0].edges.empty());
-    // Only a non-empty list has a count to patch: there and back.
-    EXPECT_EQ(buf.moves(), c.ranges.empty() ? 0u : 2u);
+    // A list that fits one batch goes out whole, its count first.
+    EXPECT_EQ(buf.moves(), 0u);
   }
 }
 
 TEST(HierarchySection, RangesInBatchesOfAThousand) {
-  // 1000 runs fill one batch with the run closed after the walk; 1001 need
-  // a write during the walk and one after; 2001 cross two full batches.
+  // 1000 runs fill one batch, held to the end of the list and written
+  // behind their count; 1001 need a write during the walk, behind a zero
+  // count patched after the last one (there and back); 2001 cross two full
+  // batches.
   struct Case {
     unsigned int runs;
-    std::vector<std::size_t> batches;
-  } cases[] = {{1000, {8000}}, {1001, {8000, 8}}, {2001, {8000, 8000, 8}}};
+    std::vector<std::size_t> list; // the writes of the node list
+    std::size_t moves;
+  } cases[] = {{1000, {4, 8000}, 0}, {1001, {4, 8000, 8, 4}, 2}, {2001, {4, 8000, 8000, 8, 4}, 2}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.runs << " runs");
     // Every other node: each one is a run of its own.
@@ -85,14 +88,15 @@ TEST(HierarchySection, RangesInBatchesOfAThousand) {
     std::ostream os(&buf);
     ASSERT_TRUE(kvrbtest::exportToStream(root.get(), os));
 
-    // Header, subgraph count, ids, zero count, the batches, the patched
-    // count, the empty edge list's count.
-    std::vector<std::size_t> writes{16, 4, 8, 4};
-    writes.insert(writes.end(), c.batches.begin(), c.batches.end());
-    writes.insert(writes.end(), {4, 4});
+    // Header, subgraph count, ids, the node list, the empty edge list's
+    // count.
+    std::vector<std::size_t> writes{16, 4, 8};
+    writes.insert(writes.end(), c.list.begin(), c.list.end());
+    writes.push_back(4);
     ASSERT_GE(buf.writes().size(), writes.size());
     EXPECT_EQ(std::vector<std::size_t>(buf.writes().begin(), buf.writes().begin() + writes.size()),
               writes);
+    EXPECT_EQ(buf.moves(), c.moves);
     kvrbtest::HierarchySection h = kvrbtest::readHierarchy(buf.bytes());
     ASSERT_EQ(h.subGraphs.size(), 1u);
     EXPECT_EQ(h.subGraphs[0].nodes, expected);
@@ -157,6 +161,11 @@ TEST(HierarchySection, BytesPastTheExportStayUntouched) {
   // more bytes than the export writes; patching a count must come back to
   // the end of its list, not to the end of the stream.
   Family f;
+  // A list longer than a batch, so that a count is patched.
+  std::vector<kvr::node> spread = f.root->addNodes(2002);
+  kvr::Graph *wide = f.root->addSubGraph();
+  for (std::size_t k = 0; k < spread.size(); k += 2)
+    wide->addNode(spread[k]);
   kvrbtest::ExportResult plain = kvrbtest::exportToString(f.root.get());
   ASSERT_TRUE(plain.ok);
   const std::size_t start = 7;
