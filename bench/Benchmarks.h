@@ -6,7 +6,7 @@
 //
 // Benchmark names: export/<case>/<scale>/<sink>, read/<case>/<scale>,
 // host/<walk>/<scale>, peer/gt_save/P/<scale>, container/<state>/<operation>,
-// graphml/<read|write>.
+// graphml/<read|write>, graphml/chain/<depth>/<to_kvrb|from_kvrb>.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_BENCH_BENCHMARKS_H
@@ -40,6 +40,8 @@ void registerContainer();
 kvr::Iterator<kvr::node> *newVectorWalk(const std::vector<kvr::node> &nodes);
 /// The GraphML case, when bench/run.sh names its file (KVRB_GRAPHML_CASE).
 void registerGraphML();
+/// The chain of nested graphs converted both ways (ChainBench.cpp).
+void registerChain();
 
 } // namespace kvrbbench
 

@@ -43,7 +43,8 @@ const Column COLUMNS[] = {
     {"floor_MBps", "floor MB/s", "%11.1f"}, {"mem_B_per_elem", "mem B/elem", "%11.2f"},
     {"mem_vs_limit", "mem/limit", "%10.3f"}, {"ns_per_elem", "ns/elem|op", "%11.2f"},
     {"x_igraph", "x igraph", "%9.2f"},     {"peak_x_file", "peak/file", "%10.2f"},
-    {"members_MB", "members MB", "%11.1f"},
+    {"members_MB", "members MB", "%11.1f"}, {"us_per_level", "us/level", "%9.2f"},
+    {"peak_B_per_level", "peak B/level", "%13.0f"},
 };
 
 } // namespace
@@ -182,6 +183,15 @@ void TableReporter::printTargets() const {
   for (const char *op : {"graphml/read", "graphml/write"})
     if (counter(op, "x_igraph", v))
       line(std::string(op) + " x igraph's speed", v, ">=", 3.0, v >= 3.0);
+  // The nested chain: ten times as deep costs ten times as much, per level
+  // the same (a walk over every graph's members would make it ten times).
+  for (const char *direction : {"to_kvrb", "from_kvrb"}) {
+    double small = 0, large = 0;
+    const std::string base = std::string("graphml/chain/");
+    if (counter(base + "10k/" + direction, "us_per_level", small) &&
+        counter(base + "100k/" + direction, "us_per_level", large) && small > 0)
+      line(base + "{100k/10k}/" + direction + " us_per_level ratio", large / small, "<=", 2.0, large / small <= 2.0);
+  }
   for (const char *c : {"T", "P"})
     for (const char *sink : {"mem", "shm"}) {
       double small = 0, large = 0;

@@ -52,6 +52,7 @@ void registerAll() {
   }
   registerContainer();
   registerGraphML();
+  registerChain();
 }
 
 } // namespace
