@@ -336,11 +336,14 @@ void StringType::readQuoted(ByteReader &in, std::string &s) {
   s.clear();
   for (;;) {
     // The plain bytes up to the next quote or backslash go in one piece.
+    // Found by memchr, which looks at many bytes a step: first the quote,
+    // then a backslash before it.
     const std::size_t left = in.remaining();
     const char *plain = reinterpret_cast<const char *>(in.bytes(0));
-    std::size_t n = 0;
-    while (n < left && plain[n] != '"' && plain[n] != '\\')
-      ++n;
+    const void *quote = std::memchr(plain, '"', left);
+    std::size_t n = quote != nullptr ? static_cast<std::size_t>(static_cast<const char *>(quote) - plain) : left;
+    if (const void *escape = std::memchr(plain, '\\', n))
+      n = static_cast<std::size_t>(static_cast<const char *>(escape) - plain);
     s.append(plain, n);
     in.bytes(n);
     if (in.atEnd())

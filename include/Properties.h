@@ -51,7 +51,7 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T> {
 /// order with fewer than 3 values per 8 ids up to the highest; it turns dense
 /// beyond that, or on the first store below its highest id or erase of a
 /// marked id, and goes back only when emptied (clear(), or prepare() on a
-/// store without slots). Example: ids 0, 8, 16, ... up to 10M take 1.25M slots
+/// store without values or room for them). Example: ids 0, 8, 16, ... up to 10M take 1.25M slots
 /// sparse instead of 10M dense, and ids 0, 1, 2, ... turn dense at id 63.
 /// Invariants: every marked id is below bits_.size() * 64; dense: every
 /// marked id is below values_.size(), ranks_ is empty, and an unmarked id
@@ -69,9 +69,13 @@ public:
   /// The same, taking the value over.
   void set(unsigned int id, T &&v) { put(id, std::move(v)); }
   /// About to store `count` values with ids up to `highest` in ascending
-  /// order: a store without slots takes the form for that density, and
+  /// order: a store without values or room takes the form for that density, and
   /// room is made so that those stores grow nothing.
   void prepare(std::size_t count, unsigned int highest);
+  /// About to store up to `count` values in ascending order, their ids not
+  /// known: the sparse form makes room for them (the dense form cannot
+  /// without the ids).
+  void reserve(std::size_t count);
   void erase(unsigned int id);
   /// Unmarks every id and releases the storage.
   void clear();
@@ -85,9 +89,12 @@ public:
   const std::vector<std::uint64_t> &marks() const { return bits_; }
 
 private:
-  template <typename V> void put(unsigned int id, V &&v);
+  // Inline, so that the bulk reads compiled into the host library inline
+  // it rather than call it through the PLT for every value.
+  template <typename V> inline void put(unsigned int id, V &&v);
   template <typename V> void append(unsigned int id, V &&v);
-  /// Room for the ids below `ids` in the dense form.
+  /// Room for the ids below `ids` in the dense form; their slots are made
+  /// when stored.
   void reserveDense(std::size_t ids);
   void toDense();
   /// Where the value of marked id `id` is in values_.
@@ -159,6 +166,8 @@ public:
   void readEdgeValue(ByteReader &in, edge e) override;
   void readNodeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) override;
   void readEdgeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) override;
+  void reserveNodeValues(std::uint32_t count) override { nodeValues_.reserve(count); }
+  void reserveEdgeValues(std::uint32_t count) override { edgeValues_.reserve(count); }
   std::string getNodeStringValue(node n) const override;
   std::string getEdgeStringValue(edge e) const override;
   bool setNodeStringValue(node n, const std::string &s) override;

@@ -91,6 +91,12 @@ public:
       readEdgeValue(in, edge(in.u32("element id")));
   }
 
+  /// About to give up to `count` elements values one at a time, in
+  /// ascending id order: the host's own properties make room for them once
+  /// instead of growing step by step. Only a hint; the default does nothing.
+  virtual void reserveNodeValues(std::uint32_t count) { (void)count; }
+  virtual void reserveEdgeValues(std::uint32_t count) { (void)count; }
+
   virtual std::string getNodeStringValue(node n) const = 0;
   virtual std::string getEdgeStringValue(edge e) const = 0;
   /// False, and nothing changed, when `s` does not parse. Throws

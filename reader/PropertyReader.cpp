@@ -59,6 +59,8 @@ unsigned int valueSize(const kvr::PropertyInterface *p, kvr::node) { return p->n
 unsigned int valueSize(const kvr::PropertyInterface *p, kvr::edge) { return p->edgeValueSize(); }
 void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::node n) { p->readNodeValue(in, n); }
 void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::edge e) { p->readEdgeValue(in, e); }
+void reserveValues(kvr::PropertyInterface *p, kvr::node, std::uint32_t n) { p->reserveNodeValues(n); }
+void reserveValues(kvr::PropertyInterface *p, kvr::edge, std::uint32_t n) { p->reserveEdgeValues(n); }
 void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::node, std::uint32_t n, unsigned int highest) {
   p->readNodeValues(in, n, highest);
 }
@@ -287,6 +289,11 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
     if (strings)
       readBinaries(in_, p_, Handle(), checked, checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
   }
+  // The records left go one by one. Each takes a slot, charged as it comes,
+  // so room for as many as the budget allows is never more than the read
+  // may build.
+  if (checked < count)
+    reserveValues(p_, Handle(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count - checked, file_.budget_)));
   for (std::uint32_t i = checked; i < count; ++i) {
     const std::uint64_t at = in_.offset();
     const std::uint32_t index = in_.u32("element index");

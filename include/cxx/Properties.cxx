@@ -52,9 +52,15 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
     }
     toDense();
   }
-  if (id >= values_.size())
+  if (id >= values_.size() && (id >= values_.capacity() || id / 64 >= bits_.size()))
     reserveDense(std::size_t(id) + 1);
-  values_[id].v = std::forward<V>(v);
+  if (id < values_.size()) {
+    values_[id].v = std::forward<V>(v);
+  } else {
+    // The skipped slots are made empty and id's from the value.
+    values_.resize(id);
+    values_.push_back(Slot{T(std::forward<V>(v))});
+  }
   bits_[id / 64] |= std::uint64_t(1) << (id % 64);
   ++count_;
 }
@@ -79,9 +85,9 @@ template <typename T> template <typename V> void ValueStore<T>::append(unsigned 
 template <typename T> void ValueStore<T>::prepare(std::size_t count, unsigned int highest) {
   if (count == 0 || highest == INVALID_ID)
     return;
-  // Only a store without slots picks its form again: one that has room
-  // from an earlier call keeps it.
-  if (count_ == 0 && values_.empty()) {
+  // Only a store without values or room picks its form again: one that
+  // has room from an earlier call keeps it.
+  if (count_ == 0 && values_.capacity() == 0) {
     clear();
     sparse_ = !denseEnough(count, highest);
   }
@@ -96,12 +102,19 @@ template <typename T> void ValueStore<T>::prepare(std::size_t count, unsigned in
   }
 }
 
+template <typename T> void ValueStore<T>::reserve(std::size_t count) {
+  if (sparse_)
+    reserveOnHugePages(values_, values_.size() + count);
+}
+
 template <typename T> void ValueStore<T>::reserveDense(std::size_t ids) {
   assert(!sparse_ && "the dense form only");
-  if (ids > values_.size()) {
-    reserveOnHugePages(values_, ids);
+  reserveOnHugePages(values_, ids);
+  // Slots that take no writes to make (numbers) are made at once; the others
+  // as the values come (put), so that a store filled in ascending order
+  // writes each slot once, while its page is fresh in the cache.
+  if (std::is_trivially_default_constructible<Slot>::value && ids > values_.size())
     values_.resize(ids);
-  }
   if ((ids + 63) / 64 > bits_.size())
     bits_.resize((ids + 63) / 64);
 }

@@ -380,7 +380,7 @@ TEST_F(PropertyTest, EdgeSetValuesAreHeldByTheProperty) {
 /// Stores into a ValueStore, a range of ids [first, last] by `stride` at a
 /// time.
 struct StoreStep {
-  enum Op { SET, SET_DEFAULT, ERASE, PREPARE, CLEAR } op;
+  enum Op { SET, SET_DEFAULT, ERASE, PREPARE, RESERVE, CLEAR } op;
   unsigned int first, last, stride;
 };
 
@@ -405,6 +405,8 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
                                                {S::SET, 5000, 5003, 1}}, true},
       {"prepared sparse, then filled densely", {{S::PREPARE, 0, 1000, 100}, {S::SET, 0, 300, 1}}, false},
       {"prepared dense, then filled sparsely", {{S::PREPARE, 0, 300, 1}, {S::SET, 0, 300, 50}}, false},
+      {"room for values without ids, then filled sparsely", {{S::RESERVE, 0, 3000, 30}, {S::SET, 0, 3000, 30}}, true},
+      {"room for values without ids, then filled densely", {{S::RESERVE, 0, 300, 1}, {S::SET, 0, 300, 1}}, false},
       {"emptied, then filled sparsely",
        {{S::SET, 0, 300, 1}, {S::CLEAR, 0, 0, 1}, {S::PREPARE, 0, 3000, 30}, {S::SET, 0, 3000, 30}}, true},
   };
@@ -421,6 +423,8 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
         want.clear();
       } else if (step.op == S::PREPARE) {
         store.prepare((step.last - step.first) / step.stride + 1, step.last);
+      } else if (step.op == S::RESERVE) {
+        store.reserve((step.last - step.first) / step.stride + 1);
       }
       for (unsigned int id = step.first; id <= step.last && step.op <= S::ERASE; id += step.stride) {
         // Too long for the short-string buffer, and different at each step.
