@@ -68,6 +68,9 @@ public:
   void set(unsigned int id, const T &v) { put(id, v); }
   /// The same, taking the value over.
   void set(unsigned int id, T &&v) { put(id, std::move(v)); }
+  /// Stores T(args...) for `id`, made in its slot when that is a new one at
+  /// the end of the dense slots (as in a fill in ascending order).
+  template <typename... A> void emplace(unsigned int id, A &&...args);
   /// About to store `count` values with ids up to `highest` in ascending
   /// order: a store without values or room takes the form for that density, and
   /// room is made so that those stores grow nothing.
@@ -107,8 +110,12 @@ private:
 
   // A wrapper, so that bool values get their own bytes instead of
   // std::vector<bool>'s packed bits, to which no reference can be returned.
+  // Made from the value's own arguments where it lies, so that a string
+  // read from the file is not moved twice on its way in.
   struct Slot {
     T v;
+    Slot() = default;
+    template <typename... A> explicit Slot(std::in_place_t, A &&...a) : v(std::forward<A>(a)...) {}
   };
 
   T def_;

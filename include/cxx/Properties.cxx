@@ -59,7 +59,24 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
   } else {
     // The skipped slots are made empty and id's from the value.
     values_.resize(id);
-    values_.push_back(Slot{T(std::forward<V>(v))});
+    values_.emplace_back(std::in_place, std::forward<V>(v));
+  }
+  bits_[id / 64] |= std::uint64_t(1) << (id % 64);
+  ++count_;
+}
+
+template <typename T> template <typename... A> void ValueStore<T>::emplace(unsigned int id, A &&...args) {
+  if (sparse_ || id < values_.size() || id >= values_.capacity() || id / 64 >= bits_.size()) {
+    put(id, T(std::forward<A>(args)...));
+    return;
+  }
+  // The skipped slots are made empty; id's is dropped again when it holds
+  // the default.
+  values_.resize(id);
+  values_.emplace_back(std::in_place, std::forward<A>(args)...);
+  if (sameValue(values_.back().v, def_)) {
+    values_.pop_back();
+    return;
   }
   bits_[id / 64] |= std::uint64_t(1) << (id % 64);
   ++count_;
@@ -76,7 +93,7 @@ template <typename T> template <typename V> void ValueStore<T>::append(unsigned 
   for (std::size_t w = count_ == 0 ? 0 : last_ / 64 + 1; w <= word; ++w)
     ranks_[w] = count_;
   reserveOnHugePages(values_, values_.size() + 1);
-  values_.push_back(Slot{T(std::forward<V>(v))});
+  values_.emplace_back(std::in_place, std::forward<V>(v));
   bits_[word] |= std::uint64_t(1) << (id % 64);
   ++count_;
   last_ = id;
@@ -431,8 +448,8 @@ template <typename VT, typename H> struct Side {
           [&](std::uint32_t i) { return base + from[i] + 4; });
       store.prepare(n, top);
       for (std::uint32_t i = 0; i < n; ++i)
-        store.set(loadLE32(p + from[i]),
-                  std::string(reinterpret_cast<const char *>(p + from[i] + 8), loadLE32(p + from[i] + 4)));
+        store.emplace(loadLE32(p + from[i]), reinterpret_cast<const char *>(p + from[i] + 8),
+                      std::size_t(loadLE32(p + from[i] + 4)));
       done += n;
       if (n < most)
         return done;

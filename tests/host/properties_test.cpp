@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -473,11 +475,15 @@ std::string valueRecords(const std::vector<unsigned int> &ids, std::function<typ
 }
 
 TEST_F(PropertyTest, BulkReadsStoreEveryRecordInAnyOrderAndDensity) {
-  auto text = [](unsigned int id) { return "bulk value of node " + std::to_string(id); };
+  // Every 7th id from 5 on has the default, which is no value.
+  auto text = [](unsigned int id) { return id % 7 == 5 ? std::string() : "bulk value of node " + std::to_string(id); };
   auto number = [](unsigned int id) { return static_cast<int>(id) * 3 - 7; };
+  std::vector<unsigned int> every(200);
+  std::iota(every.begin(), every.end(), 0u);
   const std::vector<std::vector<unsigned int>> orders = {
       {0, 50, 100, 150, 199}, // sparse
       {199, 3, 150, 0},       // descending: turns dense
+      every,                  // dense, the slots made as the values come
       {},                     // nothing
   };
   for (const std::vector<unsigned int> &ids : orders) {
@@ -491,7 +497,8 @@ TEST_F(PropertyTest, BulkReadsStoreEveryRecordInAnyOrderAndDensity) {
     i->readNodeValues(iin, static_cast<std::uint32_t>(ids.size()));
     EXPECT_TRUE(sin.atEnd());
     EXPECT_TRUE(iin.atEnd());
-    EXPECT_EQ(s->numberOfNonDefaultValuatedNodes(), ids.size());
+    EXPECT_EQ(s->numberOfNonDefaultValuatedNodes(),
+              static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), [&](unsigned int id) { return !text(id).empty(); })));
     EXPECT_EQ(i->numberOfNonDefaultValuatedNodes(), ids.size());
     for (unsigned int id : ids) {
       EXPECT_EQ(s->getNodeValue(nodes[id]), text(id));
