@@ -40,12 +40,42 @@ using kvr::DataType;
 
 constexpr unsigned int NONE = kvr::INVALID_ID;
 
-/// For each element position, the innermost subgraphs holding it, as
-/// indexes into the pre-order list of subgraphs, ascending.
-struct Innermost {
+/// A list of indexes for each element position: items[offsets[pos],
+/// offsets[pos + 1]), ascending.
+struct PerPosition {
   std::vector<unsigned int> offsets; // count + 1 entries
-  std::vector<unsigned int> graphs;
+  std::vector<unsigned int> items;
   std::size_t count(std::size_t pos) const { return offsets[pos + 1] - offsets[pos]; }
+  const unsigned int *begin(std::size_t pos) const { return items.data() + offsets[pos]; }
+  const unsigned int *end(std::size_t pos) const { return items.data() + offsets[pos + 1]; }
+};
+
+/// The (position, index) pairs of `found` as lists by position, each
+/// keeping the order of `found`.
+PerPosition byPosition(std::size_t count, const std::vector<std::pair<unsigned int, unsigned int>> &found) {
+  PerPosition m;
+  m.offsets.assign(count + 1, 0);
+  for (const auto &f : found)
+    ++m.offsets[f.first + 1];
+  for (std::size_t i = 1; i <= count; ++i)
+    m.offsets[i] += m.offsets[i - 1];
+  m.items.resize(found.size());
+  std::vector<unsigned int> fill(m.offsets.begin(), m.offsets.end() - 1);
+  for (const auto &f : found)
+    m.items[fill[f.first]++] = f.second;
+  return m;
+}
+
+/// For each element position, the innermost subgraphs holding it, as
+/// indexes into the pre-order list of subgraphs.
+using Innermost = PerPosition;
+
+/// The slots an element of one kind looks at, as indexes into the plan's
+/// slots: every slot of a root property, and of the slots of subgraph
+/// properties those that may have data for the element.
+struct SlotChoice {
+  std::vector<unsigned int> rootSlots; // ascending
+  PerPosition owned;
 };
 
 class Writer {
@@ -55,7 +85,10 @@ public:
 
 private:
   void collectSubgraphs();
+  /// The position of element `id` in the root; NONE when it has none.
+  template <typename Element> unsigned int position(unsigned int id) const;
   template <typename Element> Innermost innermost(std::size_t count) const;
+  template <typename Element> SlotChoice chooseSlots(const std::vector<ElementSlot> &slots, std::size_t count) const;
   bool nestable();
   void chooseIds();
   void writeHeader();
@@ -74,11 +107,12 @@ private:
   /// that opened the start tag.
   template <typename Element>
   bool writeContent(const std::string &memberKey, const Innermost &m, const std::vector<ElementSlot> &slots,
-                    Element x, const char *kind, std::size_t pos, std::size_t depth);
+                    const SlotChoice &choice, Element x, const char *kind, std::size_t pos, std::size_t depth);
   void writeMembership(const std::string &key, const Innermost &m, std::size_t pos, std::size_t depth);
   void dataStart(const std::string &key, const std::string *localNs, std::size_t depth);
   template <typename Element>
-  void writeSlots(const std::vector<ElementSlot> &slots, Element x, const char *kind, bool &open, std::size_t depth);
+  void writeSlots(const std::vector<ElementSlot> &slots, const SlotChoice &choice, Element x, const char *kind,
+                  std::size_t pos, bool &open, std::size_t depth);
   void writeExtra(const std::string &text, const char *what);
   void nodeId(node n);
   std::string nodeIdText(node n) const;
@@ -90,6 +124,7 @@ private:
   std::vector<unsigned int> subtreeEnd_;  // per subgraph: index past its last descendant
   std::vector<unsigned int> parentIndex_; // per graph index (0 root): its parent's graph index
   Innermost nodeInner_, edgeInner_;
+  SlotChoice nodeSlots_, edgeSlots_;
   bool nested_ = false;
   std::vector<unsigned int> holds_; // per node position: graph index it holds, NONE
   // Where ids come from: the root's "graphml.id" when usable for nodes (all
@@ -193,11 +228,7 @@ template <typename Element> Innermost Writer::innermost(std::size_t count) const
   std::vector<kvr::IdRun> covered;                          // the children's runs, by first id
   auto add = [&](std::uint64_t from, std::uint64_t to, unsigned int si) {
     for (std::uint64_t id = from; id < to; ++id) {
-      unsigned int pos;
-      if constexpr (std::is_same_v<Element, node>)
-        pos = index_.nodeIndex(node(static_cast<unsigned int>(id)));
-      else
-        pos = index_.edgeIndex(edge(static_cast<unsigned int>(id)));
+      const unsigned int pos = position<Element>(static_cast<unsigned int>(id));
       assert(pos != NONE && "a subgraph's elements are in the root");
       found.emplace_back(pos, si);
     }
@@ -229,15 +260,46 @@ template <typename Element> Innermost Writer::innermost(std::size_t count) const
       }
     }
   }
-  for (const auto &f : found)
-    ++m.offsets[f.first + 1];
-  for (std::size_t i = 1; i <= count; ++i)
-    m.offsets[i] += m.offsets[i - 1];
-  m.graphs.resize(found.size());
-  std::vector<unsigned int> fill(m.offsets.begin(), m.offsets.end() - 1);
-  for (const auto &f : found)
-    m.graphs[fill[f.first]++] = f.second;
-  return m;
+  return byPosition(count, found);
+}
+
+template <typename Element> unsigned int Writer::position(unsigned int id) const {
+  if constexpr (std::is_same_v<Element, node>)
+    return index_.nodeIndex(node(id));
+  else
+    return index_.edgeIndex(edge(id));
+}
+
+/// A subgraph's property has data for the elements of the subgraph whose
+/// value is not the default: those the property lists as such. Looking only
+/// there keeps the work to the data written, where every element looking
+/// at every slot costs elements times subgraph properties (a local
+/// property in each graph of a chain 10,000 deep: 10^8 lookups).
+template <typename Element>
+SlotChoice Writer::chooseSlots(const std::vector<ElementSlot> &slots, std::size_t count) const {
+  SlotChoice choice;
+  std::vector<std::pair<unsigned int, unsigned int>> found; // position, slot; slots ascending
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const ElementSlot &s = slots[i];
+    const unsigned int si = static_cast<unsigned int>(i);
+    if (s.owner == nullptr) {
+      choice.rootSlots.push_back(si);
+      continue;
+    }
+    assert(!s.alwaysWrite && !s.anyExplicit && "only root properties write defaults as data");
+    std::unique_ptr<kvr::Iterator<Element>> it;
+    if constexpr (std::is_same_v<Element, node>)
+      it.reset(s.property->getNonDefaultValuatedNodes(s.owner));
+    else
+      it.reset(s.property->getNonDefaultValuatedEdges(s.owner));
+    while (it->hasNext()) {
+      const unsigned int pos = position<Element>(it->next().id);
+      if (pos != NONE)
+        found.emplace_back(pos, si);
+    }
+  }
+  choice.owned = byPosition(count, found);
+  return choice;
 }
 
 /// Nested writing needs what a nested document can say: every element in
@@ -267,7 +329,7 @@ bool Writer::nestable() {
     auto g = indexOf.find(holders->getNodeValue(n));
     if (pos == NONE || g == indexOf.end() || held[g->second])
       return false;
-    unsigned int inner = nodeInner_.count(pos) == 0 ? 0 : nodeInner_.graphs[nodeInner_.offsets[pos]] + 1;
+    unsigned int inner = nodeInner_.count(pos) == 0 ? 0 : *nodeInner_.begin(pos) + 1;
     if (inner != parentIndex_[g->second])
       return false;
     held[g->second] = true;
@@ -502,9 +564,14 @@ void Writer::openGraph(unsigned int gi, std::size_t depth) {
 }
 
 template <typename Element>
-void Writer::writeSlots(const std::vector<ElementSlot> &slots, Element x, const char *kind, bool &open,
-                        std::size_t depth) {
-  for (const ElementSlot &s : slots) {
+void Writer::writeSlots(const std::vector<ElementSlot> &slots, const SlotChoice &choice, Element x, const char *kind,
+                        std::size_t pos, bool &open, std::size_t depth) {
+  // The root's slots and the element's own, merged in slot order.
+  auto r = choice.rootSlots.begin();
+  const unsigned int *o = choice.owned.begin(pos), *oEnd = choice.owned.end(pos);
+  while (r != choice.rootSlots.end() || o != oEnd) {
+    const bool root = o == oEnd || (r != choice.rootSlots.end() && *r < *o);
+    const ElementSlot &s = slots[root ? *r++ : *o++];
     if (s.owner != nullptr && !s.owner->isElement(x))
       continue;
     if (!s.alwaysWrite && s.values->atDefault(x.id) && !(s.anyExplicit && s.explicitIds.test(x.id)))
@@ -528,14 +595,14 @@ void Writer::writeSlots(const std::vector<ElementSlot> &slots, Element x, const 
 
 template <typename Element>
 bool Writer::writeContent(const std::string &memberKey, const Innermost &m, const std::vector<ElementSlot> &slots,
-                          Element x, const char *kind, std::size_t pos, std::size_t depth) {
+                          const SlotChoice &choice, Element x, const char *kind, std::size_t pos, std::size_t depth) {
   bool open = false;
   if (!nested_ && m.count(pos) != 0) {
     out_.raw(">");
     open = true;
     writeMembership(memberKey, m, pos, depth);
   }
-  writeSlots(slots, x, kind, open, depth);
+  writeSlots(slots, choice, x, kind, pos, open, depth);
   return open;
 }
 
@@ -543,10 +610,10 @@ void Writer::writeMembership(const std::string &key, const Innermost &m, std::si
   if (key.empty() || m.count(pos) == 0)
     return;
   dataStart(key, nullptr, depth);
-  for (unsigned int i = m.offsets[pos]; i < m.offsets[pos + 1]; ++i) {
-    if (i > m.offsets[pos])
+  for (const unsigned int *g = m.begin(pos); g != m.end(pos); ++g) {
+    if (g != m.begin(pos))
       out_.raw(" ");
-    out_.integer(subgraphs_[m.graphs[i]]->getId());
+    out_.integer(subgraphs_[*g]->getId());
   }
   out_.raw("</data>");
 }
@@ -559,7 +626,7 @@ bool Writer::writeNode(std::size_t pos, std::size_t depth) {
   out_.raw("\"");
   if (extra_ != nullptr)
     writeExtra(extra_->getNodeValue(n), "a node");
-  bool open = writeContent(plan_.nodeMemberKey, nodeInner_, plan_.nodeSlots, n, "node", pos, depth + 1);
+  bool open = writeContent(plan_.nodeMemberKey, nodeInner_, plan_.nodeSlots, nodeSlots_, n, "node", pos, depth + 1);
   if (ports_ != nullptr)
     for (const std::string &port : ports_->getNodeValue(n)) {
       if (!open) {
@@ -617,7 +684,7 @@ void Writer::writeEdge(std::size_t pos, std::size_t depth) {
   attribute(directed_, "directed");
   if (extra_ != nullptr)
     writeExtra(extra_->getEdgeValue(e), "an edge");
-  bool open = writeContent(plan_.edgeMemberKey, edgeInner_, plan_.edgeSlots, e, "edge", pos, depth + 1);
+  bool open = writeContent(plan_.edgeMemberKey, edgeInner_, plan_.edgeSlots, edgeSlots_, e, "edge", pos, depth + 1);
   if (!open) {
     out_.raw("/>");
     return;
@@ -644,7 +711,7 @@ void Writer::writeFlat() {
 void Writer::writeNested() {
   const std::size_t graphs = subgraphs_.size() + 1;
   auto innerOf = [](const Innermost &m, std::size_t pos) {
-    return m.count(pos) == 0 ? 0u : m.graphs[m.offsets[pos]] + 1;
+    return m.count(pos) == 0 ? 0u : *m.begin(pos) + 1;
   };
   // The nodes of each graph, in the root's order.
   std::vector<unsigned int> nodeStart(graphs + 1, 0), direct(index_.nodes().size());
@@ -762,6 +829,8 @@ void Writer::run() {
   root_.getAttribute(names::XMLNS_ATTRIBUTE, declared);
   in.rootNamespaces = namespaceEntries(declared);
   plan_ = planKeys(in);
+  nodeSlots_ = chooseSlots<node>(plan_.nodeSlots, index_.nodes().size());
+  edgeSlots_ = chooseSlots<edge>(plan_.edgeSlots, index_.edges().size());
 
   writeHeader();
   writeKeys();

@@ -445,6 +445,7 @@ void Planner::addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::
   s.rank = UNRANKED + static_cast<std::size_t>(&k - plan_.keys.data());
   s.name = name;
   s.values = std::move(values);
+  s.property = &p;
   s.owner = p.getGraph() == &root_ ? nullptr : p.getGraph();
   (d == NODE ? plan_.nodeSlots : plan_.edgeSlots).push_back(std::move(s));
   (d == NODE ? nodeSlotKey_ : edgeSlotKey_).push_back(static_cast<std::size_t>(&k - plan_.keys.data()));

@@ -68,6 +68,8 @@ struct ElementSlot {
   const std::string *localNs = nullptr;
   std::string name; // for messages
   std::unique_ptr<ValueWriter> values;
+  /// The property written, borrowed from the hierarchy.
+  const PropertyInterface *property = nullptr;
   /// A subgraph's property: only that subgraph's elements have values.
   const Graph *owner = nullptr;
   /// Elements whose data gave the default: written as values all the same.
