@@ -430,6 +430,10 @@ void Reader::applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t cou
 template <typename E> void Reader::setData(E el, const DataItem &d) {
   constexpr bool isNode = std::is_same_v<E, node>;
   Key &k = *d.key;
+  // A subgraph's value needs the element in the subgraph now, which nested
+  // graphs otherwise get only at the end of the document.
+  if (k.hasOwner)
+    addNestedMembers();
   PropertyInterface *p = propertyOf(k, d.pos);
   auto bad = [&] { failAt(d.pos, "'" + d.text + "' is not a " + k.propertyType + " value"); };
   auto store = [&](auto *typed, const auto &v) {

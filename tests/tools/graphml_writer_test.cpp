@@ -5,6 +5,7 @@
 // property with its type, defaults and values, every attribute.
 //
 //===----------------------------------------------------------------------===//
+#include "ChainDocument.h"
 #include "GraphTestUtil.h"
 
 #include "Properties.h"
@@ -210,6 +211,21 @@ TEST(GraphMLWriter, NestedDocumentsComeBackNested) {
   EXPECT_NE(std::string::npos, flat.find("kvrb.hierarchy")) << flat;
   std::unique_ptr<kvr::Graph> third = readDoc(flat);
   expectSameHierarchy(*second, *third);
+}
+
+// A nested graph's own property: its values stand on elements the nested
+// graph holds, which the document says by nesting alone, so they must find
+// the element in the graph when read back.
+TEST(GraphMLWriter, NestedGraphsKeepPropertiesOfTheirOwn) {
+  std::unique_ptr<kvr::Graph> g = readDoc(kvrbtest::chainDocument(3));
+  kvr::Graph *inner = children(*children(*g)[0])[0]; // depth 2
+  kvrb::ElementIndex index(*g);
+  inner->getLocalProperty<kvr::IntegerProperty>("local")->setNodeValue(index.nodes()[5], 7); // b2
+  inner->getLocalProperty<kvr::StringProperty>("tag")->setEdgeValue(index.edges()[0], "deepest");
+  const std::string doc = writeDoc(*g);
+  EXPECT_EQ(std::string::npos, doc.find("kvrb.subgraphs")) << "nested, not flat: " << doc;
+  std::unique_ptr<kvr::Graph> back = readDoc(doc);
+  expectSameHierarchy(*g, *back);
 }
 
 TEST(GraphMLWriter, UnusableIdsAreReplacedAndKeptAsData) {
