@@ -6,6 +6,7 @@
 #include "kvrb/AttributeText.h"
 #include "kvrb/ElementIndex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -116,9 +117,17 @@ json summarize(const kvr::Graph &g) {
 void printSummary(std::ostream &os, const json &s) {
   os << "nodes: " << s["nodes"] << "\nedges: " << s["edges"] << "\nsubgraphs: " << s["subgraphs"]
      << "\ngraph tree (id: nodes, edges):\n";
-  for (const json &g : s["graphs"])
-    os << std::string(2 + 2 * g["depth"].get<std::size_t>(), ' ') << g["id"] << ": " << g["nodes"] << " nodes, "
-       << g["edges"] << " edges\n";
+  // Two spaces a level up to MAX_INDENT levels; deeper lines stay there and
+  // name their depth, so a chain 100,000 deep prints a tree of 8 MB instead of
+  // 10 GB of spaces. Example: depth 20 is 34 spaces, then "[depth 20] ".
+  constexpr std::size_t MAX_INDENT = 16;
+  for (const json &g : s["graphs"]) {
+    const std::size_t depth = g["depth"].get<std::size_t>();
+    os << std::string(2 + 2 * std::min(depth, MAX_INDENT), ' ');
+    if (depth > MAX_INDENT)
+      os << "[depth " << depth << "] ";
+    os << g["id"] << ": " << g["nodes"] << " nodes, " << g["edges"] << " edges\n";
+  }
   os << "properties (name: graph, type, defaults, values):\n";
   if (s["properties"].empty())
     os << "  none\n";

@@ -55,6 +55,17 @@ TEST_F(Cli, DeepChainsConvertBothWays) {
     EXPECT_EQ(2 * (DEPTH - d), g["nodes"]);
     EXPECT_EQ(DEPTH - d, g["edges"]);
   }
+  // The text tree indents 16 levels at most, then names the depth.
+  r = run({"info", path("chain.kvrb")});
+  ASSERT_EQ(0, r.status) << r.err;
+  const std::pair<unsigned int, std::string> lines[] = {
+      {16, std::string(34, ' ') + "16: " + std::to_string(2 * (DEPTH - 16)) + " nodes"},
+      {17, "\n" + std::string(34, ' ') + "[depth 17] 17: " + std::to_string(2 * (DEPTH - 17)) + " nodes"},
+      {DEPTH - 1, "\n" + std::string(34, ' ') + "[depth 1999] 1999: 2 nodes, 1 edges\n"},
+  };
+  for (const auto &[depth, line] : lines)
+    EXPECT_NE(std::string::npos, r.out.find(line)) << "depth " << depth;
+  EXPECT_LT(r.out.size(), 400u * DEPTH) << "linear in the depth";
   r = run({"convert", path("chain.kvrb"), path("back.graphml")});
   ASSERT_EQ(0, r.status) << r.err;
   const std::string back = slurp(path("back.graphml"));
