@@ -242,6 +242,8 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
     if (top.holdsGraph)
       fail("a node holds more than one graph");
     top.holdsGraph = true;
+    // Listed memberships go in first, as they would have as they came.
+    addListedMembers();
     endNode(top); // what the node said so far, before its graph's nodes reuse the buffers
     charge(1);
     g = top.graph->addSubGraph();
@@ -467,6 +469,36 @@ void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
 
 // ==== The subgraph tree of a flat document ==================================
 
+namespace {
+
+/// Sorts `runs` by first id and joins the runs that touch or overlap (an
+/// element a document lists twice for one graph, or for a graph and its
+/// subgraph).
+void sortAndJoin(std::vector<kvr::IdRun> &runs) {
+  std::sort(runs.begin(), runs.end(), [](const kvr::IdRun &a, const kvr::IdRun &b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (const kvr::IdRun &r : runs) {
+    kvr::IdRun *last = kept != 0 ? &runs[kept - 1] : nullptr;
+    const std::uint64_t end = std::uint64_t(r.first) + r.count;
+    if (last != nullptr && r.first <= std::uint64_t(last->first) + last->count)
+      last->count = static_cast<unsigned int>(std::max<std::uint64_t>(end, std::uint64_t(last->first) + last->count) -
+                                              last->first);
+    else
+      runs[kept++] = r;
+  }
+  runs.resize(kept);
+}
+
+/// Appends `id` to `runs`, extending the last run where it follows it.
+void appendId(std::vector<kvr::IdRun> &runs, unsigned int id) {
+  if (!runs.empty() && runs.back().first + runs.back().count == id)
+    ++runs.back().count;
+  else
+    runs.push_back(kvr::IdRun{id, 1});
+}
+
+} // namespace
+
 void Reader::addNestedMembers() {
   if (!deferring_)
     return;
@@ -477,26 +509,14 @@ void Reader::addNestedMembers() {
   // parent, each graph's whole list is sorted, merged and handed to its
   // parent. A graph gets no edge that is not in its subtree.
   std::vector<std::vector<kvr::IdRun>> edges(count);
-  for (std::uint32_t e = 0; e < edgeGraph_.size(); ++e) {
-    std::vector<kvr::IdRun> &own = edges[edgeGraph_[e]];
-    if (!own.empty() && own.back().first + own.back().count == e)
-      ++own.back().count;
-    else
-      own.push_back(kvr::IdRun{e, 1});
-  }
+  for (std::uint32_t e = 0; e < edgeGraph_.size(); ++e)
+    appendId(edges[edgeGraph_[e]], e);
   std::vector<std::uint32_t>().swap(edgeGraph_);
   const unsigned int nodesNow = root_->nodeCount();
   std::vector<kvr::IdRun> nodes(count);
   for (std::size_t gi = count; gi-- > 1;) {
     std::vector<kvr::IdRun> &runs = edges[gi];
-    std::sort(runs.begin(), runs.end(), [](const kvr::IdRun &a, const kvr::IdRun &b) { return a.first < b.first; });
-    std::size_t kept = 0;
-    for (const kvr::IdRun &r : runs)
-      if (kept != 0 && runs[kept - 1].first + runs[kept - 1].count == r.first)
-        runs[kept - 1].count += r.count;
-      else
-        runs[kept++] = r;
-    runs.resize(kept);
+    sortAndJoin(runs);
     const NestedGraph &ng = nested_[gi];
     nodes[gi] = kvr::IdRun{ng.firstNode, (ng.endNode == NO_END ? nodesNow : ng.endNode) - ng.firstNode};
     // What the host will hold, before anything is made for it.
@@ -517,8 +537,66 @@ void Reader::addNestedMembers() {
   }
 }
 
+void Reader::addListedMembers() {
+  if (!listing_)
+    return;
+  listing_ = false;
+  listingOver_ = true;
+  // The hierarchy in pre-order, each graph with its parent's index there.
+  std::vector<Graph *> order;
+  std::vector<std::size_t> parent;
+  std::vector<std::pair<Graph *, std::size_t>> stack{{root_.get(), 0}};
+  while (!stack.empty()) {
+    auto [g, p] = stack.back();
+    stack.pop_back();
+    const std::size_t at = order.size();
+    order.push_back(g);
+    parent.push_back(p);
+    std::unique_ptr<kvr::Iterator<Graph *>> children(g->getChildGraphs());
+    while (children->hasNext())
+      stack.emplace_back(children->next(), at);
+  }
+  std::vector<Listed> runs(order.size());
+  for (std::size_t gi = 1; gi < order.size(); ++gi) {
+    auto found = listed_.find(order[gi]);
+    if (found != listed_.end())
+      runs[gi] = std::move(found->second);
+  }
+  std::unordered_map<const Graph *, Listed>().swap(listed_);
+  // Children before parents: backwards through the pre-order. A parent
+  // holds what its children hold.
+  for (std::size_t gi = order.size(); gi-- > 1;) {
+    Listed &own = runs[gi];
+    sortAndJoin(own.nodes);
+    sortAndJoin(own.edges);
+    charge(kvr::memberSetCost(own.nodes.data(), own.nodes.size()) +
+           kvr::memberSetCost(own.edges.data(), own.edges.size()));
+    if (parent[gi] != 0) {
+      Listed &up = runs[parent[gi]];
+      up.nodes.insert(up.nodes.end(), own.nodes.begin(), own.nodes.end());
+      up.edges.insert(up.edges.end(), own.edges.begin(), own.edges.end());
+    }
+  }
+  // Parents first, so each addition stops at the graph itself.
+  for (std::size_t gi = 1; gi < order.size(); ++gi) {
+    Graph *g = order[gi];
+    if (!runs[gi].nodes.empty())
+      g->addNodeRuns(runs[gi].nodes.data(), runs[gi].nodes.size());
+    if (!runs[gi].edges.empty())
+      g->addEdgeRuns(runs[gi].edges.data(), runs[gi].edges.size());
+    std::vector<kvr::IdRun>().swap(runs[gi].nodes);
+    std::vector<kvr::IdRun>().swap(runs[gi].edges);
+  }
+}
+
+void Reader::membersNow() {
+  addNestedMembers();
+  addListedMembers();
+}
+
 void Reader::readHierarchy(const DataItem &d) {
   addNestedMembers();
+  listing_ = !listingOver_;
   forEachWord(d.text, [&](std::string_view pair) {
     std::size_t colon = pair.find(':');
     unsigned int id = 0, parentId = 0;
@@ -547,6 +625,11 @@ void Reader::setMembership(const DataItem &d, node n, edge e) {
     Graph *g = root_->getDescendantGraph(id);
     if (g == nullptr || g == root_.get())
       failAt(d.pos, "the document declares no subgraph " + std::to_string(id));
+    if (listing_) {
+      charge(1);
+      appendId(n.isValid() ? listed_[g].nodes : listed_[g].edges, n.isValid() ? n.id : e.id);
+      return;
+    }
     charge(depthOf(g));
     if (n.isValid())
       g->addNode(n);
@@ -563,7 +646,7 @@ void Reader::finish() {
     failAt(p.pos, "the edge names the node '" + (nodes_.find(p.source) != nullptr ? p.target : p.source) +
                       "', which the document does not declare");
   }
-  addNestedMembers();
+  membersNow();
   resolveDeferred();
   for (Key &k : keys_)
     if ((k.domains & (NODE | EDGE)) && k.special == Special::None)

@@ -207,6 +207,11 @@ private:
   /// reads on adding each element to its graphs as it comes. Called once
   /// something else is to change memberships, and at the end.
   void addNestedMembers();
+  /// Gives the graphs the memberships that data listed so far, and ends
+  /// the listing: later ones are added as they come.
+  void addListedMembers();
+  /// Every graph holds its members so far, and gets later ones as they come.
+  void membersNow();
   void readHierarchy(const DataItem &d);
   void setMembership(const DataItem &d, node n, edge e);
   void finish();
@@ -328,6 +333,17 @@ private:
   std::vector<NestedGraph> nested_;              // by index in graphs_
   std::unordered_map<const Graph *, std::uint32_t> graphIndex_;
   std::vector<std::uint32_t> edgeGraph_;         // by edge id, while deferring_: the index of its graph
+  // Memberships given by data (the flat form), after the subgraph tree.
+  // While listing_, each is noted on its graph, and the graphs get them as
+  // runs when the listing ends (at the end of the document, a nested graph,
+  // or a value of a subgraph's own key, which needs its element in the
+  // graph), each graph's merged into its parent's: adding each element up
+  // every ancestor would cost a chain of 100,000 subgraphs 10^10 steps.
+  struct Listed {
+    std::vector<kvr::IdRun> nodes, edges; // in the order given
+  };
+  bool listing_ = false, listingOver_ = false; // listingOver_: it ended, for good
+  std::unordered_map<const Graph *, Listed> listed_;
   std::vector<std::function<void()>> atEnd_; // references to elements, settled at the end
 
   kvr::StringProperty *ids_ = nullptr;

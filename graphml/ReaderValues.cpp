@@ -431,9 +431,9 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
   constexpr bool isNode = std::is_same_v<E, node>;
   Key &k = *d.key;
   // A subgraph's value needs the element in the subgraph now, which nested
-  // graphs otherwise get only at the end of the document.
+  // graphs and listed memberships otherwise get only at the end.
   if (k.hasOwner)
-    addNestedMembers();
+    membersNow();
   PropertyInterface *p = propertyOf(k, d.pos);
   auto bad = [&] { failAt(d.pos, "'" + d.text + "' is not a " + k.propertyType + " value"); };
   auto store = [&](auto *typed, const auto &v) {

@@ -679,6 +679,10 @@ Graph *Graph::getDescendantGraph(unsigned int id) {
   auto found = storage().graphs.find(id);
   if (found == storage().graphs.end())
     return nullptr;
+  // Every graph of the hierarchy descends from the root; from elsewhere the
+  // walk up costs the found graph's depth.
+  if (isRoot())
+    return found->second;
   for (Graph *g = found->second;; g = g->parent_) {
     if (g == this)
       return found->second;

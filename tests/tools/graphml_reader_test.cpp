@@ -625,8 +625,9 @@ TEST(GraphMLReader, KeysHoldingXmlLaterOrDeclaredLateKeepTheirContent) {
 TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
   // Each node and graph counts once, and a nested graph's nodes, one run of
   // ids, once more: 20 nodes, 20 nested graphs and the 19 that hold nodes.
-  // Memberships given by data count one per graph per element, as the
-  // host holds them: 3 nodes in 2 subgraphs each.
+  // Memberships given by data count one each as they come, and each graph
+  // then what the host holds for them: 3 nodes in 2 subgraphs each, and
+  // each subgraph one run.
   std::string nested = "<graph>";
   for (int i = 0; i < 20; ++i)
     nested += "<node id=\"n" + std::to_string(i) + "\"><graph>";
@@ -650,7 +651,7 @@ TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
     unsigned int nodes;
   } cases[] = {
       {"nested", graphml("", nested), 20 + 20 + 19, 20},
-      {"memberships by data", flat, 3 + 6, 3},
+      {"memberships by data", flat, 3 + 6 + 2, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,26 @@ TEST(GraphMLWriter, DeepNestingStaysLinear) {
   EXPECT_EQ(1u, inner->nodeCount());
   EXPECT_EQ(DEPTH + 2, back->nodeCount());
   EXPECT_EQ(1u, back->edgeCount());
+}
+
+/// A chain whose subgraphs no node holds (a host's hierarchy) goes out
+/// flat, each element naming its innermost subgraph, and reads back within
+/// a budget linear in the depth: the memberships are handed to the graphs
+/// as runs, not added up every ancestor (half a million steps here).
+TEST(GraphMLWriter, DeepFlatChainsReadBackLinearly) {
+  constexpr unsigned int DEPTH = 1000;
+  std::unique_ptr<kvr::Graph> g = readDoc(kvrbtest::chainDocument(DEPTH));
+  g->delLocalProperty("graphml.subgraph");
+  const std::string doc = writeDoc(*g);
+  EXPECT_NE(std::string::npos, doc.find("kvrb.hierarchy")) << "flat";
+  kvrb::GraphMLReadOptions options;
+  options.elementsPerByte = 0;
+  // Per level: two nodes, an edge, their three memberships, and a run or
+  // two for each graph's nodes and edges.
+  options.baseElements = 10 * DEPTH;
+  std::istringstream in(doc);
+  std::unique_ptr<kvr::Graph> back = kvrb::readGraphML(in, options);
+  expectSameHierarchy(*g, *back);
 }
 
 /// A user's key named like one of ours is kept aside on reading and goes

@@ -55,7 +55,8 @@ struct GraphMLReadOptions {
   /// The element budget: what any document may make (nodes, edges and
   /// graphs one each; a nested graph's members one per run of ids the host
   /// holds, or per member where it holds them one by one; a membership
-  /// given by data one per graph it adds the element to), and what each
+  /// given by data one, and once the subgraph tree is read each graph what
+  /// the host holds for them, the same way), and what each
   /// byte read so far adds. The .kvrb reader's rule: the first
   /// 1000 bytes may make 16,777,216 + 256 * 1000 = 17,033,216.
   std::uint64_t baseElements = std::uint64_t(1) << 24;
