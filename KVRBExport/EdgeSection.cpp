@@ -42,6 +42,13 @@ void KVRBExport::writeEdges(std::ostream &os) {
   // together. The ends are scattered over the node index, so most lookups
   // miss the cache; one after another in a tight loop, the 2000 reads of a
   // batch overlap instead of each waiting behind the calls around it.
+  //
+  // A full batch of consecutive edge ids whose ends are all their own file
+  // indexes (a root that was only added to) is already its records in the
+  // host's array of ends, on a little-endian machine: it goes out from
+  // there, with the write the batch would have made.
+  static_assert(sizeof(std::pair<node, node>) == RecordBatch::RECORD_SIZE,
+                "the ends of an edge lie as its record's two integers");
   RecordBatch vEdges(os);
   FileIndexes<edge> &numbering = *edgeIndex;
   edge batch[RecordBatch::CAPACITY];
@@ -50,6 +57,16 @@ void KVRBExport::writeEdges(std::ostream &os) {
   std::unique_ptr<Iterator<edge>> edges(graph->getEdgeIterator());
   while (const std::size_t n = edges->nextBatch(batch, RecordBatch::CAPACITY)) {
     numbering.addAll(batch, n);
+    // The numbering stays IDENTITY only while every batch runs on from the
+    // edges numbered before it, so the batch is then a run of ids.
+    if (NATIVE_LITTLE_ENDIAN && n == RecordBatch::CAPACITY && vEdges.empty() &&
+        numbering.form() == FileIndexes<edge>::IDENTITY) {
+      const std::pair<node, node> *inPlace = graph->getEdgeEndsRun(batch[0], n);
+      if (nodeIndex->keepsPairs(inPlace, n)) {
+        vEdges.writeFull(reinterpret_cast<const unsigned char *>(inPlace));
+        continue;
+      }
+    }
     graph->getEdgeEnds(batch, n, ends);
     for (std::size_t k = 0; k < n; ++k) {
       ids[2 * k] = ends[k].first.id;

@@ -32,9 +32,11 @@
 
 #include "MutableContainer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kvr {
@@ -80,11 +82,12 @@ public:
   void addAll(const H *batch, std::size_t n) {
     if (form_ == IDENTITY) {
       // Most batches of a root that was only added to run on from the
-      // count; one compare per handle, with no store, tells.
-      bool run = true;
+      // count; one compare per handle, with no store, tells. In 32 bits
+      // and without an early exit, so that the compiler vectorises it.
+      unsigned int differ = 0;
       for (std::size_t k = 0; k < n; ++k)
-        run &= batch[k].id == count_ + k;
-      if (run) {
+        differ |= batch[k].id ^ (count_ + static_cast<unsigned int>(k));
+      if (differ == 0) {
         count_ += static_cast<unsigned int>(n);
         return;
       }
@@ -116,6 +119,18 @@ public:
       index_.getIds(ids, ids, n);
       return;
     }
+  }
+
+  /// Whether getIds() would give every id of the `n` pairs at `pairs`
+  /// back unchanged: in the IDENTITY form when they are all below the
+  /// count. One pass that the compiler vectorises.
+  bool keepsPairs(const std::pair<H, H> *pairs, std::size_t n) const {
+    if (form_ != IDENTITY)
+      return false;
+    unsigned int top = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      top = std::max(top, std::max(pairs[k].first.id, pairs[k].second.id));
+    return n == 0 || top < count_;
   }
 
   Form form() const { return form_; }

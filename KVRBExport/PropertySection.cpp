@@ -65,16 +65,37 @@ void writeCounted(std::ostream &os, const std::string &s) {
   os.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
+/// What the records staged one by one share: the block they are staged in,
+/// each with the element's host id in its index field, and where each
+/// begins.
+class StagedRecords {
+public:
+  /// Puts the file indexes of the batch staged into their records and
+  /// writes them; the next batch starts afresh.
+  void flush(std::ostream &os, const unsigned int *indexes, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+      buf_.overwriteLE32(starts_[k], indexes[k]);
+    buf_.flushTo(os);
+  }
+
+protected:
+  /// `fixedCapacity` as StagingBuffer takes it.
+  explicit StagedRecords(std::size_t fixedCapacity) : buf_(fixedCapacity) {}
+
+  StagingBuffer buf_;
+  std::size_t starts_[BATCH_RECORDS]; // where each record of the batch begins
+};
+
 /// Stages records through a std::ostream, for the host's value writers: the
 /// host id goes into the index field, then `writeValue(stream, e)` writes
 /// the value. `valueSize` 0 means values of any size; otherwise every value
 /// must be exactly that long.
-template <typename T, typename WriteValue> class StreamRecords {
+template <typename T, typename WriteValue> class StreamRecords : public StagedRecords {
 public:
   StreamRecords(unsigned int valueSize, WriteValue writeValue)
       // A fixed block takes exactly one batch: for an int property,
       // 1000 x (4 + 4) = 8000 bytes.
-      : valueSize_(valueSize), buf_(valueSize == 0 ? 0 : BATCH_RECORDS * (valueSize + INDEX_SIZE)),
+      : StagedRecords(valueSize == 0 ? 0 : BATCH_RECORDS * (valueSize + INDEX_SIZE)), valueSize_(valueSize),
         staging_(&buf_), writeValue_(writeValue) {
     // An allocation failure in the buffer reaches the caller instead of
     // being turned into a failed stream.
@@ -96,19 +117,39 @@ public:
     }
     return true;
   }
-  /// Puts the file indexes of the batch staged into their records and
-  /// writes them; the next batch starts afresh.
-  void flush(std::ostream &os, const unsigned int *indexes, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k)
-      buf_.overwriteLE32(starts_[k], indexes[k]);
-    buf_.flushTo(os);
-  }
+
 private:
   const unsigned int valueSize_;
-  StagingBuffer buf_;
   std::ostream staging_;
   WriteValue writeValue_;
-  std::size_t starts_[BATCH_RECORDS]; // where each record of the batch begins
+};
+
+/// Stages the records of one of the host's string properties, the values
+/// read by reference and staged as StringType::writeb writes them (a
+/// 4-byte length, the bytes), with no virtual call and no stream per value.
+template <typename H> class StringRecords : public StagedRecords {
+public:
+  explicit StringRecords(const StringProperty &p) : StagedRecords(0), p_(p) {}
+
+  /// False for a string too long to count, which the value writer would
+  /// refuse too.
+  bool stage(const H *batch, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::string &v = valueOf(batch[k]);
+      if (v.size() > MAX_COUNT)
+        return false;
+      starts_[k] = buf_.size();
+      buf_.putLE32(batch[k].id);
+      buf_.putLE32(static_cast<std::uint32_t>(v.size()));
+      buf_.putBytes(v.data(), v.size());
+    }
+    return true;
+  }
+
+private:
+  const std::string &valueOf(node n) const { return p_.getNodeValue(n); }
+  const std::string &valueOf(edge e) const { return p_.getEdgeValue(e); }
+  const StringProperty &p_;
 };
 
 /// Stages the records of one of the host's own property classes P (H the
@@ -137,8 +178,14 @@ public:
   }
 
 private:
-  static void getValues(const P &p, const node *b, std::size_t n, Value *out) { p.getNodeValues(b, n, out); }
-  static void getValues(const P &p, const edge *b, std::size_t n, Value *out) { p.getEdgeValues(b, n, out); }
+  // The batches come from the non-default iteration, so every element
+  // holds a value of its own.
+  static void getValues(const P &p, const node *b, std::size_t n, Value *out) {
+    p.getNonDefaultNodeValues(b, n, out);
+  }
+  static void getValues(const P &p, const edge *b, std::size_t n, Value *out) {
+    p.getNonDefaultEdgeValues(b, n, out);
+  }
 
   static constexpr std::size_t RECORD_SIZE = INDEX_SIZE + sizeof(Value);
   static_assert(sizeof(Value) == 4 || sizeof(Value) == 8, "the form of an int or a double");
@@ -205,10 +252,10 @@ bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<H> &elemen
 }
 
 /// Writes the value part of `p`'s nodes (H node) or edges (H edge) when `p`
-/// is one of the host's int or double properties, whose values are put
-/// straight into the block; answers the part's result in `ok`. False, and
-/// nothing written, for any other property, which goes through the host's
-/// value writers.
+/// is one of the host's int, double or string properties, whose values are
+/// put straight into the block; answers the part's result in `ok`. False,
+/// and nothing written, for any other property, which goes through the
+/// host's value writers.
 template <typename H, typename IndexOf>
 bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int count, Iterator<H> &it,
                       IndexOf indexOf, bool &ok) {
@@ -220,6 +267,11 @@ bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int
   }
   if (const auto *dp = dynamic_cast<const DoubleProperty *>(&p)) {
     ok = writeBlockRecords<DoubleType>(os, count, it, indexOf, *dp);
+    return true;
+  }
+  if (const auto *sp = dynamic_cast<const StringProperty *>(&p)) {
+    StringRecords<H> records(*sp);
+    ok = writeValueRecords(os, count, it, records, indexOf);
     return true;
   }
   return false;

@@ -72,6 +72,17 @@ public:
     }
   }
 
+  /// True when no record is held: the next record starts a new write.
+  bool empty() const { return held_ == 0; }
+
+  /// Writes the CAPACITY records at `records`, already in the file's byte
+  /// form, with the one write that adding them to an empty batch would
+  /// make, without copying them into the batch first.
+  void writeFull(const unsigned char *records) {
+    assert(held_ == 0 && "held records go out before a full batch");
+    os_.write(reinterpret_cast<const char *>(records), static_cast<std::streamsize>(BUFFER_SIZE));
+  }
+
   /// Writes the records held, with one write; nothing when there are none.
   void flush() {
     if (held_ == 0)

@@ -75,6 +75,17 @@ public:
     xsputn(reinterpret_cast<const char *>(b), 4);
   }
 
+  /// Stages the `n` bytes at `p`: what sputn does, without the stream and
+  /// the virtual call.
+  void putBytes(const char *p, std::size_t n) {
+    if (static_cast<std::size_t>(epptr() - pptr()) >= n) {
+      std::memcpy(pptr(), p, n);
+      advance(n);
+      return;
+    }
+    xsputn(p, static_cast<std::streamsize>(n));
+  }
+
   /// Replaces the 4 staged bytes at `offset` by `v`, little-endian.
   void overwriteLE32(std::size_t offset, std::uint32_t v) {
     assert(offset + 4 <= size() && "only bytes already staged are replaced");

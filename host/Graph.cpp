@@ -594,6 +594,12 @@ void Graph::getEdgeEnds(const edge *edges, std::size_t n, std::pair<node, node> 
   }
 }
 
+const std::pair<node, node> *Graph::getEdgeEndsRun(edge first, [[maybe_unused]] std::size_t n) const {
+  const std::vector<std::pair<node, node>> &all = storage().ends;
+  assert(first.id <= all.size() && n <= all.size() - first.id && "not edges of this hierarchy");
+  return all.data() + first.id;
+}
+
 // ---- Hierarchy -------------------------------------------------------------
 
 Graph *Graph::addSubGraph() {

@@ -118,6 +118,11 @@ public:
   /// ends[k] = getEdgeEnds(edges[k]) for every k < n, with one call for a
   /// whole batch. The same precondition for every edge.
   void getEdgeEnds(const edge *edges, std::size_t n, std::pair<node, node> *ends) const;
+  /// The ends of the `n` edges with ids first.id, first.id + 1, ...: the
+  /// hierarchy's own array, borrowed, valid until the hierarchy gets a new
+  /// edge. Lets a writer of many edges read them in place instead of
+  /// copying them out. The same precondition for every edge.
+  const std::pair<node, node> *getEdgeEndsRun(edge first, std::size_t n) const;
   node source(edge e) const { return getEdgeEnds(e).first; }
   node target(edge e) const { return getEdgeEnds(e).second; }
 

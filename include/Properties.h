@@ -86,6 +86,8 @@ public:
   void setDefault(const T &v) { def_ = v; }
   unsigned int count() const { return count_; }
   bool isSet(unsigned int id) const;
+  /// out[k] = get(ids[k].id) for `n` handles whose ids are all marked.
+  template <typename H> void getMarked(const H *ids, std::size_t n, T *out) const;
   bool isSparse() const { return sparse_; }
   /// The marks: bit id % 64 of word id / 64 is set for every marked id.
   /// Walking the words in order visits the ids in ascending order.
@@ -142,6 +144,11 @@ public:
   /// whole batch.
   void getNodeValues(const node *nodes, std::size_t n, NodeValue *out) const;
   void getEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const;
+  /// The same for elements that each hold a value of their own, such as a
+  /// batch of getNonDefaultValuatedNodes(): their values are read straight
+  /// from the slots, without the test for the default.
+  void getNonDefaultNodeValues(const node *nodes, std::size_t n, NodeValue *out) const;
+  void getNonDefaultEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const;
   /// Precondition: the element belongs to the property's graph (otherwise
   /// std::invalid_argument is thrown).
   void setNodeValue(node n, const NodeValue &v);

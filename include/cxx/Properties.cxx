@@ -178,6 +178,24 @@ template <typename T> inline bool ValueStore<T>::isSet(unsigned int id) const {
   return id / 64 < bits_.size() && ((bits_[id / 64] >> (id % 64)) & 1) != 0;
 }
 
+template <typename T>
+template <typename H>
+inline void ValueStore<T>::getMarked(const H *ids, std::size_t n, T *out) const {
+  if (sparse_) {
+    for (std::size_t k = 0; k < n; ++k) {
+      assert(isSet(ids[k].id) && "a marked id");
+      out[k] = values_[slotOf(ids[k].id)].v;
+    }
+    return;
+  }
+  // Dense: a marked id's slot is its id, below values_.size().
+  const Slot *slots = values_.data();
+  for (std::size_t k = 0; k < n; ++k) {
+    assert(isSet(ids[k].id) && "a marked id");
+    out[k] = slots[ids[k].id].v;
+  }
+}
+
 namespace detail {
 
 // ==== Reading values in a property's context ===============================
@@ -499,6 +517,16 @@ template <typename NT, typename ET>
 void TypedProperty<NT, ET>::getEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const {
   for (std::size_t k = 0; k < n; ++k)
     out[k] = edgeValues_.get(edges[k].id);
+}
+
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::getNonDefaultNodeValues(const node *nodes, std::size_t n, NodeValue *out) const {
+  nodeValues_.getMarked(nodes, n, out);
+}
+
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::getNonDefaultEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const {
+  edgeValues_.getMarked(edges, n, out);
 }
 
 template <typename NT, typename ET> void TypedProperty<NT, ET>::setNodeValue(node n, const NodeValue &v) {

@@ -458,6 +458,14 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
       for (const auto &entry : want)
         wantMarked.push_back(entry.first);
       ASSERT_EQ(marked, wantMarked);
+      // The marked ids' values, read without the test for the default.
+      std::vector<kvr::node> handles;
+      for (unsigned int id : marked)
+        handles.push_back(kvr::node(id));
+      std::vector<std::string> values(handles.size());
+      store.getMarked(handles.data(), handles.size(), values.data());
+      for (std::size_t i = 0; i < handles.size(); ++i)
+        ASSERT_EQ(values[i], want[marked[i]]) << "id " << marked[i];
     }
     EXPECT_EQ(store.isSparse(), c.sparseAtEnd);
   }

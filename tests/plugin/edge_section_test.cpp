@@ -58,6 +58,46 @@ TEST(EdgeSection, BatchesOfAThousand) {
   }
 }
 
+TEST(EdgeSection, FullBatchesTakeTheirEndsFileIndexes) {
+  // Full batches of a root whose ids are all their own indexes go out from
+  // the host's ends as they stand; a gap in the node ids, or in the edge ids
+  // inside a batch, must still give every record its own ends' indexes.
+  enum Gap { NONE, NODE, EDGE };
+  const struct Case {
+    const char *name;
+    Gap gap;
+  } cases[] = {{"no gap", NONE}, {"node 0 deleted", NODE}, {"edge 500 deleted", EDGE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kvr::Graph> root = kvr::newGraph();
+    // More nodes than the ends use, so that every end stays below the node
+    // count even when node 0 goes; node k + 1 then has index k.
+    std::vector<kvr::node> n = root->addNodes(21);
+    if (c.gap == NODE)
+      root->delNode(n[0]);
+    const unsigned int shift = c.gap == NODE ? 1 : 0;
+    std::vector<Pair> expected;
+    kvr::edge gone;
+    for (unsigned int k = 0; k < (c.gap == EDGE ? 2501u : 2500u); ++k) {
+      kvr::edge e = root->addEdge(n[1 + k % 10], n[1 + k * 7 % 10]);
+      if (c.gap == EDGE && k == 500)
+        gone = e;
+      else
+        expected.emplace_back(1 + k % 10 - shift, 1 + k * 7 % 10 - shift);
+    }
+    if (gone.isValid())
+      root->delEdge(gone);
+    kvrbtest::RecordingStreamBuf buf;
+    std::ostream os(&buf);
+    ASSERT_TRUE(kvrbtest::exportToStream(root.get(), os));
+    const std::vector<std::size_t> writes = buf.writes();
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_EQ(std::vector<std::size_t>(writes.begin() + 1, writes.begin() + 4),
+              (std::vector<std::size_t>{8000, 8000, 4000}));
+    EXPECT_EQ(edgeRecords(buf.bytes()), expected);
+  }
+}
+
 TEST(EdgeSection, FileIndexesFollowIterationOrder) {
   std::unique_ptr<kvr::Graph> root = kvr::newGraph();
   std::vector<kvr::node> n = root->addNodes(6);
