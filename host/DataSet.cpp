@@ -156,6 +156,7 @@ DataSet::DataSet(const DataSet &other) {
   entries_.reserve(other.entries_.size());
   for (const auto &e : other.entries_)
     entries_.emplace_back(e.first, e.second->clone());
+  reindex();
 }
 
 DataSet &DataSet::operator=(const DataSet &other) {
@@ -168,30 +169,54 @@ DataSet &DataSet::operator=(const DataSet &other) {
 
 DataSet::~DataSet() = default;
 
+std::size_t DataSet::find(const std::string &key) const {
+  if (index_ != nullptr) {
+    auto it = index_->find(key);
+    return it != index_->end() ? it->second : entries_.size();
+  }
+  std::size_t i = 0;
+  while (i < entries_.size() && entries_[i].first != key)
+    ++i;
+  return i;
+}
+
+void DataSet::reindex() {
+  index_.reset();
+  if (entries_.size() <= INDEXED)
+    return;
+  index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+  index_->reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    index_->emplace(entries_[i].first, i);
+}
+
 void DataSet::setData(const std::string &key, std::unique_ptr<DataType> data) {
   assert(data != nullptr && "a DataSet entry holds a value");
   assert(findByTypeName(data->getTypeName()) != nullptr && "type cannot be stored in a DataSet");
-  for (auto &e : entries_)
-    if (e.first == key) {
-      e.second = std::move(data);
-      return;
-    }
+  const std::size_t at = find(key);
+  if (at != entries_.size()) {
+    entries_[at].second = std::move(data);
+    return;
+  }
   entries_.emplace_back(key, std::move(data));
+  if (index_ != nullptr)
+    index_->emplace(key, at);
+  else if (entries_.size() > INDEXED)
+    reindex();
 }
 
 const DataType *DataSet::getData(const std::string &key) const {
-  for (const auto &e : entries_)
-    if (e.first == key)
-      return e.second.get();
-  return nullptr;
+  const std::size_t at = find(key);
+  return at != entries_.size() ? entries_[at].second.get() : nullptr;
 }
 
 void DataSet::remove(const std::string &key) {
-  for (auto it = entries_.begin(); it != entries_.end(); ++it)
-    if (it->first == key) {
-      entries_.erase(it);
-      return;
-    }
+  const std::size_t at = find(key);
+  if (at == entries_.size())
+    return;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  // The entries after it have moved up one.
+  reindex();
 }
 
 Iterator<std::pair<std::string, DataType *>> *DataSet::getValues() const {
@@ -250,6 +275,7 @@ void DataSet::read(ByteReader &in, DataSet &ds, unsigned int depth) {
       in.fail("DataSet entry '" + name + "' has unknown value tag '" + tag + "'");
     result.entries_.emplace_back(std::move(name), t->read(in, depth));
   }
+  result.reindex();
   ds = std::move(result);
 }
 

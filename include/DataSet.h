@@ -25,6 +25,7 @@
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,8 +135,19 @@ private:
   friend struct DataSetNesting;
   static void read(ByteReader &in, DataSet &ds, unsigned int depth);
 
+  /// Sets of more entries than this find names through index_.
+  static constexpr std::size_t INDEXED = 32;
+  /// The position of `key` in entries_, or entries_.size() when absent.
+  std::size_t find(const std::string &key) const;
+  /// Makes index_ anew from entries_ where the set is large enough.
+  void reindex();
+
   // Names are unique; order is first insertion.
   std::vector<std::pair<std::string, std::unique_ptr<DataType>>> entries_;
+  // The position of each name in entries_, once there are more than INDEXED
+  // entries, so that a set of many names (a reader's record of 100,000 keys)
+  // is not searched end to end at every set and lookup; null below that.
+  std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
 } // namespace kvr

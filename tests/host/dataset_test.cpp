@@ -124,6 +124,66 @@ TEST(DataSet, CopiesAreDeepAndEqualityIsOrderSensitive) {
   EXPECT_NE(x, z);
 }
 
+// Large sets find names through an index that must follow every change:
+// sets, replacements and removals that take a set past 32 entries and back,
+// copies, moves and reads, each checked against a plain list of the names
+// and values in order.
+TEST(DataSet, LargeSetsFindEveryNameAfterEveryChange) {
+  DataSet ds;
+  std::vector<std::pair<std::string, int>> model;
+  auto check = [&model](const DataSet &d, const char *what) {
+    SCOPED_TRACE(what);
+    std::vector<std::string> order;
+    for (const auto &m : model) {
+      order.push_back(m.first);
+      int v = -1;
+      EXPECT_TRUE(d.get(m.first, v)) << m.first;
+      EXPECT_EQ(m.second, v) << m.first;
+    }
+    EXPECT_EQ(order, names(d));
+    EXPECT_FALSE(d.exists("absent"));
+  };
+  auto set = [&](const std::string &name, int value) {
+    ds.set(name, value);
+    for (auto &m : model)
+      if (m.first == name) {
+        m.second = value;
+        return;
+      }
+    model.emplace_back(name, value);
+  };
+  auto remove = [&](const std::string &name) {
+    ds.remove(name);
+    for (auto it = model.begin(); it != model.end(); ++it)
+      if (it->first == name) {
+        model.erase(it);
+        return;
+      }
+  };
+  for (int i = 0; i < 40; ++i) // past 32 entries
+    set("k" + std::to_string(i), i);
+  check(ds, "grown");
+  set("k3", 300);   // replaced in place, early in the list
+  set("k39", 3900); // and the last
+  check(ds, "replaced");
+  for (const char *name : {"k0", "k20", "k39", "missing"})
+    remove(name);
+  set("k0", 7); // back, at the end
+  check(ds, "removed and added again");
+  DataSet copy = ds;
+  check(copy, "copied");
+  DataSet moved = std::move(copy);
+  check(moved, "moved");
+  check(parse(serialize(ds)), "read");
+  while (model.size() > 30) // below 32 again
+    remove(model[model.size() / 2].first);
+  set("k100", 100);
+  check(ds, "shrunk");
+  for (int i = 200; i < 240; ++i) // and past it once more
+    set("k" + std::to_string(i), i);
+  check(ds, "grown again");
+}
+
 // ==== Serialized form ======================================================
 
 TEST(DataSetForm, GoldenBytesOfOneEntry) {
