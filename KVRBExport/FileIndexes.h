@@ -41,6 +41,18 @@
 
 namespace kvr {
 
+/// Whether the `n` handles of `batch` have the consecutive ids batch[0].id,
+/// batch[0].id + 1, ...: in 32 bits and without an early exit, so that the
+/// compiler vectorises it.
+template <typename H> bool isRun(const H *batch, std::size_t n) {
+  if (n == 0)
+    return false;
+  unsigned int differ = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    differ |= batch[k].id ^ (batch[0].id + static_cast<unsigned int>(k));
+  return differ == 0;
+}
+
 template <typename H> class FileIndexes {
 public:
   enum Form { IDENTITY, ASCENDING, GENERAL };
@@ -82,12 +94,8 @@ public:
   void addAll(const H *batch, std::size_t n) {
     if (form_ == IDENTITY) {
       // Most batches of a root that was only added to run on from the
-      // count; one compare per handle, with no store, tells. In 32 bits
-      // and without an early exit, so that the compiler vectorises it.
-      unsigned int differ = 0;
-      for (std::size_t k = 0; k < n; ++k)
-        differ |= batch[k].id ^ (count_ + static_cast<unsigned int>(k));
-      if (differ == 0) {
+      // count; one compare per handle, with no store, tells.
+      if (n != 0 && batch[0].id == count_ && isRun(batch, n)) {
         count_ += static_cast<unsigned int>(n);
         return;
       }

@@ -99,6 +99,10 @@ public:
   void getNodes(unsigned int *ids, std::size_t n) const;
   /// Replaces each of the `n` edge ids in `ids` by its file index.
   void getEdges(unsigned int *ids, std::size_t n) const;
+  /// Whether the nodes with ids first, first + 1, ... (`n` of them) have
+  /// those ids as their file indexes, so getNodes would keep them.
+  bool keepsNodes(unsigned int first, std::size_t n) const { return nodeIndex->isIdentity(first, n); }
+  bool keepsEdges(unsigned int first, std::size_t n) const { return edgeIndex->isIdentity(first, n); }
 
   /// Appends every descendant of `g` to `vsg`, each before its own
   /// subgraphs, children in getChildGraphs() order. Does not add `g`.

@@ -70,11 +70,11 @@ void writeCounted(std::ostream &os, const std::string &s) {
 /// begins.
 class StagedRecords {
 public:
-  /// Puts the file indexes of the batch staged into their records and
-  /// writes them; the next batch starts afresh.
-  void flush(std::ostream &os, const unsigned int *indexes, std::size_t n) {
+  /// Puts the file indexes of the batch staged, indexOf(k) for record k,
+  /// into their records and writes them; the next batch starts afresh.
+  template <typename IndexOf> void flush(std::ostream &os, IndexOf indexOf, std::size_t n) {
     for (std::size_t k = 0; k < n; ++k)
-      buf_.overwriteLE32(starts_[k], indexes[k]);
+      buf_.overwriteLE32(starts_[k], indexOf(k));
     buf_.flushTo(os);
   }
 
@@ -154,30 +154,41 @@ private:
 
 /// Stages the records of one of the host's own property classes P (H the
 /// handle, VT the value type): the values of a batch are read with one
-/// typed call and put into one block of exactly one batch of records with
-/// the type's storeb, with no virtual call and no stream per value.
+/// typed call, or in place when the batch is a run of ids, and put into
+/// one block of exactly one batch of records with the type's storeb, with
+/// no virtual call and no stream per value.
 template <typename H, typename P, typename VT> class BlockRecords {
 public:
   typedef typename VT::RealType Value;
+  typedef typename ValueStore<Value>::Run Run;
   explicit BlockRecords(const P &p) : p_(p) {}
 
   bool stage(const H *batch, std::size_t n) {
-    getValues(p_, batch, n, values_);
+    inPlace_ = isRun(batch, n) && getRun(p_, batch[0], n, run_);
+    if (!inPlace_)
+      getValues(p_, batch, n, values_);
     return true;
   }
-  void flush(std::ostream &os, const unsigned int *indexes, std::size_t n) {
-    // Both come from native arrays, so the byte stores into the block do
-    // not make the compiler read the property again for every record.
-    for (std::size_t k = 0; k < n; ++k) {
-      unsigned char *record = block_ + k * RECORD_SIZE;
-      storeLE32(record, indexes[k]);
-      VT::storeb(record + INDEX_SIZE, values_[k]);
-    }
+  template <typename IndexOf> void flush(std::ostream &os, IndexOf indexOf, std::size_t n) {
+    if (inPlace_)
+      fill(indexOf, run_, n);
+    else
+      fill(indexOf, values_, n);
     if (n != 0)
       os.write(reinterpret_cast<const char *>(block_), static_cast<std::streamsize>(n * RECORD_SIZE));
   }
 
 private:
+  template <typename IndexOf, typename Values> void fill(IndexOf indexOf, const Values &values, std::size_t n) {
+    // The values are read from a native array or the host's slots, so the
+    // byte stores into the block do not make the compiler read the
+    // property again for every record.
+    for (std::size_t k = 0; k < n; ++k) {
+      unsigned char *record = block_ + k * RECORD_SIZE;
+      storeLE32(record, indexOf(k));
+      VT::storeb(record + INDEX_SIZE, values[k]);
+    }
+  }
   // The batches come from the non-default iteration, so every element
   // holds a value of its own.
   static void getValues(const P &p, const node *b, std::size_t n, Value *out) {
@@ -186,25 +197,44 @@ private:
   static void getValues(const P &p, const edge *b, std::size_t n, Value *out) {
     p.getNonDefaultEdgeValues(b, n, out);
   }
+  static bool getRun(const P &p, node first, std::size_t n, Run &run) { return p.getNodeValueRun(first, n, run); }
+  static bool getRun(const P &p, edge first, std::size_t n, Run &run) { return p.getEdgeValueRun(first, n, run); }
 
   static constexpr std::size_t RECORD_SIZE = INDEX_SIZE + sizeof(Value);
   static_assert(sizeof(Value) == 4 || sizeof(Value) == 8, "the form of an int or a double");
   const P &p_;
+  bool inPlace_ = false; // the batch staged reads its values from run_
+  Run run_;
   Value values_[BATCH_RECORDS];
   // 1000 x (4 + 8) = 12000 bytes for a double property: on the stack, reused
   // for every batch of the part.
   unsigned char block_[BATCH_RECORDS * RECORD_SIZE];
 };
 
+/// The file indexes of the nodes, as the value records take them:
+/// indexOf(ids, n) turns the n host ids in `ids` into file indexes, and
+/// keeps(first, n) tells when the ids first, first + 1, ... are their own.
+struct NodeNumbering {
+  const KVRBExport &ex;
+  void indexOf(unsigned int *ids, std::size_t n) const { ex.getNodes(ids, n); }
+  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsNodes(first, n); }
+};
+
+/// The same for the edges.
+struct EdgeNumbering {
+  const KVRBExport &ex;
+  void indexOf(unsigned int *ids, std::size_t n) const { ex.getEdges(ids, n); }
+  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsEdges(first, n); }
+};
+
 /// Writes `count`, then one record per element of `elements`, staged by
 /// `records` (StreamRecords or BlockRecords) a batch at a time: its file
-/// index and its value.
-/// `indexOf(ids, n)` turns the n host ids in `ids` into file indexes. False
-/// when a record came out wrong, when the elements are not `count` many, or
-/// when the output has failed.
-template <typename T, typename Records, typename IndexOf>
+/// index, from `numbering` (NodeNumbering or EdgeNumbering), and its
+/// value. False when a record came out wrong, when the elements are not
+/// `count` many, or when the output has failed.
+template <typename T, typename Records, typename Numbering>
 bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elements, Records &records,
-                       IndexOf indexOf) {
+                       const Numbering &numbering) {
   writeLE32(os, count);
   // The elements come a batch at a time, as many as a batch of records
   // holds. A record is staged with the element's host id in its index
@@ -225,10 +255,17 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
     // the file, as they would any record after the count.
     if (n < BATCH_RECORDS && staged != count)
       return false;
-    for (std::size_t k = 0; k < n; ++k)
-      ids[k] = batch[k].id;
-    indexOf(ids, n);
-    records.flush(os, ids, n);
+    // A run of ids that are their own indexes (a root that was only added
+    // to) needs no lookup.
+    if (isRun(batch, n) && numbering.keeps(batch[0].id, n)) {
+      const unsigned int first = batch[0].id;
+      records.flush(os, [first](std::size_t k) { return first + static_cast<unsigned int>(k); }, n);
+    } else {
+      for (std::size_t k = 0; k < n; ++k)
+        ids[k] = batch[k].id;
+      numbering.indexOf(ids, n);
+      records.flush(os, [&ids](std::size_t k) { return ids[k]; }, n);
+    }
     if (os.fail())
       return false;
   }
@@ -236,19 +273,20 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
 }
 
 /// The same with values that `writeValue(stream, e)` writes.
-template <typename T, typename IndexOf, typename WriteValue>
+template <typename T, typename Numbering, typename WriteValue>
 bool writeStreamRecords(std::ostream &os, unsigned int count, Iterator<T> &elements,
-                        unsigned int valueSize, IndexOf indexOf, WriteValue writeValue) {
+                        unsigned int valueSize, const Numbering &numbering, WriteValue writeValue) {
   StreamRecords<T, WriteValue> records(valueSize, writeValue);
-  return writeValueRecords(os, count, elements, records, indexOf);
+  return writeValueRecords(os, count, elements, records, numbering);
 }
 
 /// The same with the values of `p`, one of the host's own classes P of
 /// values VT.
-template <typename VT, typename P, typename H, typename IndexOf>
-bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<H> &elements, IndexOf indexOf, const P &p) {
+template <typename VT, typename P, typename H, typename Numbering>
+bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<H> &elements, const Numbering &numbering,
+                       const P &p) {
   BlockRecords<H, P, VT> records(p);
-  return writeValueRecords(os, count, elements, records, indexOf);
+  return writeValueRecords(os, count, elements, records, numbering);
 }
 
 /// Writes the value part of `p`'s nodes (H node) or edges (H edge) when `p`
@@ -256,22 +294,22 @@ bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<H> &elemen
 /// put straight into the block; answers the part's result in `ok`. False,
 /// and nothing written, for any other property, which goes through the
 /// host's value writers.
-template <typename H, typename IndexOf>
+template <typename H, typename Numbering>
 bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int count, Iterator<H> &it,
-                      IndexOf indexOf, bool &ok) {
+                      const Numbering &numbering, bool &ok) {
   // The classes are final, so a successful cast means exactly that class,
   // whose value writers write what storeb puts.
   if (const auto *ip = dynamic_cast<const IntegerProperty *>(&p)) {
-    ok = writeBlockRecords<IntegerType>(os, count, it, indexOf, *ip);
+    ok = writeBlockRecords<IntegerType>(os, count, it, numbering, *ip);
     return true;
   }
   if (const auto *dp = dynamic_cast<const DoubleProperty *>(&p)) {
-    ok = writeBlockRecords<DoubleType>(os, count, it, indexOf, *dp);
+    ok = writeBlockRecords<DoubleType>(os, count, it, numbering, *dp);
     return true;
   }
   if (const auto *sp = dynamic_cast<const StringProperty *>(&p)) {
     StringRecords<H> records(*sp);
-    ok = writeValueRecords(os, count, it, records, indexOf);
+    ok = writeValueRecords(os, count, it, records, numbering);
     return true;
   }
   return false;
@@ -281,17 +319,17 @@ bool writeNodeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
                      bool pnViewProp) {
   const unsigned int count = p.numberOfNonDefaultValuatedNodes(nullptr);
   std::unique_ptr<Iterator<node>> it(p.getNonDefaultValuatedNodes(nullptr));
-  auto indexOf = [&ex](unsigned int *ids, std::size_t n) { ex.getNodes(ids, n); };
+  const NodeNumbering numbering{ex};
   if (pnViewProp)
-    return writeStreamRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, node n) {
+    return writeStreamRecords(os, count, *it, 0, numbering, [&p](std::ostream &s, node n) {
       std::string v = p.getNodeStringValue(n);
       putBitmapMarker(v);
       StringType::write(s, v);
     });
   bool ok = false;
-  if (writeKnownValues(os, p, count, *it, indexOf, ok))
+  if (writeKnownValues(os, p, count, *it, numbering, ok))
     return ok;
-  return writeStreamRecords(os, count, *it, p.nodeValueSize(), indexOf,
+  return writeStreamRecords(os, count, *it, p.nodeValueSize(), numbering,
                             [&p](std::ostream &s, node n) { p.writeNodeValue(s, n); });
 }
 
@@ -317,22 +355,22 @@ bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
                      const std::string &typeName, bool pnViewProp) {
   const unsigned int count = p.numberOfNonDefaultValuatedEdges(nullptr);
   std::unique_ptr<Iterator<edge>> it(p.getNonDefaultValuatedEdges(nullptr));
-  auto indexOf = [&ex](unsigned int *ids, std::size_t n) { ex.getEdges(ids, n); };
+  const EdgeNumbering numbering{ex};
   const unsigned int valueSize = p.edgeValueSize();
   if (const GraphProperty *gp = asGraphProperty(p, typeName))
-    return writeStreamRecords(os, count, *it, 0, indexOf, [gp, &ex](std::ostream &s, edge e) {
+    return writeStreamRecords(os, count, *it, 0, numbering, [gp, &ex](std::ostream &s, edge e) {
       EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
     });
   if (pnViewProp)
-    return writeStreamRecords(os, count, *it, 0, indexOf, [&p](std::ostream &s, edge e) {
+    return writeStreamRecords(os, count, *it, 0, numbering, [&p](std::ostream &s, edge e) {
       std::string v = p.getEdgeStringValue(e);
       putBitmapMarker(v);
       StringType::write(s, v);
     });
   bool ok = false;
-  if (writeKnownValues(os, p, count, *it, indexOf, ok))
+  if (writeKnownValues(os, p, count, *it, numbering, ok))
     return ok;
-  return writeStreamRecords(os, count, *it, valueSize, indexOf,
+  return writeStreamRecords(os, count, *it, valueSize, numbering,
                             [&p](std::ostream &s, edge e) { p.writeEdgeValue(s, e); });
 }
 

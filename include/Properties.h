@@ -60,7 +60,22 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T> {
 /// up to last_'s, and no id above last_ is marked; count_ is the number of
 /// marked ids.
 template <typename T> class ValueStore {
+  struct Slot; // below
+
 public:
+  /// The values of a row of ids, read in place: run[k] is the value of
+  /// the k-th id. Borrowed from the store, valid until it changes.
+  class Run {
+  public:
+    Run() = default;
+    const T &operator[](std::size_t k) const { return slots_[k].v; }
+
+  private:
+    friend class ValueStore;
+    explicit Run(const Slot *slots) : slots_(slots) {}
+    const Slot *slots_ = nullptr;
+  };
+
   explicit ValueStore(T def) : def_(std::move(def)) {}
   /// A reference owned by the store, valid until the store changes.
   const T &get(unsigned int id) const;
@@ -88,6 +103,9 @@ public:
   bool isSet(unsigned int id) const;
   /// out[k] = get(ids[k].id) for `n` handles whose ids are all marked.
   template <typename H> void getMarked(const H *ids, std::size_t n, T *out) const;
+  /// Whether the `n` ids first, first + 1, ... are all marked; `run` then
+  /// reads their values, which lie in consecutive slots in either form.
+  bool getRun(unsigned int first, std::size_t n, Run &run) const;
   bool isSparse() const { return sparse_; }
   /// The marks: bit id % 64 of word id / 64 is set for every marked id.
   /// Walking the words in order visits the ids in ascending order.
@@ -149,6 +167,12 @@ public:
   /// from the slots, without the test for the default.
   void getNonDefaultNodeValues(const node *nodes, std::size_t n, NodeValue *out) const;
   void getNonDefaultEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const;
+  typedef typename ValueStore<NodeValue>::Run NodeValueRun;
+  typedef typename ValueStore<EdgeValue>::Run EdgeValueRun;
+  /// Whether the `n` nodes with ids first.id, first.id + 1, ... each hold a
+  /// value of their own; `run` then reads them in place, with no copy.
+  inline bool getNodeValueRun(node first, std::size_t n, NodeValueRun &run) const;
+  inline bool getEdgeValueRun(edge first, std::size_t n, EdgeValueRun &run) const;
   /// Precondition: the element belongs to the property's graph (otherwise
   /// std::invalid_argument is thrown).
   void setNodeValue(node n, const NodeValue &v);

@@ -196,6 +196,25 @@ inline void ValueStore<T>::getMarked(const H *ids, std::size_t n, T *out) const 
   }
 }
 
+template <typename T> bool ValueStore<T>::getRun(unsigned int first, std::size_t n, Run &run) const {
+  const std::uint64_t end = std::uint64_t(first) + n;
+  if (n == 0 || end > std::uint64_t(bits_.size()) * 64)
+    return false;
+  // Word by word: the bits of the row's ids in each word must all be set.
+  for (std::uint64_t id = first; id < end;) {
+    const unsigned int bit = static_cast<unsigned int>(id % 64);
+    const std::uint64_t take = std::min<std::uint64_t>(64 - bit, end - id);
+    const std::uint64_t mask = (take == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << take) - 1) << bit;
+    if ((bits_[id / 64] & mask) != mask)
+      return false;
+    id += take;
+  }
+  // Marked ids in a row have consecutive slots: their ids when dense, their
+  // ranks when sparse.
+  run = Run(values_.data() + slotOf(first));
+  return true;
+}
+
 namespace detail {
 
 // ==== Reading values in a property's context ===============================
@@ -527,6 +546,16 @@ void TypedProperty<NT, ET>::getNonDefaultNodeValues(const node *nodes, std::size
 template <typename NT, typename ET>
 void TypedProperty<NT, ET>::getNonDefaultEdgeValues(const edge *edges, std::size_t n, EdgeValue *out) const {
   edgeValues_.getMarked(edges, n, out);
+}
+
+template <typename NT, typename ET>
+inline bool TypedProperty<NT, ET>::getNodeValueRun(node first, std::size_t n, NodeValueRun &run) const {
+  return nodeValues_.getRun(first.id, n, run);
+}
+
+template <typename NT, typename ET>
+inline bool TypedProperty<NT, ET>::getEdgeValueRun(edge first, std::size_t n, EdgeValueRun &run) const {
+  return edgeValues_.getRun(first.id, n, run);
 }
 
 template <typename NT, typename ET> void TypedProperty<NT, ET>::setNodeValue(node n, const NodeValue &v) {

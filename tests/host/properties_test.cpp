@@ -466,6 +466,19 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
       store.getMarked(handles.data(), handles.size(), values.data());
       for (std::size_t i = 0; i < handles.size(); ++i)
         ASSERT_EQ(values[i], want[marked[i]]) << "id " << marked[i];
+      // A row of ids is a run exactly when every id of it is marked; its
+      // values are then those of the ids. Rows across word ends included.
+      std::vector<unsigned int> markedBelow(top + 2 + 200, 0); // marks below each id
+      for (unsigned int id = 0; id + 1 < markedBelow.size(); ++id)
+        markedBelow[id + 1] = markedBelow[id] + (want.count(id) != 0 ? 1 : 0);
+      for (unsigned int first = 0; first <= top + 1; ++first)
+        for (std::size_t n : {1, 2, 63, 64, 65, 200}) {
+          ValueStore<std::string>::Run run;
+          const bool all = markedBelow[first + n] - markedBelow[first] == n;
+          ASSERT_EQ(store.getRun(first, n, run), all) << "ids from " << first << ", " << n;
+          for (std::size_t k = 0; all && k < n; ++k)
+            ASSERT_EQ(run[k], want[first + static_cast<unsigned int>(k)]) << "id " << first + k;
+        }
     }
     EXPECT_EQ(store.isSparse(), c.sparseAtEnd);
   }

@@ -68,17 +68,22 @@ std::vector<std::size_t> writesWithin(const std::vector<std::size_t> &writes, st
 
 /// Root graph whose node and edge ids differ from their file indexes: three
 /// nodes and an edge are made and deleted first, so file index i is node id
-/// i + 3 and edge id i + 1.
+/// i + 3 and edge id i + 1. Unshifted, the ids are their own indexes.
 struct ShiftedGraph {
   std::unique_ptr<kvr::Graph> root = kvr::newGraph();
   std::vector<kvr::node> nodes;
   std::vector<kvr::edge> edges;
+  unsigned int nodeShift = 3, edgeShift = 1;
 
-  ShiftedGraph(unsigned int nbNodes, unsigned int nbEdges) {
-    std::vector<kvr::node> gone = root->addNodes(3);
-    root->delEdge(root->addEdge(gone[0], gone[1]));
-    for (kvr::node n : gone)
-      root->delNode(n);
+  ShiftedGraph(unsigned int nbNodes, unsigned int nbEdges, bool shifted = true) {
+    if (shifted) {
+      std::vector<kvr::node> gone = root->addNodes(3);
+      root->delEdge(root->addEdge(gone[0], gone[1]));
+      for (kvr::node n : gone)
+        root->delNode(n);
+    } else {
+      nodeShift = edgeShift = 0;
+    }
     nodes = root->addNodes(nbNodes);
     for (unsigned int i = 0; i < nbEdges; ++i)
       edges.push_back(root->addEdge(nodes[i % nbNodes], nodes[(i + 1) % nbNodes]));
@@ -131,38 +136,55 @@ TEST(ValueSectionTest, RecordsGoOutInBatchesOfAThousand) {
     const char *type;
     unsigned int nodeValues;
     unsigned int edgeValues;
+    bool shifted;
+    // Every `gap`-th element (0: none) keeps the default, so the batches
+    // are no runs of ids.
+    unsigned int gap;
   };
   // 1000 and 1001 sit on the batch boundary; 2500 and 2345 end inside a
-  // third batch.
+  // third batch. Unshifted ids are their own indexes, and runs of them
+  // have their values read in place.
   const Case cases[] = {
-      {"no value of a fixed-size type", "int", 0, 0},
-      {"exactly one batch", "int", 1000, 0},
-      {"one past a batch", "int", 1001, 0},
-      {"doubles on edges, two and a half batches", "double", 0, 2500},
-      {"strings of differing lengths", "string", 2345, 2345},
+      {"no value of a fixed-size type", "int", 0, 0, true, 0},
+      {"exactly one batch", "int", 1000, 0, true, 0},
+      {"one past a batch", "int", 1001, 0, true, 0},
+      {"doubles on edges, two and a half batches", "double", 0, 2500, true, 0},
+      {"strings of differing lengths", "string", 2345, 2345, true, 0},
+      {"unshifted doubles on nodes", "double", 2345, 0, false, 0},
+      {"unshifted ints on edges with gaps", "int", 0, 2500, false, 7},
+      {"unshifted strings", "string", 1500, 1500, false, 0},
+      {"shifted doubles with gaps", "double", 1500, 1500, true, 7},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ShiftedGraph g(std::max(c.nodeValues, c.edgeValues) + 1, c.edgeValues);
+    ShiftedGraph g(std::max(c.nodeValues, c.edgeValues) + 1, c.edgeValues, c.shifted);
     kvr::PropertyInterface *p = g.root->addLocalProperty("p", c.type);
-    std::vector<kvr::node> valued(g.nodes.begin(), g.nodes.begin() + c.nodeValues);
+    auto valued = [&c](unsigned int i) { return c.gap == 0 || i % c.gap != c.gap - 1; };
+    std::vector<kvr::node> nodes;
+    std::vector<kvr::edge> edges;
     for (unsigned int i = 0; i < c.nodeValues; ++i)
-      ASSERT_TRUE(p->setNodeStringValue(valued[i], valueText(c.type, i)));
+      if (valued(i)) {
+        ASSERT_TRUE(p->setNodeStringValue(g.nodes[i], valueText(c.type, i)));
+        nodes.push_back(g.nodes[i]);
+      }
     for (unsigned int i = 0; i < c.edgeValues; ++i)
-      ASSERT_TRUE(p->setEdgeStringValue(g.edges[i], valueText(c.type, i)));
+      if (valued(i)) {
+        ASSERT_TRUE(p->setEdgeStringValue(g.edges[i], valueText(c.type, i)));
+        edges.push_back(g.edges[i]);
+      }
 
     auto nodeRecords = expectedRecords(
-        valued, [](kvr::node n) { return n.id - 3; },
+        nodes, [&g](kvr::node n) { return n.id - g.nodeShift; },
         [p](std::ostream &os, kvr::node n) { p->writeNodeValue(os, n); });
     auto edgeRecords = expectedRecords(
-        g.edges, [](kvr::edge e) { return e.id - 1; },
+        edges, [&g](kvr::edge e) { return e.id - g.edgeShift; },
         [p](std::ostream &os, kvr::edge e) { p->writeEdgeValue(os, e); });
     RecordedExport r = exportRecorded(g.root.get());
     ASSERT_TRUE(r.ok);
     const std::size_t start = kvrbtest::propertySectionOffset(r.bytes);
     EXPECT_EQ(r.bytes.substr(start),
-              le32(1) + propertyHead(*p) + le32(c.nodeValues) + joined(nodeRecords) +
-                  le32(c.edgeValues) + joined(edgeRecords) +
+              le32(1) + propertyHead(*p) + le32(static_cast<std::uint32_t>(nodes.size())) + joined(nodeRecords) +
+                  le32(static_cast<std::uint32_t>(edges.size())) + joined(edgeRecords) +
                   attributeRecord(*g.root, kvr::DataSet()));
 
     const std::size_t nodesFrom = start + 4 + propertyHead(*p).size() + 4;
