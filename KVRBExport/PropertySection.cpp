@@ -134,8 +134,18 @@ public:
   /// False for a string too long to count, which the value writer would
   /// refuse too.
   bool stage(const H *batch, std::size_t n) {
+    Run run;
+    if (isRun(batch, n) && getRun(batch[0], n, run))
+      return stageFrom(batch, n, [&run](std::size_t k) -> const std::string & { return run[k]; });
+    return stageFrom(batch, n, [this, batch](std::size_t k) -> const std::string & { return valueOf(batch[k]); });
+  }
+
+private:
+  typedef ValueStore<std::string>::Run Run;
+  /// Stages the records of the batch, value(k) the k-th value.
+  template <typename Value> bool stageFrom(const H *batch, std::size_t n, Value value) {
     for (std::size_t k = 0; k < n; ++k) {
-      const std::string &v = valueOf(batch[k]);
+      const std::string &v = value(k);
       if (v.size() > MAX_COUNT)
         return false;
       starts_[k] = buf_.size();
@@ -146,9 +156,10 @@ public:
     return true;
   }
 
-private:
   const std::string &valueOf(node n) const { return p_.getNodeValue(n); }
   const std::string &valueOf(edge e) const { return p_.getEdgeValue(e); }
+  bool getRun(node first, std::size_t n, Run &run) const { return p_.getNodeValueRun(first, n, run); }
+  bool getRun(edge first, std::size_t n, Run &run) const { return p_.getEdgeValueRun(first, n, run); }
   const StringProperty &p_;
 };
 

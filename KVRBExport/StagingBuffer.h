@@ -79,7 +79,7 @@ public:
   /// the virtual call.
   void putBytes(const char *p, std::size_t n) {
     if (static_cast<std::size_t>(epptr() - pptr()) >= n) {
-      std::memcpy(pptr(), p, n);
+      copySmall(pptr(), p, n);
       advance(n);
       return;
     }
@@ -127,6 +127,27 @@ protected:
   }
 
 private:
+  /// memcpy, with the short lengths of most labels copied by two fixed
+  /// moves that overlap instead of a call: 11 bytes go as bytes 0-7 and
+  /// 3-10. Never reads or writes outside the `n` bytes.
+  static void copySmall(char *to, const char *from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+      std::memcpy(to, from, n);
+    }
+  }
+
   /// Makes room for `extra` more bytes; what is staged stays in place.
   void grow(std::size_t extra) {
     const std::size_t used = size();

@@ -153,6 +153,7 @@ TEST(ValueSectionTest, RecordsGoOutInBatchesOfAThousand) {
       {"unshifted doubles on nodes", "double", 2345, 0, false, 0},
       {"unshifted ints on edges with gaps", "int", 0, 2500, false, 7},
       {"unshifted strings", "string", 1500, 1500, false, 0},
+      {"unshifted strings with gaps", "string", 1500, 1500, false, 5},
       {"shifted doubles with gaps", "double", 1500, 1500, true, 7},
   };
   for (const Case &c : cases) {
