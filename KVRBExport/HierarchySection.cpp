@@ -124,33 +124,39 @@ private:
   std::uint32_t first_ = 0, last_ = 0;
 };
 
-/// Feeds `list` the file indexes of the ids that `members` yields, turned
-/// into file indexes by `fileIndex(ids, n)`, which rewrites the n host ids in
-/// `ids` in place. The lookups of a batch run in one tight loop.
-template <typename ELEMENT, typename FileIndex>
-void takeMembers(RangeList &list, Iterator<ELEMENT> &members, FileIndex fileIndex) {
+/// Feeds `list` the file indexes of the `n` host ids in `ids`, which it
+/// rewrites; the lookups of a batch run in one tight loop.
+template <typename Numbering>
+void takeIds(RangeList &list, std::uint32_t *ids, std::size_t n, const Numbering &numbering) {
+  numbering.indexOf(ids, n);
+  for (std::size_t k = 0; k < n; ++k)
+    list.take(ids[k], ids[k]);
+}
+
+/// Feeds `list` the file indexes, from `numbering` (NodeNumbering or
+/// EdgeNumbering), of the members that `members` yields.
+template <typename ELEMENT, typename Numbering>
+void takeMembers(RangeList &list, Iterator<ELEMENT> &members, const Numbering &numbering) {
   ELEMENT batch[RecordBatch::CAPACITY];
   std::uint32_t ids[RecordBatch::CAPACITY];
   while (const std::size_t n = members.nextBatch(batch, RecordBatch::CAPACITY)) {
     for (std::size_t k = 0; k < n; ++k)
       ids[k] = batch[k].id;
-    fileIndex(ids, n);
-    for (std::size_t k = 0; k < n; ++k)
-      list.take(ids[k], ids[k]);
+    takeIds(list, ids, n, numbering);
   }
 }
 
 /// The same for a graph that holds its members as runs: a run whose ids are
-/// their own file indexes (`identity(first, count)`) goes in whole, so a
-/// subgraph of a few long runs costs per run, not per member.
-template <typename Identity, typename FileIndex>
-void takeRuns(RangeList &list, Iterator<IdRun> &runs, Identity identity, FileIndex fileIndex) {
+/// their own file indexes goes in whole, so a subgraph of a few long runs
+/// costs per run, not per member.
+template <typename Numbering>
+void takeRuns(RangeList &list, Iterator<IdRun> &runs, const Numbering &numbering) {
   IdRun batch[RecordBatch::CAPACITY];
   std::uint32_t ids[RecordBatch::CAPACITY];
   while (const std::size_t n = runs.nextBatch(batch, RecordBatch::CAPACITY)) {
     for (std::size_t r = 0; r < n; ++r) {
       const IdRun run = batch[r];
-      if (identity(run.first, run.count)) {
+      if (numbering.keeps(run.first, run.count)) {
         list.take(run.first, run.first + (run.count - 1));
         continue;
       }
@@ -158,9 +164,7 @@ void takeRuns(RangeList &list, Iterator<IdRun> &runs, Identity identity, FileInd
         const std::uint32_t k = std::min<std::uint32_t>(run.count - done, RecordBatch::CAPACITY);
         for (std::uint32_t i = 0; i < k; ++i)
           ids[i] = run.first + done + i;
-        fileIndex(ids, k);
-        for (std::uint32_t i = 0; i < k; ++i)
-          list.take(ids[i], ids[i]);
+        takeIds(list, ids, k, numbering);
         done += k;
       }
     }
@@ -169,16 +173,16 @@ void takeRuns(RangeList &list, Iterator<IdRun> &runs, Identity identity, FileInd
 
 /// Writes one range list of `sg`'s nodes or edges: by runs where the host
 /// holds them as runs, else member by member. False as RangeList::finish().
-template <typename ELEMENT, typename Identity, typename FileIndex>
+template <typename ELEMENT, typename Numbering>
 bool writeRanges(std::ostream &os, Iterator<IdRun> *runs, Iterator<ELEMENT> *(Graph::*members)() const,
-                 const Graph *sg, Identity identity, FileIndex fileIndex) {
+                 const Graph *sg, const Numbering &numbering) {
   std::unique_ptr<Iterator<IdRun>> ownedRuns(runs);
   RangeList list(os);
   if (ownedRuns != nullptr) {
-    takeRuns(list, *ownedRuns, identity, fileIndex);
+    takeRuns(list, *ownedRuns, numbering);
   } else {
     std::unique_ptr<Iterator<ELEMENT>> it((sg->*members)());
-    takeMembers(list, *it, fileIndex);
+    takeMembers(list, *it, numbering);
   }
   return list.finish();
 }
@@ -213,14 +217,8 @@ bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGrap
     // the lists are.
     if (sg == vSubGraphs.front() && os.tellp() == std::streampos(-1))
       return false;
-    if (!writeRanges(
-            os, sg->getNodeRunIterator(), &Graph::getNodeIterator, sg,
-            [this](std::uint32_t first, std::uint32_t count) { return nodeIndex->isIdentity(first, count); },
-            [this](std::uint32_t *ids, std::size_t n) { getNodes(ids, n); }) ||
-        !writeRanges(
-            os, sg->getEdgeRunIterator(), &Graph::getEdgeIterator, sg,
-            [this](std::uint32_t first, std::uint32_t count) { return edgeIndex->isIdentity(first, count); },
-            [this](std::uint32_t *ids, std::size_t n) { getEdges(ids, n); }))
+    if (!writeRanges(os, sg->getNodeRunIterator(), &Graph::getNodeIterator, sg, NodeNumbering{*this}) ||
+        !writeRanges(os, sg->getEdgeRunIterator(), &Graph::getEdgeIterator, sg, EdgeNumbering{*this}))
       return false;
   }
   return true;

@@ -128,6 +128,22 @@ private:
   std::optional<FileIndexes<edge>> edgeIndex;
 };
 
+/// The file indexes of the nodes, as the sections take them a batch at a time:
+/// indexOf(ids, n) turns the n host ids in `ids` into file indexes, and
+/// keeps(first, n) tells when the ids first, first + 1, ... are their own.
+struct NodeNumbering {
+  const KVRBExport &ex;
+  void indexOf(unsigned int *ids, std::size_t n) const { ex.getNodes(ids, n); }
+  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsNodes(first, n); }
+};
+
+/// The same for the edges.
+struct EdgeNumbering {
+  const KVRBExport &ex;
+  void indexOf(unsigned int *ids, std::size_t n) const { ex.getEdges(ids, n); }
+  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsEdges(first, n); }
+};
+
 class KVRBExportFactory : public FactoryInterface {
 public:
   KVRBExportFactory();

@@ -103,8 +103,9 @@ public:
   }
 
   /// Stages the `n` records of `batch`, each with the element's host id in
-  /// its index field; false when one came out wrong.
-  bool stage(const T *batch, std::size_t n) {
+  /// its index field; false when one came out wrong. Whether the ids are a
+  /// run (`isRun`, as every stage() is told) makes no difference here.
+  bool stage(const T *batch, std::size_t n, bool /*isRun*/) {
     for (std::size_t k = 0; k < n; ++k) {
       const std::size_t start = buf_.size();
       starts_[k] = start;
@@ -133,9 +134,9 @@ public:
 
   /// False for a string too long to count, which the value writer would
   /// refuse too.
-  bool stage(const H *batch, std::size_t n) {
+  bool stage(const H *batch, std::size_t n, bool isRun) {
     Run run;
-    if (isRun(batch, n) && getRun(batch[0], n, run))
+    if (isRun && getRun(batch[0], n, run))
       return stageFrom(batch, n, [&run](std::size_t k) -> const std::string & { return run[k]; });
     return stageFrom(batch, n, [this, batch](std::size_t k) -> const std::string & { return valueOf(batch[k]); });
   }
@@ -174,8 +175,8 @@ public:
   typedef typename ValueStore<Value>::Run Run;
   explicit BlockRecords(const P &p) : p_(p) {}
 
-  bool stage(const H *batch, std::size_t n) {
-    inPlace_ = isRun(batch, n) && getRun(p_, batch[0], n, run_);
+  bool stage(const H *batch, std::size_t n, bool isRun) {
+    inPlace_ = isRun && getRun(p_, batch[0], n, run_);
     if (!inPlace_)
       getValues(p_, batch, n, values_);
     return true;
@@ -222,22 +223,6 @@ private:
   unsigned char block_[BATCH_RECORDS * RECORD_SIZE];
 };
 
-/// The file indexes of the nodes, as the value records take them:
-/// indexOf(ids, n) turns the n host ids in `ids` into file indexes, and
-/// keeps(first, n) tells when the ids first, first + 1, ... are their own.
-struct NodeNumbering {
-  const KVRBExport &ex;
-  void indexOf(unsigned int *ids, std::size_t n) const { ex.getNodes(ids, n); }
-  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsNodes(first, n); }
-};
-
-/// The same for the edges.
-struct EdgeNumbering {
-  const KVRBExport &ex;
-  void indexOf(unsigned int *ids, std::size_t n) const { ex.getEdges(ids, n); }
-  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsEdges(first, n); }
-};
-
 /// Writes `count`, then one record per element of `elements`, staged by
 /// `records` (StreamRecords or BlockRecords) a batch at a time: its file
 /// index, from `numbering` (NodeNumbering or EdgeNumbering), and its
@@ -259,7 +244,8 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
     // records, would make a reader take the rest of the file apart wrongly.
     if (n > count - staged)
       return false;
-    if (!records.stage(batch, n))
+    const bool run = isRun(batch, n);
+    if (!records.stage(batch, n, run))
       return false;
     staged += static_cast<unsigned int>(n);
     // A batch that is not full is the last: too few records keep it out of
@@ -268,7 +254,7 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
       return false;
     // A run of ids that are their own indexes (a root that was only added
     // to) needs no lookup.
-    if (isRun(batch, n) && numbering.keeps(batch[0].id, n)) {
+    if (run && numbering.keeps(batch[0].id, n)) {
       const unsigned int first = batch[0].id;
       records.flush(os, [first](std::size_t k) { return first + static_cast<unsigned int>(k); }, n);
     } else {
