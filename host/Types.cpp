@@ -334,14 +334,20 @@ void StringType::readQuoted(ByteReader &in, std::string &s) {
   if (in.u8("quoted string") != '"')
     in.fail("quoted string must start with '\"'");
   s.clear();
+  // The next quote, or the end of the bytes; kept across escapes, so that
+  // a string of many escapes is not searched to its end at each of them.
+  const char *stop = nullptr;
   for (;;) {
     // The plain bytes up to the next quote or backslash go in one piece.
     // Found by memchr, which looks at many bytes a step: first the quote,
     // then a backslash before it.
     const std::size_t left = in.remaining();
     const char *plain = reinterpret_cast<const char *>(in.bytes(0));
-    const void *quote = std::memchr(plain, '"', left);
-    std::size_t n = quote != nullptr ? static_cast<std::size_t>(static_cast<const char *>(quote) - plain) : left;
+    if (stop == nullptr || stop < plain) {
+      const void *quote = std::memchr(plain, '"', left);
+      stop = quote != nullptr ? static_cast<const char *>(quote) : plain + left;
+    }
+    std::size_t n = static_cast<std::size_t>(stop - plain);
     if (const void *escape = std::memchr(plain, '\\', n))
       n = static_cast<std::size_t>(static_cast<const char *>(escape) - plain);
     s.append(plain, n);
