@@ -14,7 +14,6 @@
 #include <cassert>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace kvr {
 
@@ -199,8 +198,12 @@ void DataSet::setData(const std::string &key, std::unique_ptr<DataType> data) {
     return;
   }
   entries_.emplace_back(key, std::move(data));
+  indexLast();
+}
+
+void DataSet::indexLast() {
   if (index_ != nullptr)
-    index_->emplace(key, at);
+    index_->emplace(entries_.back().first, entries_.size() - 1);
   else if (entries_.size() > INDEXED)
     reindex();
 }
@@ -264,18 +267,17 @@ void DataSet::read(ByteReader &in, DataSet &ds, unsigned int depth) {
   // Filled aside so that `ds` is only replaced by a set read in full.
   DataSet result;
   result.entries_.reserve(n);
-  std::unordered_set<std::string> names;
   for (std::uint32_t i = 0; i < n; ++i) {
     std::string name = in.lengthPrefixed("DataSet entry name");
-    if (!names.insert(name).second)
+    if (result.find(name) != result.entries_.size())
       in.fail("DataSet has two entries named '" + name + "'");
     std::string tag = in.lengthPrefixed("DataSet value tag");
     const TagEntry *t = findByTag(tag);
     if (t == nullptr)
       in.fail("DataSet entry '" + name + "' has unknown value tag '" + tag + "'");
     result.entries_.emplace_back(std::move(name), t->read(in, depth));
+    result.indexLast();
   }
-  result.reindex();
   ds = std::move(result);
 }
 

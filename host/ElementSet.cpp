@@ -348,12 +348,10 @@ void ElementSet::materialise() {
   std::vector<IdRun> runs;
   runs.swap(runs_);
   explicit_ = true;
+  const std::size_t total = live_; // the runs' members
   live_ = 0;
   if (runs.empty())
     return;
-  std::size_t total = 0;
-  for (const IdRun &r : runs)
-    total += r.count;
   marks_.prepareFor(runs.front().first, runs.back().first + (runs.back().count - 1), total);
   for (const IdRun &r : runs)
     addFresh(r.first, r.count);

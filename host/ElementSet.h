@@ -211,23 +211,8 @@ public:
   std::size_t countIn(const IdRun *runs, std::size_t n) const {
     std::size_t held = 0;
     if (!explicit_) {
-      if (runs_.size() > 1) {
-        for (std::size_t r = 0; r < n; ++r)
-          held += runsCount(runs[r].first, std::uint64_t(runs[r].first) + runs[r].count);
-        return held;
-      }
-      // Most RUNS sets are one run (a root as read, a nested subgraph); a
-      // root's starts at 0.
-      const IdRun only = runs_.empty() ? IdRun{0, 0} : runs_[0];
-      if (only.first == 0) {
-        for (std::size_t r = 0; r < n; ++r) {
-          const std::size_t to = std::min<std::size_t>(std::size_t(runs[r].first) + runs[r].count, only.count);
-          held += runs[r].first < to ? to - runs[r].first : 0;
-        }
-        return held;
-      }
       for (std::size_t r = 0; r < n; ++r)
-        held += overlap(only, runs[r].first, std::uint64_t(runs[r].first) + runs[r].count);
+        held += countIn(runs[r].first, runs[r].count);
       return held;
     }
     if (order_.empty() && !hasDead()) {

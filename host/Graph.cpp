@@ -498,13 +498,14 @@ std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
       __builtin_prefetch(&ends[runs[r + AHEAD].first]);
     const std::size_t end = std::size_t(runs[r].first) + runs[r].count;
     for (std::size_t e = runs[r].first; e < end;) {
+      // boundEnds() has bounded every whole block, and a block within the
+      // run lies within the edges, so its bounds are there.
       if (byBlocks && e % FINE == 0) {
-        if (e % COARSE == 0 && e + COARSE <= end && e / COARSE < s.coarseBounds.size() &&
-            within(s.coarseBounds[e / COARSE])) {
+        if (e % COARSE == 0 && e + COARSE <= end && within(s.coarseBounds[e / COARSE])) {
           e += COARSE;
           continue;
         }
-        if (e + FINE <= end && e / FINE < s.fineBounds.size() && within(s.fineBounds[e / FINE])) {
+        if (e + FINE <= end && within(s.fineBounds[e / FINE])) {
           e += FINE;
           continue;
         }

@@ -141,6 +141,9 @@ private:
   std::size_t find(const std::string &key) const;
   /// Makes index_ anew from entries_ where the set is large enough.
   void reindex();
+  /// Takes the entry just appended into index_, or makes index_ once the
+  /// set has grown large enough.
+  void indexLast();
 
   // Names are unique; order is first insertion.
   std::vector<std::pair<std::string, std::unique_ptr<DataType>>> entries_;

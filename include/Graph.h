@@ -25,6 +25,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,17 @@ struct IdRun {
   unsigned int first;
   unsigned int count;
 };
+
+/// Adds `id` to the n runs at `runs`, which has room for one more, extending
+/// the last one when id follows it; returns the new number of runs.
+inline std::uint32_t addToRuns(IdRun *runs, std::uint32_t n, unsigned int id) {
+  if (n != 0 && std::uint64_t(runs[n - 1].first) + runs[n - 1].count == id) {
+    ++runs[n - 1].count;
+    return n;
+  }
+  runs[n] = IdRun{id, 1};
+  return n + 1;
+}
 
 /// What a new graph's member set made from `runs[0, n)` holds, counted in
 /// members, for a reader's budget: the number of runs while the set can keep

@@ -259,10 +259,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
           budget -= index + 1 - slots;
           slots = std::uint64_t(index) + 1;
         }
-        if (nRuns != 0 && std::uint64_t(runs[nRuns - 1].first) + runs[nRuns - 1].count == index)
-          ++runs[nRuns - 1].count;
-        else
-          runs[nRuns++] = kvr::IdRun{index, 1};
+        nRuns = kvr::addToRuns(runs, nRuns, index);
         ++n;
         at += head + size;
       }

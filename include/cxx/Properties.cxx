@@ -407,17 +407,6 @@ template <typename VT, typename H> struct Side {
   // 1024 records a block: their runs are 8 KB of stack.
   static constexpr std::uint32_t BLOCK = 1024;
 
-  /// Adds `id` to the n runs at `runs`, extending the last one when id
-  /// follows it; returns the new number of runs.
-  static std::uint32_t addToRuns(IdRun *runs, std::uint32_t n, unsigned int id) {
-    if (n != 0 && std::uint64_t(runs[n - 1].first) + runs[n - 1].count == id) {
-      ++runs[n - 1].count;
-      return n;
-    }
-    runs[n] = IdRun{id, 1};
-    return n + 1;
-  }
-
   /// Fails at the first of `n` records that names an element not in `g`,
   /// if any: id(i) is record i's id, offset(i) where its fault is named.
   template <typename Id, typename Offset>
