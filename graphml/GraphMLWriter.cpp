@@ -196,8 +196,10 @@ template <typename Element> void appendMemberRuns(const Graph &g, std::vector<kv
   while (it->hasNext())
     ids.push_back(it->next().id);
   std::sort(ids.begin(), ids.end());
+  // `out` may end with the previous subgraph's runs, which must not grow.
+  const std::size_t start = out.size();
   for (unsigned int id : ids) {
-    if (!out.empty() && std::uint64_t(out.back().first) + out.back().count == id)
+    if (out.size() > start && std::uint64_t(out.back().first) + out.back().count == id)
       ++out.back().count;
     else
       out.push_back({id, 1});
