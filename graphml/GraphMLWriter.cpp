@@ -574,8 +574,9 @@ void Writer::writeSlots(const std::vector<ElementSlot> &slots, const SlotChoice 
   while (r != choice.rootSlots.end() || o != oEnd) {
     const bool root = o == oEnd || (r != choice.rootSlots.end() && *r < *o);
     const ElementSlot &s = slots[root ? *r++ : *o++];
-    if (s.owner != nullptr && !s.owner->isElement(x))
-      continue;
+    // An owned slot comes from its owner's non-default values, which
+    // name its own elements only.
+    assert((s.owner == nullptr || s.owner->isElement(x)) && "an owned slot is the owner's element's");
     if (!s.alwaysWrite && s.values->atDefault(x.id) && !(s.anyExplicit && s.explicitIds.test(x.id)))
       continue;
     if (!open) {

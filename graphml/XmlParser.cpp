@@ -294,7 +294,8 @@ private:
   /// stretches: then true, with `at` there.
   bool alone(Place &at, bool start) {
     QueueSink sink(queue_);
-    Tokenizer t(sink, at.offset, true);
+    // Open elements are tracked only where a cut may follow.
+    Tokenizer t(sink, at.offset, stretch_ != 0);
     if (!start)
       t.resume(at.open, at.column, at.line);
     std::uint64_t fed = 0;

@@ -11,6 +11,7 @@
 #include "XmlTokenizer.h"
 
 #include "XmlEscape.h"
+#include "XmlSpace.h"
 
 #include <libxml/parser.h>
 #include <libxml/SAX2.h>
@@ -196,22 +197,22 @@ bool Tokenizer::close(const OpenTags &open) {
 
 void Tokenizer::readError() { error("the input could not be read", false); }
 
-void Tokenizer::handOver() {
+void Tokenizer::give() {
   batch_->consumed = offset_ + fed_;
   batch_->lineBase = lineBase_;
   if (!sink_.take(std::move(batch_)))
     stopped_ = true;
+}
+
+void Tokenizer::handOver() {
+  give();
   batch_ = sink_.fresh();
   ++batches_;
 }
 
 void Tokenizer::flush() {
-  if (batch_ != nullptr && !stopped_) {
-    batch_->consumed = offset_ + fed_;
-    batch_->lineBase = lineBase_;
-    if (!sink_.take(std::move(batch_)))
-      stopped_ = true;
-  }
+  if (batch_ != nullptr && !stopped_)
+    give();
   batch_.reset();
 }
 
@@ -232,7 +233,7 @@ bool Tokenizer::cuttable() const {
   // What libxml2 holds back is text waiting for the next tag; only white
   // space, which cannot be wrong, ends the stretch safely.
   for (const xmlChar *p = c.input->cur; p < c.input->end; ++p)
-    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+    if (!xmlSpace(static_cast<char>(*p)))
       return false;
   return true;
 }

@@ -93,6 +93,8 @@ private:
   void create();
   void parse(const char *data, std::size_t n, bool terminate);
   void handOver();
+  /// Passes the batch on to the sink, with where it ends.
+  void give();
 
   std::uint32_t span(std::string_view s);
   std::uint32_t qualified(const unsigned char *prefix, const unsigned char *local);
