@@ -216,8 +216,11 @@ void Reader::startRoot(const XmlElement &e) {
   }
   if (!declarations.empty())
     root_->setAttribute(names::XMLNS_ATTRIBUTE, declarations);
-  if (const std::string_view *schema = e.find(names::XSI_NS, "schemaLocation"))
-    root_->setAttribute(names::SCHEMA_ATTRIBUTE, std::string(*schema));
+  // By its namespace less the white space around it: SocNetV declares
+  // xsi's with a space after it.
+  for (const XmlAttribute &a : e.attributes)
+    if (!a.declaration && a.local == "schemaLocation" && !a.prefix.empty() && trimmed(a.ns) == names::XSI_NS)
+      root_->setAttribute(names::SCHEMA_ATTRIBUTE, std::string(a.value));
   open_.emplace_back(Frame::GraphML);
   // Made first, so it keeps its place among the properties when a flat
   // document written from this hierarchy is read again.
