@@ -15,7 +15,8 @@ the runs of the two sides of each comparison taken in turn.
                 and the export through the plugin, to a file
   write/export  the same graph's export alone: kvrb.write of the Hierarchy
                 read back from that file, the C++ export through the plugin
-  read          kvrb.read of the file (path), and of its bytes in memory
+  read          kvrb.read of the file (path), of its bytes in memory, and
+                of a bytearray of them (which the read copies first)
   to_igraph     kvrb.to_igraph of that Hierarchy, against igraph's own
                 pickle.loads of the same igraph graph
 """
@@ -105,7 +106,9 @@ def main():
                                           lambda: kvrb.write(again, h)], r)
         with open(path, "rb") as f:
             data = f.read()
-        t_read, t_read_bytes = median_times([lambda: kvrb.read(path), lambda: kvrb.read(data)], r)
+        mutable = bytearray(data)
+        t_read, t_read_bytes, t_read_bytearray = median_times(
+            [lambda: kvrb.read(path), lambda: kvrb.read(data), lambda: kvrb.read(mutable)], r)
         import igraph  # noqa: F401  (imported before timing)
         pickled = pickle.dumps(kvrb.to_igraph(h))
         t_igraph, t_pickle = median_times([lambda: kvrb.to_igraph(h), lambda: pickle.loads(pickled)], r)
@@ -118,7 +121,8 @@ def main():
     print(f"python/T/{scale}: {nodes} nodes, {edges} edges, {size} bytes; load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}; "
           f"medians of {r}")
     rows = [("write/numpy", t_numpy), ("write/export", t_export), ("read (path)", t_read),
-            ("read (bytes)", t_read_bytes), ("to_igraph", t_igraph), ("igraph pickle.loads", t_pickle)]
+            ("read (bytes)", t_read_bytes), ("read (bytearray)", t_read_bytearray), ("to_igraph", t_igraph),
+            ("igraph pickle.loads", t_pickle)]
     print(f"  {'':24s} {'wall ms':>10s} {'ns/edge':>9s} {'MB/s':>8s} {'CPU ms':>10s}")
     for name, (wall, cpu) in rows:
         print(f"  {name:24s} {wall * 1e3:10.1f} {wall * 1e9 / edges:9.1f} {size / wall / 1e6:8.0f} {cpu * 1e3:10.1f}")

@@ -8,8 +8,8 @@
 //===----------------------------------------------------------------------===//
 #include "Build.h"
 #include "EdgePairs.h"
-#include "FileBytes.h"
 #include "Hierarchy.h"
+#include "OwnedBytes.h"
 #include "Values.h"
 
 #include "Errors.h"
@@ -26,16 +26,25 @@ using namespace kvrbpy;
 
 namespace {
 
-/// The bytes of a buffer, held (and so kept alive and unchanged in size)
-/// for as long as this lives.
-struct Bytes {
+/// A caller's buffer, held (and so kept alive and unchanged in size) for as
+/// long as this lives.
+struct Buffer {
   py::buffer_info info;
-  explicit Bytes(py::buffer b) : info(b.request()) {
+  explicit Buffer(py::buffer b) : info(b.request()) {
     if (!PyBuffer_IsContiguous(info.view(), 'C'))
       throw py::value_error("the data must be one contiguous block of bytes");
   }
   std::size_t size() const { return static_cast<std::size_t>(info.size * info.itemsize); }
 };
+
+[[noreturn]] void raiseErrno(int error, const char *path) {
+  errno = error;
+  if (path != nullptr)
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path);
+  else
+    PyErr_SetFromErrno(PyExc_OSError);
+  throw py::error_already_set();
+}
 
 std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
@@ -48,24 +57,40 @@ std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const s
   return std::make_shared<Hierarchy>(std::move(g));
 }
 
+/// The hierarchy of the bytes in `data`. The read runs without the GIL and
+/// the reader loads some bytes more than once (a record's length to check
+/// it, then again to copy the record), so the bytes must hold still: a
+/// bytes object cannot change and is read where it is; any other buffer
+/// (bytearray, memoryview, mmap, array) may be written meanwhile by another
+/// thread, or another process, whatever its read-only flag says, and is
+/// copied first, each byte read once. Holding the buffer export alone would
+/// stop a resize but not a write.
 std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::string> bitmapDir) {
-  Bytes bytes(std::move(data));
-  return readBytes(bytes.info.ptr, bytes.size(), bitmapDir);
+  const bool immutable = PyBytes_Check(data.ptr());
+  Buffer buffer(std::move(data));
+  if (immutable)
+    return readBytes(buffer.info.ptr, buffer.size(), bitmapDir);
+  OwnedBytes copy;
+  OwnedBytes::Outcome outcome;
+  {
+    py::gil_scoped_release unlocked;
+    outcome = copy.copy(buffer.info.ptr, buffer.size());
+  }
+  if (outcome == OwnedBytes::Outcome::Failed)
+    raiseErrno(copy.error(), nullptr);
+  return readBytes(copy.data(), copy.size(), bitmapDir);
 }
 
 /// The hierarchy of the file at `path` (regular, FIFO or device).
 py::object readFile(const std::string &path, std::optional<std::string> bitmapDir) {
-  FileBytes file;
-  FileBytes::Outcome outcome;
+  OwnedBytes file;
+  OwnedBytes::Outcome outcome;
   {
     py::gil_scoped_release unlocked;
     outcome = file.load(path, kvrb::SIGNATURE_SIZE, &kvrb::checkSignature);
   }
-  if (outcome == FileBytes::Outcome::Failed) {
-    errno = file.error();
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-    throw py::error_already_set();
-  }
+  if (outcome == OwnedBytes::Outcome::Failed)
+    raiseErrno(file.error(), path.c_str());
   return py::cast(readBytes(file.data(), file.size(), bitmapDir));
 }
 

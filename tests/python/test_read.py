@@ -4,6 +4,7 @@ files it refuses."""
 import gc
 import os
 import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -153,3 +154,59 @@ def test_a_host_file_converts_with_every_property_and_attribute(lesmis):
     assert t.ep["weight"].value_type() == "int32_t"
     assert t.vp["graphml.subgraph"].value_type() == "python::object"
     assert t.gp["name"] == "Les Miserables"
+
+
+# Reads a bytearray of string records while a thread flips record lengths
+# between their own and a huge one: a reader that looked at a length twice
+# (to check it, then to copy) would copy past the buffer's end.
+CHANGED_WHILE_READ = r"""
+import sys, threading
+import numpy as np
+import kvrb
+
+path = sys.argv[1]
+kvrb.write(path, np.array([[0, 1]]), nodes=20000,
+           node_properties={"s": np.array(["abcdefgh"] * 20000)})
+data = bytearray(open(path, "rb").read())
+record = b"\x08\x00\x00\x00abcdefgh"
+lengths = [i for i in range(len(data)) if data.startswith(record, i)][::97]
+assert len(lengths) > 100
+stop = False
+
+def flip():
+    while not stop:
+        for at in lengths:
+            data[at:at + 4] = b"\xff\xff\xff\x7f"
+            data[at:at + 4] = b"\x08\x00\x00\x00"
+
+mutator = threading.Thread(target=flip)
+mutator.start()
+outcomes = set()
+try:
+    for _ in range(300):
+        try:
+            h = kvrb.read(data)
+            outcomes.add("read")
+        except kvrb.FormatError:
+            outcomes.add("refused")
+finally:
+    stop = True
+    mutator.join()
+print(sorted(outcomes))
+"""
+
+
+def test_a_buffer_changed_during_the_read_never_faults(tmp_path):
+    r = subprocess.run([sys.executable, "-c", CHANGED_WHILE_READ, str(tmp_path / "s.kvrb")],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr[-3000:]
+
+
+def test_a_file_too_large_to_hold_is_refused_by_its_start(tmp_path):
+    # Sparse zeros, more than this machine's memory: refused by its first
+    # 8 bytes, never loaded.
+    big = tmp_path / "zeros.kvrb"
+    with open(big, "wb") as f:
+        f.truncate(1 << 40)
+    with pytest.raises(kvrb.FormatError, match="offset 0: not a .kvrb file"):
+        kvrb.read(big)
