@@ -12,8 +12,15 @@
 // MBps (10^6 bytes of the file a second), igraph_s, x_igraph (igraph's time
 // over ours: 3 means three times as fast).
 //
+// graphml/empty_properties/<k>/write writes 1M nodes and k string node
+// properties that hold no value (made in memory, written to a counting
+// sink): the time follows the values written, so k = 1000 should take
+// about what k = 1 takes. Counter: ns_per_node.
+//
 //===----------------------------------------------------------------------===//
 #include "Benchmarks.h"
+#include "Sinks.h"
+#include "Properties.h"
 #include "kvrb/GraphML.h"
 
 #include <benchmark/benchmark.h>
@@ -98,9 +105,32 @@ void writeBenchmark(benchmark::State &state, std::string path) {
   report(state, total, bytes, "KVRB_IGRAPH_WRITE_S");
 }
 
+void emptyPropertiesBenchmark(benchmark::State &state, unsigned int properties) {
+  constexpr unsigned int NODES = 1000000;
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  g->addNodes(NODES);
+  for (unsigned int k = 0; k < properties; ++k)
+    g->getLocalProperty<kvr::StringProperty>("p" + std::to_string(k));
+  double total = 0;
+  for (auto _ : state) {
+    CountingBuf buf;
+    std::ostream os(&buf);
+    const auto t0 = std::chrono::steady_clock::now();
+    kvrb::writeGraphML(os, *g);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(buf.size());
+  }
+  if (state.iterations() != 0)
+    state.counters["ns_per_node"] = total / double(state.iterations()) / NODES * 1e9;
+}
+
 } // namespace
 
 void registerGraphML() {
+  for (unsigned int k : {1u, 1000u})
+    benchmark::RegisterBenchmark(("graphml/empty_properties/" + std::to_string(k) + "/write").c_str(),
+                                 emptyPropertiesBenchmark, k)
+        ->Unit(benchmark::kMillisecond);
   const char *path = std::getenv("KVRB_GRAPHML_CASE");
   if (path == nullptr || *path == '\0')
     return;

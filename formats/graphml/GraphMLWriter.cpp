@@ -71,11 +71,11 @@ PerPosition byPosition(std::size_t count, const std::vector<std::pair<unsigned i
 using Innermost = PerPosition;
 
 /// The slots an element of one kind looks at, as indexes into the plan's
-/// slots: every slot of a root property, and of the slots of subgraph
-/// properties those that may have data for the element.
+/// slots: those every element looks at, and for each element those of the
+/// other slots that may have data for it.
 struct SlotChoice {
-  std::vector<unsigned int> rootSlots; // ascending
-  PerPosition owned;
+  std::vector<unsigned int> rootSlots; // ascending; looked at by every element
+  PerPosition owned;                   // by position, ascending
 };
 
 class Writer {
@@ -272,25 +272,37 @@ template <typename Element> unsigned int Writer::position(unsigned int id) const
     return index_.edgeIndex(edge(id));
 }
 
-/// A subgraph's property has data for the elements of the subgraph whose
-/// value is not the default: those the property lists as such. Looking only
-/// there keeps the work to the data written, where every element looking
-/// at every slot costs elements times subgraph properties (a local
-/// property in each graph of a chain 10,000 deep: 10^8 lookups).
+/// A property has data only for the elements whose value is not the
+/// default: those it lists as such. Looking only there keeps the work to
+/// the data written, where every element looking at every slot costs
+/// elements times properties (a local property in each graph of a chain
+/// 10,000 deep: 10^8 lookups; 16M nodes and 1,000 empty properties: 1.6 *
+/// 10^10). A root property holding values for most elements is looked at
+/// element by element instead, which spares listing them.
 template <typename Element>
 SlotChoice Writer::chooseSlots(const std::vector<ElementSlot> &slots, std::size_t count) const {
+  constexpr bool isNode = std::is_same_v<Element, node>;
+  // Listing a value costs about as much as looking at this many elements.
+  constexpr std::size_t LISTING_COST = 4;
   SlotChoice choice;
   std::vector<std::pair<unsigned int, unsigned int>> found; // position, slot; slots ascending
   for (std::size_t i = 0; i < slots.size(); ++i) {
     const ElementSlot &s = slots[i];
     const unsigned int si = static_cast<unsigned int>(i);
     if (s.owner == nullptr) {
-      choice.rootSlots.push_back(si);
-      continue;
+      // Defaults written as data are looked for element by element.
+      const bool everyElement = s.alwaysWrite || s.anyExplicit;
+      const std::size_t values =
+          isNode ? s.property->numberOfNonDefaultValuatedNodes() : s.property->numberOfNonDefaultValuatedEdges();
+      if (everyElement || values * LISTING_COST >= count) {
+        choice.rootSlots.push_back(si);
+        continue;
+      }
+    } else {
+      assert(!s.alwaysWrite && !s.anyExplicit && "only root properties write defaults as data");
     }
-    assert(!s.alwaysWrite && !s.anyExplicit && "only root properties write defaults as data");
     std::unique_ptr<kvr::Iterator<Element>> it;
-    if constexpr (std::is_same_v<Element, node>)
+    if constexpr (isNode)
       it.reset(s.property->getNonDefaultValuatedNodes(s.owner));
     else
       it.reset(s.property->getNonDefaultValuatedEdges(s.owner));

@@ -1,10 +1,15 @@
 //===- graphml_stability_test.cpp - what a GraphML round trip keeps -------===//
 #include "GraphTestUtil.h"
 
+#include "Properties.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using kvrbtest::readDoc;
 using kvrbtest::writeDoc;
@@ -31,4 +36,63 @@ TEST(GraphMLStability, TheSchemaLocationStaysWhateverSpaceItsNamespaceCarries) {
     std::unique_ptr<kvr::Graph> again = readDoc(out);
     EXPECT_EQ(out, writeDoc(*again));
   }
+}
+
+namespace {
+
+/// The keys of the <data> of each node, in document order, as "n3: d0 d1".
+std::vector<std::string> nodeDataKeys(const std::string &doc) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while ((at = doc.find("<node id=\"", at)) != std::string::npos) {
+    const std::size_t idEnd = doc.find('"', at + 10);
+    std::string line = doc.substr(at + 10, idEnd - at - 10) + ":";
+    const std::size_t end = std::min(doc.find("<node id=\"", idEnd), doc.find("</graph>", idEnd));
+    for (std::size_t d = doc.find("<data key=\"", idEnd); d < end; d = doc.find("<data key=\"", d + 1))
+      line += " " + doc.substr(d + 11, doc.find('"', d + 11) - d - 11);
+    out.push_back(line);
+    at = idEnd;
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(GraphMLWriter, FewValuesAndManyGoOutInKeyOrderWithTheirValues) {
+  // "few" holds values on 2 of 64 nodes, "all" on every node, "nan" a NaN
+  // beside a NaN default (no value of its own), "reset" a value set back
+  // to the default: the first and the last two are looked up by their
+  // values, "all" node by node; an element's data keep the keys' order.
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  std::vector<kvr::node> nodes = g->addNodes(64);
+  auto *few = g->getLocalProperty<kvr::IntegerProperty>("few");
+  auto *all = g->getLocalProperty<kvr::DoubleProperty>("all");
+  auto *nan = g->getLocalProperty<kvr::DoubleProperty>("nan");
+  auto *reset = g->getLocalProperty<kvr::StringProperty>("reset");
+  nan->setAllNodeValue(std::nan(""));
+  for (kvr::node n : nodes)
+    all->setNodeValue(n, n.id + 0.5);
+  few->setNodeValue(nodes[3], 7);
+  few->setNodeValue(nodes[40], -1);
+  nan->setNodeValue(nodes[3], std::nan(""));
+  nan->setNodeValue(nodes[5], 2.0);
+  reset->setNodeValue(nodes[3], "x");
+  reset->setNodeValue(nodes[3], "");
+  const std::string out = writeDoc(*g);
+  std::vector<std::string> keys = nodeDataKeys(out);
+  ASSERT_EQ(64u, keys.size()) << out;
+  struct Case {
+    unsigned int node;
+    const char *keys;
+  } cases[] = {{0, "n0: d1"}, {3, "n3: d0 d1"}, {5, "n5: d1 d2"}, {40, "n40: d0 d1"}, {63, "n63: d1"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(c.keys, keys[c.node]);
+  }
+  std::unique_ptr<kvr::Graph> back = readDoc(out);
+  EXPECT_EQ("7", back->getLocalProperty("few")->getNodeStringValue(kvr::node(3)));
+  EXPECT_EQ("-1", back->getLocalProperty("few")->getNodeStringValue(kvr::node(40)));
+  EXPECT_EQ("0", back->getLocalProperty("few")->getNodeStringValue(kvr::node(41)));
+  EXPECT_EQ("2", back->getLocalProperty("nan")->getNodeStringValue(kvr::node(5)));
+  EXPECT_EQ("63.5", back->getLocalProperty("all")->getNodeStringValue(kvr::node(63)));
 }
