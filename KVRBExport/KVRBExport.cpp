@@ -9,6 +9,7 @@
 #include "KVRBExportImport.h"
 
 #include "ByteOrder.h"
+#include "Kavro.h"
 #include "PluginLister.h"
 
 #include <vector>
@@ -84,7 +85,8 @@ bool KVRBExport::exportGraph(std::ostream &os) {
   if (os.fail() || !writeSubGraphs(os, vSubGraphs))
     return false;
   // writeProperties answers false too for a stream that has failed by its end.
-  if (os.fail() || !writeProperties(os, vSubGraphs))
+  // The host's bitmap directory is read once, so the whole file has one.
+  if (os.fail() || !writeProperties(os, vSubGraphs, kvrb::ViewPaths(KavroBitmapDir)))
     return false;
   writeAttributes(os, graph);
   return !os.fail();

@@ -35,6 +35,7 @@
 #include "FileIndexes.h"
 #include "Graph.h"
 #include "Plugin.h"
+#include "kvrb/ViewPaths.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -118,7 +119,8 @@ private:
   /// Writes the edge section and numbers the edges on the same walk.
   void writeEdges(std::ostream &os);
   bool writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGraphs);
-  bool writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs);
+  /// `viewPaths` rewrites the texts of the view path properties.
+  bool writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs, const kvrb::ViewPaths &viewPaths);
 
   // Node id -> node whose id is the file index; edge id -> edge likewise.
   // Remade empty at the start of every export, so an export never sees the

@@ -28,9 +28,9 @@
 #include "StagingBuffer.h"
 
 #include "ByteOrder.h"
-#include "Kavro.h"
 #include "Properties.h"
 #include "Types.h"
+#include "kvrb/ViewPaths.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,21 +45,6 @@ namespace {
 
 constexpr unsigned int BATCH_RECORDS = 1000;
 constexpr std::size_t INDEX_SIZE = 4;
-const char *const BITMAP_MARKER = "KavroBitmapDir/";
-
-bool isViewPathProperty(const std::string &name) {
-  return name == "viewFont" || name == "viewTexture";
-}
-
-/// Replaces the first occurrence of the bitmap directory in `value`, the
-/// caller's own copy, by the marker. An empty directory is found at 0, so
-/// the marker then goes in front.
-void putBitmapMarker(std::string &value) {
-  std::string::size_type p = value.find(KavroBitmapDir);
-  if (p != std::string::npos)
-    value.replace(p, KavroBitmapDir.size(), BITMAP_MARKER);
-}
-
 void writeCounted(std::ostream &os, const std::string &s) {
   writeCount(os, s.size()); // fails the stream for a name too long to count
   os.write(s.data(), static_cast<std::streamsize>(s.size()));
@@ -312,15 +297,16 @@ bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int
   return false;
 }
 
+/// `viewPaths` is null but for a view path property, as for the edges.
 bool writeNodeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
-                     bool pnViewProp) {
+                     const kvrb::ViewPaths *viewPaths) {
   const unsigned int count = p.numberOfNonDefaultValuatedNodes(nullptr);
   std::unique_ptr<Iterator<node>> it(p.getNonDefaultValuatedNodes(nullptr));
   const NodeNumbering numbering{ex};
-  if (pnViewProp)
-    return writeStreamRecords(os, count, *it, 0, numbering, [&p](std::ostream &s, node n) {
+  if (viewPaths != nullptr)
+    return writeStreamRecords(os, count, *it, 0, numbering, [&p, viewPaths](std::ostream &s, node n) {
       std::string v = p.getNodeStringValue(n);
-      putBitmapMarker(v);
+      viewPaths->toFile(v);
       StringType::write(s, v);
     });
   bool ok = false;
@@ -349,7 +335,7 @@ std::set<edge> renumbered(const KVRBExport &ex, const std::set<edge> &edges) {
 }
 
 bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
-                     const std::string &typeName, bool pnViewProp) {
+                     const std::string &typeName, const kvrb::ViewPaths *viewPaths) {
   const unsigned int count = p.numberOfNonDefaultValuatedEdges(nullptr);
   std::unique_ptr<Iterator<edge>> it(p.getNonDefaultValuatedEdges(nullptr));
   const EdgeNumbering numbering{ex};
@@ -358,10 +344,10 @@ bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
     return writeStreamRecords(os, count, *it, 0, numbering, [gp, &ex](std::ostream &s, edge e) {
       EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
     });
-  if (pnViewProp)
-    return writeStreamRecords(os, count, *it, 0, numbering, [&p](std::ostream &s, edge e) {
+  if (viewPaths != nullptr)
+    return writeStreamRecords(os, count, *it, 0, numbering, [&p, viewPaths](std::ostream &s, edge e) {
       std::string v = p.getEdgeStringValue(e);
-      putBitmapMarker(v);
+      viewPaths->toFile(v);
       StringType::write(s, v);
     });
   bool ok = false;
@@ -371,19 +357,21 @@ bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInter
                             [&p](std::ostream &s, edge e) { p.writeEdgeValue(s, e); });
 }
 
-bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p) {
+bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
+                         const kvrb::ViewPaths &viewPaths) {
   const std::string &name = p.getName();
   writeCounted(os, name);
   writeLE32(os, p.getGraph()->getId());
-  const bool pnViewProp = isViewPathProperty(name);
+  // Null but for a view path property.
+  const kvrb::ViewPaths *pathsOfP = kvrb::isViewPathProperty(name) ? &viewPaths : nullptr;
   const std::string typeName = p.getPropertyTypeName();
   writeCounted(os, typeName);
-  if (pnViewProp) {
+  if (pathsOfP != nullptr) {
     std::string nodeDefault = p.getNodeDefaultStringValue();
-    putBitmapMarker(nodeDefault);
+    viewPaths.toFile(nodeDefault);
     StringType::writeb(os, nodeDefault);
     std::string edgeDefault = p.getEdgeDefaultStringValue();
-    putBitmapMarker(edgeDefault);
+    viewPaths.toFile(edgeDefault);
     StringType::writeb(os, edgeDefault);
   } else if (const GraphProperty *gp = asGraphProperty(p, typeName)) {
     // The edge default is a set of edges like the edge values, so it is
@@ -395,8 +383,7 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
     p.writeNodeDefaultValue(os);
     p.writeEdgeDefaultValue(os);
   }
-  return writeNodeValues(os, ex, p, pnViewProp) &&
-         writeEdgeValues(os, ex, p, typeName, pnViewProp);
+  return writeNodeValues(os, ex, p, pathsOfP) && writeEdgeValues(os, ex, p, typeName, pathsOfP);
 }
 
 /// Appends the properties defined on `g` itself (borrowed from the host).
@@ -408,7 +395,8 @@ void collectLocalProperties(const Graph &g, std::vector<PropertyInterface *> &pr
 
 } // namespace
 
-bool KVRBExport::writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs) {
+bool KVRBExport::writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs,
+                                 const kvrb::ViewPaths &viewPaths) {
   // Collected in full first: the count stands before the records.
   std::vector<PropertyInterface *> props; // borrowed from the host
   collectLocalProperties(*graph, props);
@@ -416,7 +404,7 @@ bool KVRBExport::writeProperties(std::ostream &os, const std::vector<Graph *> &v
     collectLocalProperties(*sg, props);
   writeLE32(os, static_cast<std::uint32_t>(props.size()));
   for (const PropertyInterface *p : props)
-    if (!writePropertyRecord(os, *this, *p))
+    if (!writePropertyRecord(os, *this, *p, viewPaths))
       return false;
   return !os.fail();
 }

@@ -17,6 +17,7 @@
 
 #include "ByteReader.h"
 #include "Graph.h"
+#include "kvrb/ViewPaths.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +95,7 @@ private:
   std::size_t fileSize_;
   std::uint64_t budget_;
   std::uint64_t limit_;
+  const kvrb::ViewPaths viewPaths_;
   std::unique_ptr<kvr::Graph> root_;
   std::uint32_t numNodes_ = 0;
   std::uint32_t numEdges_ = 0;

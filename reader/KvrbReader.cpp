@@ -10,6 +10,7 @@
 
 #include "ByteOrder.h"
 #include "HugePages.h"
+#include "Kavro.h"
 
 #include <algorithm>
 #include <cassert>
@@ -99,7 +100,7 @@ std::string shown(const std::string &s) {
 
 FileReader::FileReader(const void *data, std::size_t size, const ReadLimits &limits)
     : in_(data, size), fileSize_(size), budget_(limits.budget(size)), limit_(budget_),
-      root_(kvr::newGraph()) {
+      viewPaths_(limits.bitmapDir ? *limits.bitmapDir : kvr::KavroBitmapDir), root_(kvr::newGraph()) {
   graphs_.push_back(root_.get());
   byId_.emplace(ROOT_ID, root_.get());
 }

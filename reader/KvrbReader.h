@@ -13,8 +13,8 @@
 //     edges in the order of its range records;
 //   - each property lives on the graph its record names, with the file's
 //     defaults and values; in the view path properties ("viewFont" and
-//     "viewTexture") the marker "KavroBitmapDir/" becomes this host's
-//     kvr::KavroBitmapDir again;
+//     "viewTexture") the first marker "KavroBitmapDir/" of each text becomes
+//     the bitmap directory of ReadLimits (kvrb/ViewPaths.h);
 //   - each graph gets the attribute set of its record.
 //
 // Rules the file must follow beyond its layout (the exporter always does):
@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +82,11 @@ struct ReadLimits {
   std::uint64_t baseElements = std::uint64_t(1) << 24;
   /// Further elements per byte of the file.
   std::uint64_t elementsPerByte = 256;
+
+  /// The bitmap directory that the marker of the view path texts stands
+  /// for, as the host holds it (kvrb::bitmapDirectory); when none is given,
+  /// the host's setting kvr::KavroBitmapDir as the read starts.
+  std::optional<std::string> bitmapDir;
 
   /// The budget of a file of `size` bytes, saturating instead of wrapping.
   /// Example: a 1000-byte file may make 16,777,216 + 256 * 1000 = 17,033,216

@@ -14,7 +14,6 @@
 //===----------------------------------------------------------------------===//
 #include "FileReader.h"
 
-#include "Kavro.h"
 #include "Properties.h"
 #include "Types.h"
 
@@ -35,19 +34,6 @@ constexpr std::size_t INDEX_SIZE = 4;
 // count, take 4.
 constexpr std::size_t MIN_TEXT_SIZE = 2;
 constexpr std::size_t GRAPH_FORM_SIZE = 4;
-
-// What the exporter puts in place of the host's bitmap directory in the view
-// path properties' values.
-const std::string BITMAP_MARKER = "KavroBitmapDir/";
-
-/// Replaces the first marker in `s` by this host's bitmap directory.
-void putBitmapDir(std::string &s) {
-  std::size_t at = s.find(BITMAP_MARKER);
-  if (at != std::string::npos)
-    s.replace(at, BITMAP_MARKER.size(), kvr::KavroBitmapDir);
-}
-
-bool isViewPath(const std::string &name) { return name == "viewFont" || name == "viewTexture"; }
 
 bool isKnownType(const std::string &type) {
   const std::vector<std::string> &known = kvr::propertyTypeNames();
@@ -80,7 +66,7 @@ class PropertyRecord {
 public:
   PropertyRecord(FileReader &file, kvr::PropertyInterface *p)
       : file_(file), in_(file.in_), p_(p), gp_(dynamic_cast<kvr::GraphProperty *>(p)),
-        view_(isViewPath(p->getName())) {}
+        view_(kvrb::isViewPathProperty(p->getName())) {}
 
   void readDefaults();
   template <typename Handle> void readValues(std::uint32_t elements);
@@ -99,13 +85,13 @@ private:
   void readTextDefault(const char *kind, bool (kvr::PropertyInterface::*setAll)(const std::string &));
   std::string defaultText() {
     std::string s = kvr::StringType::readb(in_);
-    putBitmapDir(s);
+    file_.viewPaths_.fromFile(s);
     return s;
   }
   /// The next value text, in text_.
   void readValueText() {
     kvr::StringType::readQuoted(in_, text_);
-    putBitmapDir(text_);
+    file_.viewPaths_.fromFile(text_);
   }
   kvr::Graph *graphValue();
   std::set<kvr::edge> edgeSetValue();

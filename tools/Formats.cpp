@@ -28,11 +28,14 @@ bool endsWith(const std::string &s, const std::string &suffix) {
 std::string displayName(const std::string &path) { return path == "-" ? "standard input" : path; }
 
 std::unique_ptr<kvr::Graph> readFrom(std::istream &in, const std::string &path, Format format,
-                                     Progress &progress) {
+                                     Progress &progress, const std::string &bitmapDir) {
   std::string name = displayName(path);
   try {
-    if (format == Format::Kvrb)
-      return kvrb::readKvrb(in);
+    if (format == Format::Kvrb) {
+      kvrb::ReadLimits limits;
+      limits.bitmapDir = bitmapDir;
+      return kvrb::readKvrb(in, limits);
+    }
     kvrb::GraphMLReadOptions options;
     options.progress = [&progress, &name](std::uint64_t n) { progress.count("reading " + name, n); };
     return kvrb::readGraphML(in, options);
@@ -63,29 +66,30 @@ Format chooseFormat(const std::string &path, const std::string &named, const cha
   throw UsageError("cannot tell the format of '" + path + "' (.kvrb or .graphml); name it with " + option);
 }
 
-std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress) {
+std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress,
+                                      const std::string &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
   if (path == "-") {
     standardInput(); // fails for a closed one
-    g = readFrom(std::cin, path, format, progress);
+    g = readFrom(std::cin, path, format, progress, bitmapDir);
   } else {
     std::ifstream in(path, std::ios::binary);
     if (!in)
       failWithErrno("cannot open " + path, errno);
-    g = readFrom(in, path, format, progress);
+    g = readFrom(in, path, format, progress, bitmapDir);
   }
   progress.clear();
   return g;
 }
 
-void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress) {
+void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress, const std::string &bitmapDir) {
   const std::string &name = out.name();
   kvr::Graph *root = g.getRootGraph();
   std::uint64_t elements = std::uint64_t(root->nodeCount()) + root->edgeCount();
   progress.phase("writing " + name, elements);
   if (format == Format::Kvrb) {
     // The plugin gives up when its stream fails; the cause is the stream's.
-    if (!exportWithPlugin(g, out.stream())) {
+    if (!exportWithPlugin(g, out.stream(), bitmapDir)) {
       out.checkWritten();
       throw Failure("the plugin could not write " + name);
     }

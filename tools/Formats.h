@@ -25,12 +25,15 @@ enum class Format { Kvrb, GraphML };
 /// when neither says, naming `option`.
 Format chooseFormat(const std::string &path, const std::string &named, const char *option);
 
-/// Reads the graph at `path`. Throws Failure naming the input.
-std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress);
+/// Reads the graph at `path`; a .kvrb file's view path texts get
+/// `bitmapDir` for the marker. Throws Failure naming the input.
+std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress,
+                                      const std::string &bitmapDir);
 
-/// Writes the hierarchy of `g` to `out` and commits it. Throws Failure
-/// naming the output.
-void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress);
+/// Writes the hierarchy of `g` to `out` and commits it; a .kvrb file gets
+/// the marker for `bitmapDir` in its view path texts. Throws Failure naming
+/// the output.
+void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress, const std::string &bitmapDir);
 
 } // namespace kvrbtool
 

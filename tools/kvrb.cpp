@@ -22,7 +22,7 @@
 #include "StandardStreams.h"
 
 #include "FdStream.h"
-#include "Kavro.h"
+#include "kvrb/ViewPaths.h"
 
 #include <CLI/CLI.hpp>
 
@@ -48,11 +48,7 @@ struct Options {
 void runConvert(const Options &o) {
   Format from = chooseFormat(o.in, o.from, "--from");
   Format to = chooseFormat(o.out, o.to, "--to");
-  // The value texts hold a directory and a file name, so a directory given
-  // without its slash gets one; an empty one stays empty and then matches at
-  // the start of every text.
-  if (o.bitmapDirGiven)
-    kvr::KavroBitmapDir = o.bitmapDir.empty() || o.bitmapDir.back() == '/' ? o.bitmapDir : o.bitmapDir + "/";
+  const std::string bitmapDir = o.bitmapDirGiven ? kvrb::bitmapDirectory(o.bitmapDir) : kvrb::hostBitmapDir();
   // A missing plugin should stop the work before the input is read.
   if (to == Format::Kvrb)
     loadPlugin(pluginDirectory(o.pluginDir));
@@ -60,14 +56,14 @@ void runConvert(const Options &o) {
   // written fails before the work.
   OutputFile out(o.out);
   Progress progress(o.quiet);
-  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, progress);
-  saveGraph(*g, out, to, progress);
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, progress, bitmapDir);
+  saveGraph(*g, out, to, progress, bitmapDir);
 }
 
 void runInfo(const Options &o) {
   Format format = chooseFormat(o.file, o.from, "--from");
   Progress progress(o.quiet);
-  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, progress);
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, progress, kvrb::hostBitmapDir());
   nlohmann::json summary = summarize(*g);
   FdStream out(standardOutput());
   if (o.json)

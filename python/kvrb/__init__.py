@@ -110,8 +110,9 @@ def write(path, graph, bitmap_dir=None, **arrays):
     MultiDiGraph, an igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or
     an (E, 2) numpy array of edges with from_arrays's keywords. The file
     appears only when complete; an existing file stays as it was on any
-    error. Values under `bitmap_dir` in view paths are written relative to
-    the bitmap directory marker."""
+    error. In each view path text the first occurrence of `bitmap_dir` (a
+    slash appended; "" the empty directory) is written as the marker, as
+    `kvrb convert --bitmap-dir` writes it."""
     global _plugin_loaded
     h = _to_hierarchy(graph, **arrays)
     if not _plugin_loaded:

@@ -9,7 +9,7 @@
 #include "kvrb/PluginHost.h"
 
 #include "HugePages.h"
-#include "Kavro.h"
+#include "kvrb/ViewPaths.h"
 
 #include <cstring>
 #include <iterator>
@@ -241,25 +241,15 @@ std::unique_ptr<kvr::Graph> buildHierarchy(unsigned int nodes, py::handle edges,
   return root;
 }
 
-std::mutex &bitmapDirMutex() {
-  static std::mutex m;
-  return m;
+std::string bitmapDirOf(const std::optional<std::string> &given) {
+  return given ? kvrb::bitmapDirectory(*given) : kvrb::hostBitmapDir();
 }
 
-BitmapDirScope::BitmapDirScope(const std::string *dir) : saved_(kvr::KavroBitmapDir) {
-  if (dir != nullptr)
-    kvr::KavroBitmapDir = !dir->empty() && dir->back() == '/' ? *dir : *dir + "/";
-}
-
-BitmapDirScope::~BitmapDirScope() { kvr::KavroBitmapDir = saved_; }
-
-void exportHierarchy(kvr::Graph &g, const std::string &path, const std::string *bitmapDir) {
+void exportHierarchy(kvr::Graph &g, const std::string &path, const std::string &bitmapDir) {
   py::gil_scoped_release unlocked;
-  std::lock_guard<std::mutex> lock(bitmapDirMutex());
-  BitmapDirScope scope(bitmapDir);
   kvrbtool::OutputFile out(path);
   // The plugin gives up when its stream fails; the cause is the stream's.
-  if (!kvrb::exportWithPlugin(g, out.stream())) {
+  if (!kvrb::exportWithPlugin(g, out.stream(), bitmapDir)) {
     out.checkWritten();
     throw kvrbtool::Failure("the plugin could not write " + out.name());
   }

@@ -16,7 +16,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 namespace kvrbpy {
@@ -35,28 +35,15 @@ namespace py = pybind11;
 std::unique_ptr<kvr::Graph> buildHierarchy(unsigned int nodes, py::handle edges, py::handle subgraphs,
                                            py::handle properties, py::handle attributes);
 
-/// Guards kvr::KavroBitmapDir, the one setting that the reader and the
-/// plugin consult, while a read or an export runs with the GIL released.
-/// Take it only with the GIL released.
-std::mutex &bitmapDirMutex();
-
-/// Sets kvr::KavroBitmapDir to `dir` (with a trailing '/') for its life
-/// when `dir` is not None. Hold bitmapDirMutex().
-class BitmapDirScope {
-public:
-  explicit BitmapDirScope(const std::string *dir);
-  ~BitmapDirScope();
-  BitmapDirScope(const BitmapDirScope &) = delete;
-  BitmapDirScope &operator=(const BitmapDirScope &) = delete;
-
-private:
-  std::string saved_;
-};
+/// The bitmap directory of a read or a write: Python's `bitmap_dir` in the
+/// host's form (kvrb::bitmapDirectory), the host's own for None.
+std::string bitmapDirOf(const std::optional<std::string> &given);
 
 /// Writes the hierarchy of `g` through the plugin to `path`, which appears
-/// only when complete. Precondition: the plugin is loaded. Throws OSError
-/// for the file, RuntimeError for the plugin.
-void exportHierarchy(kvr::Graph &g, const std::string &path, const std::string *bitmapDir);
+/// only when complete, with `bitmapDir` as the host's bitmap directory.
+/// Precondition: the plugin is loaded. Throws OSError for the file,
+/// RuntimeError for the plugin.
+void exportHierarchy(kvr::Graph &g, const std::string &path, const std::string &bitmapDir);
 
 } // namespace kvrbpy
 

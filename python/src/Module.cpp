@@ -49,10 +49,10 @@ struct Buffer {
 std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
   {
+    kvrb::ReadLimits limits;
+    limits.bitmapDir = bitmapDirOf(bitmapDir);
     py::gil_scoped_release unlocked;
-    std::lock_guard<std::mutex> lock(bitmapDirMutex());
-    BitmapDirScope scope(bitmapDir ? &*bitmapDir : nullptr);
-    g = kvrb::readKvrb(data, size);
+    g = kvrb::readKvrb(data, size, limits);
   }
   return std::make_shared<Hierarchy>(std::move(g));
 }
@@ -223,7 +223,7 @@ PYBIND11_MODULE(_kvrb, m) {
   m.def(
       "export",
       [](Hierarchy &h, const std::string &path, std::optional<std::string> bitmapDir) {
-        exportHierarchy(h.root(), path, bitmapDir ? &*bitmapDir : nullptr);
+        exportHierarchy(h.root(), path, bitmapDirOf(bitmapDir));
       },
       py::arg("hierarchy"), py::arg("path"), py::arg("bitmap_dir") = py::none(),
       "Writes the hierarchy through the loaded plugin; the file appears only when complete.");

@@ -12,6 +12,9 @@
 #include "GoldenGraph.h"
 #include "PluginHarness.h"
 
+#include "Kavro.h"
+#include "kvrb/PluginHost.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -111,6 +116,45 @@ TEST_F(Golden, ExportingAgainGivesTheSameBytes) {
   kvrbtest::ExportResult fresh = kvrbtest::exportToString(golden.root.get());
   ASSERT_TRUE(fresh.ok);
   EXPECT_TRUE(sameBytes(fresh.bytes, first.str()));
+}
+
+TEST(GoldenThroughTheHostLayer, EachExportHasItsOwnBitmapDirectory) {
+  // Exports through the host layer from several threads at once, half with
+  // the fixture's directory and half with another, while the host's own
+  // setting is a third: each file is the one of its directory, and the
+  // setting is the same afterwards.
+  const std::string plugin = KVRB_PLUGIN_PATH;
+  kvrb::loadPlugin(plugin.substr(0, plugin.rfind('/')));
+  const std::string expected = readFile(GOLDEN_PATH);
+  ASSERT_FALSE(expected.empty()) << "cannot read " << GOLDEN_PATH;
+  kvrbtest::BitmapDirScope host{"/the/hosts/own/"};
+  auto exportWith = [](const std::string &dir) {
+    kvrbtest::GoldenGraph golden = kvrbtest::makeGoldenGraph();
+    std::ostringstream os;
+    EXPECT_TRUE(kvrb::exportWithPlugin(*golden.root, os, dir));
+    return os.str();
+  };
+  const std::string other = exportWith("/elsewhere/");
+  ASSERT_NE(other, expected) << "the golden graph holds its directory in view paths";
+
+  constexpr int THREADS = 8;
+  std::vector<std::string> files(THREADS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 10 && files[t].empty(); ++round) {
+        const std::string f = exportWith(t % 2 == 0 ? kvrbtest::GOLDEN_BITMAP_DIR : "/elsewhere/");
+        if (f != (t % 2 == 0 ? expected : other))
+          files[t] = f;
+      }
+    });
+  for (std::thread &t : threads)
+    t.join();
+  for (int t = 0; t < THREADS; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    EXPECT_TRUE(files[t].empty()) << "an export wrote another directory's file";
+  }
+  EXPECT_EQ(kvr::KavroBitmapDir, "/the/hosts/own/");
 }
 
 } // namespace

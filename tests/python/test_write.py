@@ -140,6 +140,51 @@ def test_bitmap_directory_is_replaced_by_the_marker_and_back(tmp_path):
     assert values == ["/yours/t.png", "/elsewhere/t.png"]
 
 
+VIEW_PATHS = ["/opt/bm/wood.png", "x:/opt/bm/a.png", "/opt/bm/a.png;/opt/bm/b.png", "plain.png", "/x/opt/bm",
+              "opt/bm/c.png", ""]
+
+
+@pytest.mark.parametrize("bitmap_dir", ["", "/opt/bm", "/opt/bm/", "/", "opt/bm/"])
+def test_the_kvrb_command_and_python_write_the_same_file(tmp_path, bitmap_dir):
+    # The same graph from GraphML through the command, and read back in
+    # Python and written again: the same bytes for the same directory.
+    data = "".join(f'<node id="n{i}"><data key="t">{v}</data></node>' for i, v in enumerate(VIEW_PATHS))
+    (tmp_path / "g.graphml").write_text(
+        '<graphml xmlns="http://graphml.graphdrawing.org/xmlns">'
+        '<key id="t" for="node" attr.name="viewTexture" attr.type="string"/>'
+        f'<key id="f" for="edge" attr.name="viewFont" attr.type="string"><default>/opt/bm/f.ttf</default></key>'
+        f'<graph edgedefault="directed">{data}<edge source="n0" target="n1"><data key="f">font.ttf</data></edge>'
+        '</graph></graphml>')
+    tool = os.environ["KVRB_TOOL"]
+
+    def convert(out, directory):
+        subprocess.run([tool, "convert", str(tmp_path / "g.graphml"), str(out), "--bitmap-dir", directory],
+                       capture_output=True, check=True)
+
+    # A directory that no text holds leaves every text as it is.
+    convert(tmp_path / "plain.kvrb", "/nowhere/")
+    h = kvrb.read(tmp_path / "plain.kvrb", bitmap_dir="/nowhere/")
+    texture = next(p for p in h.properties if p.name == "viewTexture")
+    assert texture.node_values == [v for v in VIEW_PATHS if v]
+    convert(tmp_path / "cli.kvrb", bitmap_dir)
+    kvrb.write(tmp_path / "py.kvrb", h, bitmap_dir=bitmap_dir)
+    assert (tmp_path / "py.kvrb").read_bytes() == (tmp_path / "cli.kvrb").read_bytes()
+
+
+@pytest.mark.parametrize("bitmap_dir, values", [
+    ("", ["wood.png", "x:a.png", "KavroBitmapDir/b.png"]),
+    ("/opt/bm", ["/opt/bm/wood.png", "x:/opt/bm/a.png", "/opt/bm/KavroBitmapDir/b.png"]),
+    ("/opt/bm/", ["/opt/bm/wood.png", "x:/opt/bm/a.png", "/opt/bm/KavroBitmapDir/b.png"]),
+])
+def test_reading_puts_the_directory_in_place_of_the_first_marker(tmp_path, bitmap_dir, values):
+    desc = d.Description(3, np.zeros((0, 2)))
+    desc.add_property("viewTexture", 0, "string", node_indexes=[0, 1, 2],
+                      node_values=["/m/wood.png", "x:/m/a.png", "/m/KavroBitmapDir/b.png"],
+                      edge_indexes=[], edge_values=[])
+    kvrb.write(tmp_path / "m.kvrb", kvrb._build_description(desc), bitmap_dir="/m/")
+    assert kvrb.read(tmp_path / "m.kvrb", bitmap_dir=bitmap_dir).properties[0].node_values == values
+
+
 def test_a_missing_plugin_is_a_clear_error(tmp_path):
     # In a process of its own: a loaded plugin stays loaded.
     script = "import kvrb, numpy\nkvrb.write('out.kvrb', numpy.array([[0, 1]]))\n"

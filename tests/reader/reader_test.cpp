@@ -150,6 +150,30 @@ TEST_F(SmallFileTest, ViewPathValuesGetThisHostsBitmapDirectoryOnce) {
   EXPECT_EQ(font->getEdgeValue(edge(3)), -8);
 }
 
+TEST_F(SmallFileTest, AGivenBitmapDirectoryWinsOverTheHostsSetting) {
+  // The host's setting is /opt/bm/; the read's own directory, even the
+  // empty one, takes its place.
+  const struct {
+    const char *dir, *nodeDefault, *value;
+  } cases[] = {
+      {"", "wood.png", "KavroBitmapDir/a.png"},
+      {"/srv/pics/", "/srv/pics/wood.png", "/srv/pics/KavroBitmapDir/a.png"},
+      {"KavroBitmapDir/", "KavroBitmapDir/wood.png", "KavroBitmapDir/KavroBitmapDir/a.png"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("directory '") + c.dir + "'");
+    kvrb::ReadLimits limits;
+    limits.bitmapDir = c.dir;
+    std::unique_ptr<Graph> read = readBytes(kvrbtest::smallFile(), limits);
+    kvr::PropertyInterface *tex = read->getLocalProperty("viewTexture");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->getNodeDefaultStringValue(), c.nodeDefault);
+    EXPECT_EQ(tex->getEdgeDefaultStringValue(), "plain");
+    EXPECT_EQ(tex->getNodeStringValue(node(0)), c.value);
+    EXPECT_EQ(kvr::KavroBitmapDir, "/opt/bm/") << "the host's setting stays";
+  }
+}
+
 TEST(ReaderProperties, ViewPathValuesMayBeShorterThanTheTypesFixedSize) {
   // "1" quoted is 3 bytes where an int takes 4: the count check must allow
   // for the text form, or twenty such records near the end would not fit.

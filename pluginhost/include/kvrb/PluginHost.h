@@ -34,10 +34,20 @@ public:
 void loadPlugin(const std::string &dir);
 
 /// Exports the hierarchy of `g` with a new plugin object to `os`, which
-/// must be positionable. Returns exportGraph's result. Precondition:
-/// loadPlugin went through. Throws PluginError when the registered plugin is
-/// not an export plugin.
-bool exportWithPlugin(kvr::Graph &g, std::ostream &os);
+/// must be positionable, with `bitmapDir` (as the host holds it, see
+/// kvrb::bitmapDirectory) as the host's bitmap directory. Returns
+/// exportGraph's result. Precondition: loadPlugin went through. Throws
+/// PluginError when the registered plugin is not an export plugin.
+///
+/// The plugin reads the directory from the host's setting
+/// kvr::KavroBitmapDir, as it does in the host application; the setting
+/// holds `bitmapDir` for the export alone and its value before afterwards.
+/// Exports from several threads take turns, so each sees its own directory.
+bool exportWithPlugin(kvr::Graph &g, std::ostream &os, const std::string &bitmapDir);
+
+/// The host's bitmap directory as it stands between exports, read in turn
+/// with them: the directory of a read or an export given none.
+std::string hostBitmapDir();
 
 } // namespace kvrb
 
