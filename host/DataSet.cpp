@@ -1,14 +1,15 @@
 //===- DataSet.cpp - typed key/value lists and their serialized form ------===//
 //
-// The value types a DataSet can hold are fixed by one table that ties each
-// C++ type (by its typeid name) to the tag written in front of its value and
-// to the codec of that value. DataSet::write looks the tag up by type name,
+// The value types a DataSet can hold are the attribute kinds of the type
+// registry; one table made from them ties each C++ type (by its typeid name)
+// to the tag written in front of its value and to the codec of that value. DataSet::write looks the tag up by type name,
 // DataSet::read the codec by tag; both refuse anything the table lacks.
 //
 //===----------------------------------------------------------------------===//
 #include "DataSet.h"
 
 #include "ByteOrder.h"
+#include "TypeRegistry.h"
 #include "Types.h"
 
 #include <cassert>
@@ -105,20 +106,16 @@ template <typename T> TagEntry entry(const char *tag) {
 }
 
 const std::vector<TagEntry> &tagTable() {
-  static const std::vector<TagEntry> table = {
-      entry<bool>("bool"),
-      entry<int>("int"),
-      entry<unsigned int>("uint"),
-      entry<long>("long"),
-      entry<double>("double"),
-      entry<float>("float"),
-      entry<std::string>("string"),
-      entry<node>("node"),
-      entry<edge>("edge"),
-      entry<std::vector<node>>("vector<node>"),
-      entry<std::vector<edge>>("vector<edge>"),
-      entry<DataSet>("DataSet"),
-  };
+  static const std::vector<TagEntry> table = [] {
+    std::vector<TagEntry> t;
+    for (std::size_t k = 0; k < ATTRIBUTE_KINDS; ++k) {
+      const AttributeKind kind = static_cast<AttributeKind>(k);
+      t.push_back(visitAttribute(kind, [kind](auto tag) {
+        return entry<typename decltype(tag)::Value>(attributeKindInfo(kind).tag);
+      }));
+    }
+    return t;
+  }();
   return table;
 }
 

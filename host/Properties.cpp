@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #include "Properties.h"
 
+#include "TypeRegistry.h"
+
 namespace kvr {
 
 template class TypedProperty<BooleanType>;
@@ -22,17 +24,18 @@ template class TypedProperty<GraphType, EdgeSetType>;
 
 // ==== Type names and constructors ==========================================
 
-const std::string BooleanProperty::propertyTypename = "bool";
-const std::string IntegerProperty::propertyTypename = "int";
-const std::string LongProperty::propertyTypename = "long";
-const std::string DoubleProperty::propertyTypename = "double";
-const std::string StringProperty::propertyTypename = "string";
-const std::string ColorProperty::propertyTypename = "color";
-const std::string LayoutProperty::propertyTypename = "layout";
-const std::string SizeProperty::propertyTypename = "size";
-const std::string DoubleVectorProperty::propertyTypename = "vector<double>";
-const std::string StringVectorProperty::propertyTypename = "vector<string>";
-const std::string GraphProperty::propertyTypename = "graph";
+// The registry's entries are constant, so they are there before these.
+const std::string BooleanProperty::propertyTypename = propertyType(PropertyKind::Bool).name;
+const std::string IntegerProperty::propertyTypename = propertyType(PropertyKind::Int).name;
+const std::string LongProperty::propertyTypename = propertyType(PropertyKind::Long).name;
+const std::string DoubleProperty::propertyTypename = propertyType(PropertyKind::Double).name;
+const std::string StringProperty::propertyTypename = propertyType(PropertyKind::String).name;
+const std::string ColorProperty::propertyTypename = propertyType(PropertyKind::Color).name;
+const std::string LayoutProperty::propertyTypename = propertyType(PropertyKind::Layout).name;
+const std::string SizeProperty::propertyTypename = propertyType(PropertyKind::Size).name;
+const std::string DoubleVectorProperty::propertyTypename = propertyType(PropertyKind::DoubleVector).name;
+const std::string StringVectorProperty::propertyTypename = propertyType(PropertyKind::StringVector).name;
+const std::string GraphProperty::propertyTypename = propertyType(PropertyKind::Graph).name;
 
 BooleanProperty::BooleanProperty(Graph *g, std::string name) : TypedProperty(g, std::move(name)) {}
 IntegerProperty::IntegerProperty(Graph *g, std::string name) : TypedProperty(g, std::move(name)) {}
@@ -48,45 +51,21 @@ GraphProperty::GraphProperty(Graph *g, std::string name) : TypedProperty(g, std:
 
 // ==== Factory ==============================================================
 
-namespace {
-
-struct Maker {
-  const std::string *typeName;
-  std::unique_ptr<PropertyInterface> (*make)(Graph *g, const std::string &name);
-};
-
-template <typename P> Maker maker() {
-  return Maker{&P::propertyTypename, [](Graph *g, const std::string &name) -> std::unique_ptr<PropertyInterface> {
-                 return std::make_unique<P>(g, name);
-               }};
-}
-
-// Built on first use, after the type names above have been constructed.
-const std::vector<Maker> &makers() {
-  static const std::vector<Maker> table = {
-      maker<BooleanProperty>(),      maker<IntegerProperty>(),     maker<LongProperty>(),
-      maker<DoubleProperty>(),       maker<StringProperty>(),      maker<ColorProperty>(),
-      maker<LayoutProperty>(),       maker<SizeProperty>(),        maker<DoubleVectorProperty>(),
-      maker<StringVectorProperty>(), maker<GraphProperty>(),
-  };
-  return table;
-}
-
-} // namespace
-
 std::unique_ptr<PropertyInterface> makeProperty(const std::string &typeName, Graph *g,
                                                 const std::string &name) {
-  for (const Maker &m : makers())
-    if (*m.typeName == typeName)
-      return m.make(g, name);
-  return nullptr;
+  const PropertyTypeInfo *t = findPropertyType(typeName);
+  if (t == nullptr)
+    return nullptr;
+  return visitProperty(t->kind, [g, &name](auto tag) -> std::unique_ptr<PropertyInterface> {
+    return std::make_unique<typename decltype(tag)::Property>(g, name);
+  });
 }
 
 const std::vector<std::string> &propertyTypeNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> v;
-    for (const Maker &m : makers())
-      v.push_back(*m.typeName);
+    for (std::size_t k = 0; k < PROPERTY_KINDS; ++k)
+      v.push_back(propertyType(static_cast<PropertyKind>(k)).name);
     return v;
   }();
   return names;

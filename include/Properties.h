@@ -150,6 +150,8 @@ private:
 template <typename NodeType, typename EdgeType = NodeType>
 class TypedProperty : public PropertyInterface {
 public:
+  typedef NodeType NodeForm;
+  typedef EdgeType EdgeForm;
   typedef typename NodeType::RealType NodeValue;
   typedef typename EdgeType::RealType EdgeValue;
 

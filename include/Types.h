@@ -90,7 +90,7 @@ template <typename T> bool sameValue(const std::vector<T> &a, const std::vector<
 struct BooleanType {
   typedef bool RealType;
   static bool defaultValue() { return false; }
-  static unsigned int valueSize() { return 1; }
+  static constexpr unsigned int valueSize() { return 1; }
   static void writeb(std::ostream &os, bool v);
   static bool readb(ByteReader &in);
   static std::string toString(bool v);
@@ -102,7 +102,7 @@ struct BooleanType {
 struct IntegerType {
   typedef int RealType;
   static int defaultValue() { return 0; }
-  static unsigned int valueSize() { return 4; }
+  static constexpr unsigned int valueSize() { return 4; }
   /// Inline, like the other fixed-size numbers' writeb: a property's value
   /// writer then costs no call of its own.
   static void writeb(std::ostream &os, int v) {
@@ -122,7 +122,7 @@ struct IntegerType {
 struct LongType {
   typedef std::int64_t RealType;
   static std::int64_t defaultValue() { return 0; }
-  static unsigned int valueSize() { return 8; }
+  static constexpr unsigned int valueSize() { return 8; }
   static void writeb(std::ostream &os, std::int64_t v) { writeLE64(os, static_cast<std::uint64_t>(v)); }
   static std::int64_t readb(ByteReader &in);
   static std::string toString(std::int64_t v);
@@ -133,7 +133,7 @@ struct LongType {
 struct DoubleType {
   typedef double RealType;
   static double defaultValue() { return 0; }
-  static unsigned int valueSize() { return 8; }
+  static constexpr unsigned int valueSize() { return 8; }
   static void writeb(std::ostream &os, double v) {
     unsigned char b[8];
     storeb(b, v);
@@ -152,7 +152,7 @@ struct DoubleType {
 struct StringType {
   typedef std::string RealType;
   static std::string defaultValue() { return std::string(); }
-  static unsigned int valueSize() { return 0; }
+  static constexpr unsigned int valueSize() { return 0; }
   static void writeb(std::ostream &os, const std::string &v);
   static std::string readb(ByteReader &in);
   static void write(std::ostream &os, const std::string &v);
@@ -171,7 +171,7 @@ struct StringType {
 struct ColorType {
   typedef Color RealType;
   static Color defaultValue() { return Color(0, 0, 0, 255); }
-  static unsigned int valueSize() { return 4; }
+  static constexpr unsigned int valueSize() { return 4; }
   static void writeb(std::ostream &os, const Color &v);
   static Color readb(ByteReader &in);
   /// "(r,g,b,a)"
@@ -183,7 +183,7 @@ struct ColorType {
 struct PointType {
   typedef Coord RealType;
   static Coord defaultValue() { return Coord(0, 0, 0); }
-  static unsigned int valueSize() { return 12; }
+  static constexpr unsigned int valueSize() { return 12; }
   static void writeb(std::ostream &os, const Coord &v);
   static Coord readb(ByteReader &in);
   /// "(x,y,z)"
@@ -195,7 +195,7 @@ struct PointType {
 struct SizeType {
   typedef Size RealType;
   static Size defaultValue() { return Size(1, 1, 1); }
-  static unsigned int valueSize() { return 12; }
+  static constexpr unsigned int valueSize() { return 12; }
   static void writeb(std::ostream &os, const Size &v) { PointType::writeb(os, v); }
   static Size readb(ByteReader &in) { return PointType::readb(in); }
   static std::string toString(const Size &v) { return PointType::toString(v); }
@@ -207,7 +207,7 @@ struct SizeType {
 struct LineType {
   typedef std::vector<Coord> RealType;
   static RealType defaultValue() { return RealType(); }
-  static unsigned int valueSize() { return 0; }
+  static constexpr unsigned int valueSize() { return 0; }
   static void writeb(std::ostream &os, const RealType &v);
   static RealType readb(ByteReader &in);
   /// "((x,y,z), (x,y,z))"
@@ -219,7 +219,7 @@ struct LineType {
 struct DoubleVectorType {
   typedef std::vector<double> RealType;
   static RealType defaultValue() { return RealType(); }
-  static unsigned int valueSize() { return 0; }
+  static constexpr unsigned int valueSize() { return 0; }
   static void writeb(std::ostream &os, const RealType &v);
   static RealType readb(ByteReader &in);
   /// "(1.5, 2)"
@@ -231,7 +231,7 @@ struct DoubleVectorType {
 struct StringVectorType {
   typedef std::vector<std::string> RealType;
   static RealType defaultValue() { return RealType(); }
-  static unsigned int valueSize() { return 0; }
+  static constexpr unsigned int valueSize() { return 0; }
   static void writeb(std::ostream &os, const RealType &v);
   static RealType readb(ByteReader &in);
   /// ("a", "b") with each element in StringType's quoted form.
@@ -244,7 +244,7 @@ struct StringVectorType {
 struct GraphType {
   typedef Graph *RealType;
   static Graph *defaultValue() { return nullptr; }
-  static unsigned int valueSize() { return 4; }
+  static constexpr unsigned int valueSize() { return 4; }
   static void writeb(std::ostream &os, const Graph *g);
   /// Resolves the id within the hierarchy of `hierarchy` (any graph of it);
   /// an id that names no graph there is refused.
@@ -261,7 +261,7 @@ struct GraphType {
 struct EdgeSetType {
   typedef std::set<edge> RealType;
   static RealType defaultValue() { return RealType(); }
-  static unsigned int valueSize() { return 0; }
+  static constexpr unsigned int valueSize() { return 0; }
   static void writeb(std::ostream &os, const RealType &v);
   /// Refuses ids that are not strictly ascending.
   static RealType readb(ByteReader &in);

@@ -13,29 +13,6 @@
 namespace kvrb {
 namespace {
 
-struct KindEntry {
-  AttributeKind kind;
-  const char *name;
-  const std::type_info &type;
-};
-
-const KindEntry KINDS[] = {
-    {AttributeKind::Bool, "bool", typeid(bool)},
-    {AttributeKind::Int, "int", typeid(int)},
-    {AttributeKind::UnsignedInt, "unsigned int", typeid(unsigned int)},
-    {AttributeKind::Long, "long", typeid(long)},
-    {AttributeKind::Double, "double", typeid(double)},
-    {AttributeKind::Float, "float", typeid(float)},
-    {AttributeKind::String, "string", typeid(std::string)},
-    {AttributeKind::Node, "node", typeid(kvr::node)},
-    {AttributeKind::Edge, "edge", typeid(kvr::edge)},
-    {AttributeKind::NodeVector, "vector<node>", typeid(std::vector<kvr::node>)},
-    {AttributeKind::EdgeVector, "vector<edge>", typeid(std::vector<kvr::edge>)},
-    {AttributeKind::Set, "DataSet", typeid(kvr::DataSet)},
-};
-
-template <typename T> const T &held(const kvr::DataType &d) { return *static_cast<const T *>(d.value); }
-
 template <typename T, typename F>
 std::string joined(const std::vector<T> &items, F position) {
   std::string s;
@@ -69,60 +46,41 @@ std::string setText(const kvr::DataSet &ds, const ElementIndex &index) {
 
 } // namespace
 
-AttributeKind attributeKind(const kvr::DataType &d) {
-  std::string name = d.getTypeName();
-  for (const KindEntry &k : KINDS)
-    if (name == k.type.name())
-      return k.kind;
-  return AttributeKind::Unknown;
-}
-
-const char *attributeKindName(AttributeKind kind) {
-  for (const KindEntry &k : KINDS)
-    if (k.kind == kind)
-      return k.name;
-  return "unknown";
-}
-
-AttributeKind attributeKindFromName(const std::string &name) {
-  for (const KindEntry &k : KINDS)
-    if (name == k.name)
-      return k.kind;
-  return AttributeKind::Unknown;
-}
-
 std::string attributeText(const kvr::DataType &d, const ElementIndex &index) {
+  const AttributeKind kind = attributeKind(d);
+  if (kind == AttributeKind::Unknown)
+    return std::string();
   auto nodePos = [&index](kvr::node n) { return index.nodeIndex(n); };
   auto edgePos = [&index](kvr::edge e) { return index.edgeIndex(e); };
-  switch (attributeKind(d)) {
-  case AttributeKind::Bool:
-    return kvr::BooleanType::toString(held<bool>(d));
-  case AttributeKind::Int:
-    return kvr::IntegerType::toString(held<int>(d));
-  case AttributeKind::UnsignedInt:
-    return std::to_string(held<unsigned int>(d));
-  case AttributeKind::Long:
-    return kvr::LongType::toString(held<long>(d));
-  case AttributeKind::Double:
-    return kvr::DoubleType::toString(held<double>(d));
-  case AttributeKind::Float:
-    return floatText(held<float>(d));
-  case AttributeKind::String:
-    return held<std::string>(d);
-  case AttributeKind::Node:
-    return std::to_string(nodePos(held<kvr::node>(d)));
-  case AttributeKind::Edge:
-    return std::to_string(edgePos(held<kvr::edge>(d)));
-  case AttributeKind::NodeVector:
-    return joined(held<std::vector<kvr::node>>(d), nodePos);
-  case AttributeKind::EdgeVector:
-    return joined(held<std::vector<kvr::edge>>(d), edgePos);
-  case AttributeKind::Set:
-    return setText(held<kvr::DataSet>(d), index);
-  case AttributeKind::Unknown:
-    break;
-  }
-  return std::string();
+  return kvr::visitAttribute(d, kind, [&](auto tag, const auto &v) -> std::string {
+    constexpr AttributeKind K = decltype(tag)::kind;
+    if constexpr (K == AttributeKind::Bool)
+      return kvr::BooleanType::toString(v);
+    else if constexpr (K == AttributeKind::Int)
+      return kvr::IntegerType::toString(v);
+    else if constexpr (K == AttributeKind::UnsignedInt)
+      return std::to_string(v);
+    else if constexpr (K == AttributeKind::Long)
+      return kvr::LongType::toString(v);
+    else if constexpr (K == AttributeKind::Double)
+      return kvr::DoubleType::toString(v);
+    else if constexpr (K == AttributeKind::Float)
+      return floatText(v);
+    else if constexpr (K == AttributeKind::String)
+      return v;
+    else if constexpr (K == AttributeKind::Node)
+      return std::to_string(nodePos(v));
+    else if constexpr (K == AttributeKind::Edge)
+      return std::to_string(edgePos(v));
+    else if constexpr (K == AttributeKind::NodeVector)
+      return joined(v, nodePos);
+    else if constexpr (K == AttributeKind::EdgeVector)
+      return joined(v, edgePos);
+    else if constexpr (K == AttributeKind::Set)
+      return setText(v, index);
+    else
+      static_assert(K == AttributeKind::Bool, "every attribute kind has a text");
+  });
 }
 
 } // namespace kvrb
