@@ -20,6 +20,7 @@
 
 #include "DataSet.h"
 #include "Handles.h"
+#include "IdRuns.h"
 #include "Iterator.h"
 #include "PropertyInterface.h"
 
@@ -37,23 +38,6 @@ namespace kvr {
 
 class Graph;
 class ElementSet;
-
-/// A run of consecutive element ids: first, first + 1, ..., first + count - 1.
-struct IdRun {
-  unsigned int first;
-  unsigned int count;
-};
-
-/// Adds `id` to the n runs at `runs`, which has room for one more, extending
-/// the last one when id follows it; returns the new number of runs.
-inline std::uint32_t addToRuns(IdRun *runs, std::uint32_t n, unsigned int id) {
-  if (n != 0 && std::uint64_t(runs[n - 1].first) + runs[n - 1].count == id) {
-    ++runs[n - 1].count;
-    return n;
-  }
-  runs[n] = IdRun{id, 1};
-  return n + 1;
-}
 
 /// What a new graph's member set made from `runs[0, n)` holds, counted in
 /// members, for a reader's budget: the number of runs while the set can keep

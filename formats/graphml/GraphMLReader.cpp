@@ -472,36 +472,6 @@ void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
 
 // ==== The subgraph tree of a flat document ==================================
 
-namespace {
-
-/// Sorts `runs` by first id and joins the runs that touch or overlap (an
-/// element a document lists twice for one graph, or for a graph and its
-/// subgraph).
-void sortAndJoin(std::vector<kvr::IdRun> &runs) {
-  std::sort(runs.begin(), runs.end(), [](const kvr::IdRun &a, const kvr::IdRun &b) { return a.first < b.first; });
-  std::size_t kept = 0;
-  for (const kvr::IdRun &r : runs) {
-    kvr::IdRun *last = kept != 0 ? &runs[kept - 1] : nullptr;
-    const std::uint64_t end = std::uint64_t(r.first) + r.count;
-    if (last != nullptr && r.first <= std::uint64_t(last->first) + last->count)
-      last->count = static_cast<unsigned int>(std::max<std::uint64_t>(end, std::uint64_t(last->first) + last->count) -
-                                              last->first);
-    else
-      runs[kept++] = r;
-  }
-  runs.resize(kept);
-}
-
-/// Appends `id` to `runs`, extending the last run where it follows it.
-void appendId(std::vector<kvr::IdRun> &runs, unsigned int id) {
-  if (!runs.empty() && runs.back().first + runs.back().count == id)
-    ++runs.back().count;
-  else
-    runs.push_back(kvr::IdRun{id, 1});
-}
-
-} // namespace
-
 void Reader::addNestedMembers() {
   if (!deferring_)
     return;
@@ -513,13 +483,15 @@ void Reader::addNestedMembers() {
   // parent. A graph gets no edge that is not in its subtree.
   std::vector<std::vector<kvr::IdRun>> edges(count);
   for (std::uint32_t e = 0; e < edgeGraph_.size(); ++e)
-    appendId(edges[edgeGraph_[e]], e);
+    kvr::addToRuns(edges[edgeGraph_[e]], 0, e);
   std::vector<std::uint32_t>().swap(edgeGraph_);
   const unsigned int nodesNow = root_->nodeCount();
   std::vector<kvr::IdRun> nodes(count);
   for (std::size_t gi = count; gi-- > 1;) {
     std::vector<kvr::IdRun> &runs = edges[gi];
-    sortAndJoin(runs);
+    // An element a document lists twice for one graph, or for a graph and
+    // its subgraph, makes runs that touch or overlap.
+    kvr::joinRuns(runs);
     const NestedGraph &ng = nested_[gi];
     nodes[gi] = kvr::IdRun{ng.firstNode, (ng.endNode == NO_END ? nodesNow : ng.endNode) - ng.firstNode};
     // What the host will hold, before anything is made for it.
@@ -570,8 +542,8 @@ void Reader::addListedMembers() {
   // holds what its children hold.
   for (std::size_t gi = order.size(); gi-- > 1;) {
     Listed &own = runs[gi];
-    sortAndJoin(own.nodes);
-    sortAndJoin(own.edges);
+    kvr::joinRuns(own.nodes);
+    kvr::joinRuns(own.edges);
     charge(kvr::memberSetCost(own.nodes.data(), own.nodes.size()) +
            kvr::memberSetCost(own.edges.data(), own.edges.size()));
     if (parent[gi] != 0) {
@@ -630,7 +602,7 @@ void Reader::setMembership(const DataItem &d, node n, edge e) {
       failAt(d.pos, "the document declares no subgraph " + std::to_string(id));
     if (listing_) {
       charge(1);
-      appendId(n.isValid() ? listed_[g].nodes : listed_[g].edges, n.isValid() ? n.id : e.id);
+      kvr::addToRuns(n.isValid() ? listed_[g].nodes : listed_[g].edges, 0, n.isValid() ? n.id : e.id);
       return;
     }
     charge(depthOf(g));

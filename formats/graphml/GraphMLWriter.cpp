@@ -198,12 +198,8 @@ template <typename Element> void appendMemberRuns(const Graph &g, std::vector<kv
   std::sort(ids.begin(), ids.end());
   // `out` may end with the previous subgraph's runs, which must not grow.
   const std::size_t start = out.size();
-  for (unsigned int id : ids) {
-    if (out.size() > start && std::uint64_t(out.back().first) + out.back().count == id)
-      ++out.back().count;
-    else
-      out.push_back({id, 1});
-  }
+  for (unsigned int id : ids)
+    kvr::addToRuns(out, start, id);
 }
 
 /// An element is innermost in a subgraph that holds it when none of the
@@ -245,22 +241,8 @@ template <typename Element> Innermost Writer::innermost(std::size_t count) const
       std::sort(covered.begin(), covered.end(),
                 [](const kvr::IdRun &a, const kvr::IdRun &b) { return a.first < b.first; });
     // Both lists ascend, so one sweep subtracts the children's runs.
-    std::size_t k = 0;
-    for (std::size_t r = runStart[i]; r < runStart[i + 1]; ++r) {
-      std::uint64_t at = runs[r].first;
-      const std::uint64_t end = at + runs[r].count;
-      while (at < end) {
-        while (k < covered.size() && std::uint64_t(covered[k].first) + covered[k].count <= at)
-          ++k;
-        if (k < covered.size() && covered[k].first <= at) {
-          at = std::uint64_t(covered[k].first) + covered[k].count;
-          continue;
-        }
-        const std::uint64_t next = k < covered.size() ? std::min<std::uint64_t>(end, covered[k].first) : end;
-        add(at, next, si);
-        at = next;
-      }
-    }
+    kvr::subtractRuns(runs.data() + runStart[i], runStart[i + 1] - runStart[i], covered.data(), covered.size(),
+                      [&](std::uint64_t from, std::uint64_t to) { add(from, to, si); });
   }
   return byPosition(count, found);
 }
