@@ -29,7 +29,7 @@ constexpr std::size_t FUZZ_STRETCH_BYTES = 48;
 /// The GraphML written back from `doc`, or the error that stopped it.
 std::string outcome(const std::string &doc, std::size_t stretchBytes) {
   std::istringstream in(doc);
-  kvrb::GraphMLReadOptions options;
+  kvr::ReadOptions options;
   options.stretchBytes = stretchBytes;
   try {
     std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(in, options);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // A smaller element budget than the default: a tiny input may still ask
   // for many nodes, and building millions of them per run would only slow
   // the search down.
-  kvrb::ReadLimits limits;
+  kvr::ReadOptions limits;
   limits.baseElements = 1 << 16;
   try {
     kvrb::readKvrb(data, size, limits);

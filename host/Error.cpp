@@ -1,4 +1,4 @@
-//===- Error.cpp - the host's diagnostic stream ----------------------------===//
+//===- Error.cpp - the host's diagnostic stream and data errors -----------===//
 #include "Error.h"
 
 #include <iostream>
@@ -15,6 +15,18 @@ std::ostream *setErrorStream(std::ostream *os) {
   std::ostream *previous = redirected;
   redirected = os;
   return previous;
+}
+
+std::string describe(const Where &where, const std::string &message) {
+  switch (where.kind()) {
+  case Where::Kind::Offset:
+    return "offset " + std::to_string(where.offset()) + ": " + message;
+  case Where::Kind::LineColumn:
+    return "line " + std::to_string(where.line()) + ", column " + std::to_string(where.column()) + ": " + message;
+  case Where::Kind::Nowhere:
+    break;
+  }
+  return message;
 }
 
 } // namespace kvr

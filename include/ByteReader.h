@@ -10,27 +10,13 @@
 #define KVR_BYTEREADER_H
 
 #include "ByteOrder.h"
+#include "Error.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 namespace kvr {
-
-/// A malformed serialized form. what() reads "offset N: message".
-class FormatError : public std::runtime_error {
-public:
-  FormatError(std::uint64_t offset, const std::string &message)
-      : std::runtime_error("offset " + std::to_string(offset) + ": " + message),
-        offset_(offset), message_(message) {}
-  std::uint64_t offset() const { return offset_; }
-  const std::string &message() const { return message_; }
-
-private:
-  std::uint64_t offset_;
-  std::string message_;
-};
 
 class ByteReader {
 public:

@@ -57,7 +57,7 @@ inline std::size_t countIn(const kvr::Graph *g, kvr::edge, const kvr::IdRun *run
 class FileReader {
 public:
   /// Borrows data[0, size), which must outlive the reader.
-  FileReader(const void *data, std::size_t size, const ReadLimits &limits);
+  FileReader(const void *data, std::size_t size, const kvr::ReadOptions &options);
 
   /// Reads the whole file and hands the rebuilt hierarchy over. Call once.
   std::unique_ptr<kvr::Graph> read();
@@ -80,11 +80,9 @@ private:
   /// Takes `n` elements from the budget, failing at `offset` when it runs
   /// out; `describe()` names what would be made, asked only on failure.
   template <typename Describe> void charge(std::uint64_t n, std::uint64_t offset, Describe describe) {
-    if (n > budget_)
-      overBudget(n, offset, describe());
-    budget_ -= n;
+    if (!budget_.take(n))
+      failAt(offset, budget_.refusal(describe(), n));
   }
-  [[noreturn]] void overBudget(std::uint64_t n, std::uint64_t offset, const std::string &what) const;
   /// The graph with file id `id` read so far (the root or an earlier
   /// subgraph record); null if none.
   kvr::Graph *graphById(std::uint32_t id) const;
@@ -92,9 +90,7 @@ private:
   friend class PropertyRecord;
 
   kvr::ByteReader in_;
-  std::size_t fileSize_;
-  std::uint64_t budget_;
-  std::uint64_t limit_;
+  kvr::ReadBudget budget_;
   const kvrb::ViewPaths viewPaths_;
   std::unique_ptr<kvr::Graph> root_;
   std::uint32_t numNodes_ = 0;

@@ -26,12 +26,6 @@
 
 namespace kvrb {
 
-std::uint64_t ReadLimits::budget(std::size_t size) const {
-  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t perByte = size != 0 && elementsPerByte > max / size ? max : elementsPerByte * size;
-  return perByte > max - baseElements ? max : baseElements + perByte;
-}
-
 namespace detail {
 
 namespace {
@@ -98,9 +92,9 @@ std::string shown(const std::string &s) {
   return out;
 }
 
-FileReader::FileReader(const void *data, std::size_t size, const ReadLimits &limits)
-    : in_(data, size), fileSize_(size), budget_(limits.budget(size)), limit_(budget_),
-      viewPaths_(limits.bitmapDir ? *limits.bitmapDir : kvr::KavroBitmapDir), root_(kvr::newGraph()) {
+FileReader::FileReader(const void *data, std::size_t size, const kvr::ReadOptions &options)
+    : in_(data, size), budget_(options, size),
+      viewPaths_(options.bitmapDir ? *options.bitmapDir : kvr::KavroBitmapDir), root_(kvr::newGraph()) {
   graphs_.push_back(root_.get());
   byId_.emplace(ROOT_ID, root_.get());
 }
@@ -112,12 +106,6 @@ std::unique_ptr<kvr::Graph> FileReader::read() {
   readProperties();
   readAttributes();
   return std::move(root_);
-}
-
-void FileReader::overBudget(std::uint64_t n, std::uint64_t offset, const std::string &what) const {
-  failAt(offset, what + " would make " + std::to_string(n) + " elements, but the read limit leaves " +
-                     std::to_string(budget_) + " of the " + std::to_string(limit_) + " that a file of " +
-                     std::to_string(fileSize_) + " bytes may make");
 }
 
 kvr::Graph *FileReader::graphById(std::uint32_t id) const {
@@ -192,9 +180,9 @@ void FileReader::readEdges() {
 
 // ==== Entry points =========================================================
 
-std::unique_ptr<kvr::Graph> readKvrb(const void *data, std::size_t size, const ReadLimits &limits) {
+std::unique_ptr<kvr::Graph> readKvrb(const void *data, std::size_t size, const kvr::ReadOptions &options) {
   try {
-    detail::FileReader reader(data, size, limits);
+    detail::FileReader reader(data, size, options);
     return reader.read();
   } catch (const kvr::FormatError &e) {
     throw ReadError(e.offset(), e.message());
@@ -287,7 +275,7 @@ void checkSignature(const void *data) {
   }
 }
 
-std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits) {
+std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const kvr::ReadOptions &options) {
   // The header's first 8 bytes (magic number and version) come first: a
   // stream that is no .kvrb file, an endless device of zeros say, is
   // refused without loading anything more.
@@ -304,15 +292,15 @@ std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits)
     }
     bytes.fillToEnd(is);
   }
-  return readKvrb(bytes.data(), bytes.size(), limits);
+  return readKvrb(bytes.data(), bytes.size(), options);
 }
 
-std::unique_ptr<kvr::Graph> readKvrbFile(const std::string &path, const ReadLimits &limits) {
+std::unique_ptr<kvr::Graph> readKvrbFile(const std::string &path, const kvr::ReadOptions &options) {
   std::ifstream is(path, std::ios::binary);
   if (!is)
     throw IoError("cannot open '" + path + "'");
   try {
-    return readKvrb(is, limits);
+    return readKvrb(is, options);
   } catch (const IoError &e) {
     throw IoError("reading '" + path + "': " + e.what());
   }

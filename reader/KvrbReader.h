@@ -14,7 +14,7 @@
 //   - each property lives on the graph its record names, with the file's
 //     defaults and values; in the view path properties ("viewFont" and
 //     "viewTexture") the first marker "KavroBitmapDir/" of each text becomes
-//     the bitmap directory of ReadLimits (kvrb/ViewPaths.h);
+//     the bitmap directory of kvr::ReadOptions (kvrb/ViewPaths.h);
 //   - each graph gets the attribute set of its record.
 //
 // Rules the file must follow beyond its layout (the exporter always does):
@@ -34,9 +34,11 @@
 // they load the whole input into one block, exactly its size for a file.
 //
 // Memory: besides the file, a read holds what the file builds, which the
-// budget of ReadLimits bounds. A subgraph's membership costs about 4 to 20
-// bytes a member, whatever the ids, or 8 bytes a run where the subgraph
-// keeps its range list's ascending runs alone.
+// budget of kvr::ReadOptions bounds (ReadOptions.h): nodes, edges, subgraph
+// memberships and value slots as the host holds them. A subgraph's
+// membership costs about 4 to 20 bytes a member, whatever the ids, or 8
+// bytes a run where the subgraph keeps its range list's ascending runs
+// alone.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_READER_KVRBREADER_H
@@ -44,13 +46,12 @@
 
 #include "ByteReader.h"
 #include "Graph.h"
+#include "ReadOptions.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace kvrb {
@@ -65,39 +66,15 @@ public:
 
 /// The input could not be loaded (a file that does not open, a stream that
 /// fails before its end).
-class IoError : public std::runtime_error {
+class IoError : public kvr::InputError {
 public:
-  using std::runtime_error::runtime_error;
-};
-
-/// How much a file may make the reader build. A few bytes can stand for very
-/// much: the header's node count has no bytes behind it at all, and one range
-/// record can stand for every node of the graph. So everything the reader
-/// creates is charged to one budget of elements, which grows with the size of
-/// the file: nodes, edges, subgraph memberships (one per member, or one per
-/// range where the host keeps the ranges alone), and the value slots that a
-/// property keeps for every element id up to the highest one given a value.
-struct ReadLimits {
-  /// Elements any file may make, whatever its size.
-  std::uint64_t baseElements = std::uint64_t(1) << 24;
-  /// Further elements per byte of the file.
-  std::uint64_t elementsPerByte = 256;
-
-  /// The bitmap directory that the marker of the view path texts stands
-  /// for, as the host holds it (kvrb::bitmapDirectory); when none is given,
-  /// the host's setting kvr::KavroBitmapDir as the read starts.
-  std::optional<std::string> bitmapDir;
-
-  /// The budget of a file of `size` bytes, saturating instead of wrapping.
-  /// Example: a 1000-byte file may make 16,777,216 + 256 * 1000 = 17,033,216
-  /// elements.
-  std::uint64_t budget(std::size_t size) const;
+  using kvr::InputError::InputError;
 };
 
 /// Rebuilds the hierarchy of the .kvrb file in data[0, size). Borrows the
 /// bytes for the call only. Throws ReadError on any fault of the file.
 std::unique_ptr<kvr::Graph> readKvrb(const void *data, std::size_t size,
-                                     const ReadLimits &limits = ReadLimits());
+                                     const kvr::ReadOptions &options = kvr::ReadOptions());
 
 /// Size of the signature that opens every .kvrb file: magic number and
 /// version.
@@ -110,12 +87,12 @@ void checkSignature(const void *data);
 
 /// Reads `is` to its end, then as readKvrb. Throws IoError when the stream
 /// fails before its end.
-std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const ReadLimits &limits = ReadLimits());
+std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const kvr::ReadOptions &options = kvr::ReadOptions());
 
 /// Reads the file at `path`, then as readKvrb. Throws IoError when it cannot
 /// be opened or read.
 std::unique_ptr<kvr::Graph> readKvrbFile(const std::string &path,
-                                         const ReadLimits &limits = ReadLimits());
+                                         const kvr::ReadOptions &options = kvr::ReadOptions());
 
 } // namespace kvrb
 

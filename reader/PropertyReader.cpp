@@ -216,7 +216,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
     if (fixed != 0 && count != 0 && left / (head + fixed) >= count) {
       const std::size_t lastAt = (count - 1) * (head + fixed);
       const std::uint32_t last = kvr::loadLE32(q + lastAt);
-      if (last < elements && (last < slots || last + 1 - slots <= file_.budget_)) {
+      if (last < elements && (last < slots || last + 1 - slots <= file_.budget_.left())) {
         check(count - 1, origin + lastAt, last);
         highest = last;
       }
@@ -231,7 +231,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       const std::size_t blockAt = at;
       const std::uint32_t most = std::min(BLOCK, count - checked);
       // In locals, so that the loop keeps them in registers.
-      std::uint64_t budget = file_.budget_;
+      std::uint64_t budget = file_.budget_.left();
       std::uint32_t n = 0, nRuns = 0;
       while (n < most && left - at >= head + fixed) {
         const std::uint32_t index = kvr::loadLE32(q + at);
@@ -249,7 +249,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
         ++n;
         at += head + size;
       }
-      file_.budget_ = budget;
+      file_.budget_.take(file_.budget_.left() - budget);
       whole = n == most;
       // A root that holds as many elements as the file has holds every
       // index below that, which the loop has seen to.
@@ -276,7 +276,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   // so room for as many as the budget allows is never more than the read
   // may build.
   if (checked < count)
-    reserveValues(p_, Handle(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count - checked, file_.budget_)));
+    reserveValues(p_, Handle(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count - checked, file_.budget_.left())));
   for (std::uint32_t i = checked; i < count; ++i) {
     const std::uint64_t at = in_.offset();
     const std::uint32_t index = in_.u32("element index");

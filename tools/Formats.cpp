@@ -30,20 +30,15 @@ std::string displayName(const std::string &path) { return path == "-" ? "standar
 std::unique_ptr<kvr::Graph> readFrom(std::istream &in, const std::string &path, Format format,
                                      Progress &progress, const std::string &bitmapDir) {
   std::string name = displayName(path);
+  kvr::ReadOptions options;
+  options.progress = [&progress, &name](std::uint64_t n) { progress.count("reading " + name, n); };
   try {
     if (format == Format::Kvrb) {
-      kvrb::ReadLimits limits;
-      limits.bitmapDir = bitmapDir;
-      return kvrb::readKvrb(in, limits);
+      options.bitmapDir = bitmapDir;
+      return kvrb::readKvrb(in, options);
     }
-    kvrb::GraphMLReadOptions options;
-    options.progress = [&progress, &name](std::uint64_t n) { progress.count("reading " + name, n); };
     return kvrb::readGraphML(in, options);
-  } catch (const kvrb::GraphMLError &e) {
-    throw Failure(name + ": " + e.what());
-  } catch (const kvrb::ReadError &e) {
-    throw Failure(name + ": " + e.what());
-  } catch (const kvrb::IoError &e) {
+  } catch (const kvr::DataError &e) {
     throw Failure(name + ": " + e.what());
   }
 }
@@ -96,7 +91,7 @@ void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress
   } else {
     try {
       kvrb::writeGraphML(out.stream(), g);
-    } catch (const kvrb::GraphMLError &e) {
+    } catch (const kvr::DataError &e) {
       out.checkWritten();
       throw Failure("cannot write " + name + " as GraphML: " + e.what());
     }

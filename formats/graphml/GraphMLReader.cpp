@@ -24,13 +24,6 @@
 
 namespace kvrb {
 
-GraphMLError::GraphMLError(std::int64_t line, std::int64_t column, const std::string &message)
-    : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                         message),
-      line_(line), column_(column) {}
-
-GraphMLError::GraphMLError(const std::string &message) : std::runtime_error(message) {}
-
 namespace gml {
 
 namespace {
@@ -42,8 +35,8 @@ bool isSpace(std::string_view s) { return std::all_of(s.begin(), s.end(), xmlSpa
 
 } // namespace
 
-Reader::Reader(std::istream &in, const GraphMLReadOptions &options)
-    : xml_(in, *this, options.stretchBytes), options_(options), root_(kvr::newGraph()) {}
+Reader::Reader(std::istream &in, const kvr::ReadOptions &options)
+    : xml_(in, *this, options.stretchBytes), options_(options), budget_(options), root_(kvr::newGraph()) {}
 
 void Reader::failAt(XmlPos p, const std::string &message) const { throw GraphMLError(p.line, p.column, message); }
 
@@ -86,14 +79,8 @@ void Reader::refuse(const XmlElement &e) const {
 }
 
 void Reader::charge(std::uint64_t n) {
-  charged_ += n;
-  // Saturating, so no option wraps the limit around.
-  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t perByte = bytes_ != 0 && options_.elementsPerByte > max / bytes_ ? max : options_.elementsPerByte * bytes_;
-  std::uint64_t limit = perByte > max - options_.baseElements ? max : options_.baseElements + perByte;
-  if (charged_ > limit)
-    fail("the document would make more than " + std::to_string(limit) + " nodes, edges and memberships, the " +
-         "limit for its first " + std::to_string(bytes_) + " bytes");
+  if (!budget_.take(n))
+    fail(budget_.refusal("the document", n));
 }
 
 void Reader::counted() {
@@ -642,7 +629,7 @@ std::unique_ptr<Graph> Reader::run() {
 
 } // namespace gml
 
-std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const GraphMLReadOptions &options) {
+std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const kvr::ReadOptions &options) {
   return gml::Reader(in, options).run();
 }
 

@@ -164,14 +164,14 @@ struct Open {
 
 class Reader final : public XmlHandler {
 public:
-  Reader(std::istream &in, const GraphMLReadOptions &options);
+  Reader(std::istream &in, const kvr::ReadOptions &options);
   std::unique_ptr<Graph> run();
 
   // XmlHandler
   void startElement(const XmlElement &e) override;
   void endElement() override;
   void characters(std::string_view text, bool cdata) override;
-  void consumed(std::uint64_t bytes) override { bytes_ = bytes; }
+  void consumed(std::uint64_t bytes) override { budget_.read(bytes); }
 
 private:
   XmlPos here() const { return xml_.position(); }
@@ -257,7 +257,8 @@ private:
   void writeDerivedList();
 
   XmlParser xml_;
-  const GraphMLReadOptions &options_; // borrowed for the read
+  const kvr::ReadOptions &options_; // borrowed for the read
+  kvr::ReadBudget budget_;          // grows with the bytes read (consumed)
   std::unique_ptr<Graph> root_;       // handed over by run(); every Graph * and property pointer here is its
   std::vector<Open> open_;
   unsigned skipDepth_ = 0; // inside an element read as nothing
@@ -352,7 +353,6 @@ private:
   kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr, *extra_ = nullptr;
   bool sawRoot_ = false;
   std::uint64_t elements_ = 0;
-  std::uint64_t bytes_ = 0, charged_ = 0;
 
   // View properties
   ViewState view_;     // of the open node's data

@@ -49,7 +49,7 @@ struct Buffer {
 std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
   {
-    kvrb::ReadLimits limits;
+    kvr::ReadOptions limits;
     limits.bitmapDir = bitmapDirOf(bitmapDir);
     py::gil_scoped_release unlocked;
     g = kvrb::readKvrb(data, size, limits);
@@ -117,7 +117,8 @@ PYBIND11_MODULE(_kvrb, m) {
   m.doc() = "The C++ half of kvrb: the validating reader and the export plugin.";
 
   static py::exception<kvr::FormatError> formatError(m, "FormatError", PyExc_ValueError);
-  formatError.doc() = "A .kvrb file that cannot be read; `offset` is the byte offset of the field at fault.";
+  formatError.doc() = "An input that cannot be read: `offset` is the byte offset of the field at fault, or `line` and "
+                      "`column` its place in a text document.";
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p)
@@ -128,8 +129,16 @@ PYBIND11_MODULE(_kvrb, m) {
       py::object message = py::reinterpret_steal<py::object>(
           PyUnicode_DecodeUTF8(what.data(), static_cast<Py_ssize_t>(what.size()), "backslashreplace"));
       py::object err = py::reinterpret_borrow<py::object>(formatError.ptr())(message);
-      err.attr("offset") = e.offset();
+      const kvr::Where &where = e.where();
+      if (where.kind() == kvr::Where::Kind::Offset) {
+        err.attr("offset") = where.offset();
+      } else if (where.kind() == kvr::Where::Kind::LineColumn) {
+        err.attr("line") = where.line();
+        err.attr("column") = where.column();
+      }
       PyErr_SetObject(formatError.ptr(), err.ptr());
+    } catch (const kvr::InputError &e) {
+      PyErr_SetString(PyExc_OSError, e.what());
     } catch (const kvrbtool::Failure &e) {
       PyErr_SetString(PyExc_OSError, e.what());
     } catch (const kvrb::PluginError &e) {

@@ -16,7 +16,7 @@
 namespace kvrbtest {
 
 inline std::unique_ptr<kvr::Graph> readBytes(const std::string &bytes,
-                                             const kvrb::ReadLimits &limits = kvrb::ReadLimits()) {
+                                             const kvr::ReadOptions &limits = kvr::ReadOptions()) {
   return kvrb::readKvrb(bytes.data(), bytes.size(), limits);
 }
 

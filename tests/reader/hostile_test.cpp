@@ -304,7 +304,7 @@ TEST(ReaderHostile, EverySingleBitFlipReadsOrIsRefused) {
   // A flip in a count can ask for millions of nodes, which the default limit
   // lets through; a small one keeps each read quick and still refuses with
   // a ReadError.
-  kvrb::ReadLimits small;
+  kvr::ReadOptions small;
   small.baseElements = 4096;
   small.elementsPerByte = 0;
   std::size_t refused = 0;

@@ -162,7 +162,7 @@ TEST_F(SmallFileTest, AGivenBitmapDirectoryWinsOverTheHostsSetting) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string("directory '") + c.dir + "'");
-    kvrb::ReadLimits limits;
+    kvr::ReadOptions limits;
     limits.bitmapDir = c.dir;
     std::unique_ptr<Graph> read = readBytes(kvrbtest::smallFile(), limits);
     kvr::PropertyInterface *tex = read->getLocalProperty("viewTexture");
@@ -263,7 +263,7 @@ TEST(ReaderHierarchy, ADeepChainReads) {
 // ==== Limits ===============================================================
 
 TEST(ReaderLimits, BudgetGrowsWithTheFileAndSaturates) {
-  kvrb::ReadLimits limits;
+  kvr::ReadOptions limits;
   EXPECT_EQ(limits.budget(0), std::uint64_t(1) << 24);
   EXPECT_EQ(limits.budget(1000), (std::uint64_t(1) << 24) + 256000);
   limits.elementsPerByte = ~std::uint64_t(0);
@@ -271,7 +271,7 @@ TEST(ReaderLimits, BudgetGrowsWithTheFileAndSaturates) {
 }
 
 TEST(ReaderLimits, EverythingAFileMakesIsCharged) {
-  kvrb::ReadLimits tight;
+  kvr::ReadOptions tight;
   tight.baseElements = 20;
   tight.elementsPerByte = 0;
 
@@ -339,7 +339,7 @@ TEST(ReaderLimits, MembershipsCostByMembersNotByTheirIds) {
   EXPECT_LT(bytes, SUBGRAPHS * 128u);
 
   // The same file within a budget of exactly its nodes and members reads.
-  kvrb::ReadLimits exact;
+  kvr::ReadOptions exact;
   exact.baseElements = NODES + SUBGRAPHS;
   exact.elementsPerByte = 0;
   EXPECT_NO_THROW(readBytes(b.bytes(), exact));
@@ -370,7 +370,7 @@ TEST(ReaderLimits, RangeListsCostWhatTheHostHolds) {
     SCOPED_TRACE(c.name);
     FileBuilder b;
     b.header(NODES, 0).u32(1).subgraph(1, 0, c.nodes, {}).u32(0).attributes(0).attributes(1);
-    kvrb::ReadLimits exact;
+    kvr::ReadOptions exact;
     exact.baseElements = NODES + c.cost;
     exact.elementsPerByte = 0;
     EXPECT_NO_THROW(readBytes(b.bytes(), exact));

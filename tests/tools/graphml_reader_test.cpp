@@ -656,7 +656,7 @@ TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string &doc = c.doc;
-    kvrb::GraphMLReadOptions options;
+    kvr::ReadOptions options;
     options.elementsPerByte = 0;
     options.baseElements = c.cost;
     std::istringstream fits(doc);
@@ -719,7 +719,7 @@ std::string nodeLines(int count) {
 constexpr std::size_t SMALL_STRETCHES = 4096;
 
 std::unique_ptr<kvr::Graph> readInStretches(std::istream &in, std::size_t stretchBytes) {
-  kvrb::GraphMLReadOptions options;
+  kvr::ReadOptions options;
   options.stretchBytes = stretchBytes;
   return kvrb::readGraphML(in, options);
 }

@@ -491,7 +491,7 @@ TEST(GraphMLWriter, DeepFlatChainsReadBackLinearly) {
   g->delLocalProperty("graphml.subgraph");
   const std::string doc = writeDoc(*g);
   EXPECT_NE(std::string::npos, doc.find("kvrb.hierarchy")) << "flat";
-  kvrb::GraphMLReadOptions options;
+  kvr::ReadOptions options;
   options.elementsPerByte = 0;
   // Per level: two nodes, an edge, their three memberships, and a run or
   // two for each graph's nodes and edges.

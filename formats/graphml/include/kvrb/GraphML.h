@@ -20,60 +20,44 @@
 #ifndef KVRB_GRAPHML_H
 #define KVRB_GRAPHML_H
 
+#include "Error.h"
 #include "Graph.h"
+#include "ReadOptions.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 namespace kvrb {
 
 /// A document that cannot be read, or a graph that cannot be written as
 /// GraphML. For reading, what() reads "line L, column C: message".
-class GraphMLError : public std::runtime_error {
+class GraphMLError : public kvr::FormatError {
 public:
-  GraphMLError(std::int64_t line, std::int64_t column, const std::string &message);
+  GraphMLError(std::int64_t line, std::int64_t column, const std::string &message)
+      : kvr::FormatError(kvr::Where::atLine(line, column), message) {}
   /// A writing error: no position.
-  explicit GraphMLError(const std::string &message);
+  explicit GraphMLError(const std::string &message) : kvr::FormatError(kvr::Where(), message) {}
   /// 1-based; 0 for a writing error.
-  std::int64_t line() const { return line_; }
-  std::int64_t column() const { return column_; }
-
-private:
-  std::int64_t line_ = 0, column_ = 0;
-};
-
-struct GraphMLReadOptions {
-  /// Called now and then while reading with the number of nodes and edges
-  /// read so far; may be empty.
-  std::function<void(std::uint64_t elements)> progress;
-  /// The element budget: what any document may make (nodes, edges and
-  /// graphs one each; a nested graph's members one per run of ids the host
-  /// holds, or per member where it holds them one by one; a membership
-  /// given by data one, and once the subgraph tree is read each graph what
-  /// the host holds for them, the same way), and what each
-  /// byte read so far adds. The .kvrb reader's rule: the first
-  /// 1000 bytes may make 16,777,216 + 256 * 1000 = 17,033,216.
-  std::uint64_t baseElements = std::uint64_t(1) << 24;
-  std::uint64_t elementsPerByte = 256;
-  /// After the first this many bytes, which one parser reads, a large
-  /// document is cut into stretches of about this size that a few threads
-  /// tokenize side by side; the result is the same. 0: one thread tokenizes
-  /// it all.
-  std::size_t stretchBytes = std::size_t(1) << 20;
+  std::int64_t line() const { return where().kind() == kvr::Where::Kind::LineColumn ? where().line() : 0; }
+  std::int64_t column() const { return where().kind() == kvr::Where::Kind::LineColumn ? where().column() : 0; }
 };
 
 /// Reads one GraphML document from `in`. Throws GraphMLError for a document
 /// that is not well-formed or that uses what the mapping cannot carry
 /// (hyperedges, nested ports, undeclared keys, duplicate node ids, dangling
-/// edge ends), or that would make more than the element budget allows.
+/// edge ends), or that would make more than the element budget of
+/// `options` allows for the bytes read so far (a node, an edge and a graph
+/// one each; a nested graph's members what the host holds for them, one per
+/// run of ids it keeps alone, or per member where it holds them one by one;
+/// a membership given by data one, and once the subgraph tree is read each
+/// graph what the host holds for them, the same way; values as their
+/// property's store holds them).
 /// Nothing outside the document is ever read.
-std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const GraphMLReadOptions &options = {});
+std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const kvr::ReadOptions &options = {});
 
 /// Writes the hierarchy of `g` (any graph of it) to `os`. Throws
 /// GraphMLError for a name or value that XML cannot carry. The caller checks
