@@ -49,10 +49,10 @@ struct Buffer {
 std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
   {
-    kvr::ReadOptions limits;
-    limits.bitmapDir = bitmapDirOf(bitmapDir);
+    kvr::ReadOptions options;
+    options.bitmapDir = bitmapDirOf(bitmapDir);
     py::gil_scoped_release unlocked;
-    g = kvrb::readKvrb(data, size, limits);
+    g = kvrb::readKvrb(data, size, options);
   }
   return std::make_shared<Hierarchy>(std::move(g));
 }
