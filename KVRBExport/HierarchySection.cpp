@@ -19,6 +19,7 @@
 #include "KVRBExportImport.h"
 
 #include "ByteOrder.h"
+#include "PreOrder.h"
 #include "RecordBatch.h"
 
 #include <algorithm>
@@ -34,16 +35,6 @@ namespace kvr {
 namespace {
 
 typedef std::unique_ptr<Iterator<IdRun>> RunIterator;
-
-/// Appends the direct subgraphs of `g` (borrowed, like `pending`'s graphs)
-/// so that the first child ends up on top, next to be taken.
-void pushChildren(const Graph *g, std::vector<Graph *> &pending) {
-  const std::size_t base = pending.size();
-  std::unique_ptr<Iterator<Graph *>> children(g->getChildGraphs());
-  while (children->hasNext())
-    pending.push_back(children->next());
-  std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(base), pending.end());
-}
 
 /// One range list being written: file indexes come in the members' order,
 /// each extending the open range when it follows it, else closing it and
@@ -191,17 +182,10 @@ bool writeRanges(std::ostream &os, Iterator<IdRun> *runs, Iterator<ELEMENT> *(Gr
 
 void KVRBExport::getSubGraphs(Graph *g, std::vector<Graph *> &vsg) {
   assert(g != nullptr && "getSubGraphs needs a graph");
-  // Depth-first with a stack of graphs still to visit instead of recursion,
-  // so a hierarchy of any depth fits: taking a graph appends it and puts its
-  // children on top, so its whole subtree comes before its next sibling.
-  std::vector<Graph *> pending;
-  pushChildren(g, pending);
-  while (!pending.empty()) {
-    Graph *sg = pending.back();
-    pending.pop_back();
-    vsg.push_back(sg);
-    pushChildren(sg, pending);
-  }
+  walkPreOrder(*g, [g, &vsg](Graph &sg, std::size_t) {
+    if (&sg != g)
+      vsg.push_back(&sg);
+  });
 }
 
 bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGraphs) {

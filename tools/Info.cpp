@@ -6,6 +6,8 @@
 #include "kvrb/AttributeText.h"
 #include "kvrb/ElementIndex.h"
 
+#include "PreOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -18,20 +20,12 @@ namespace {
 
 using nlohmann::json;
 
-/// The hierarchy depth first, each graph before its subgraphs, with its
-/// depth; an explicit stack, so any depth is fine.
+/// The hierarchy in pre-order, each graph with its depth.
 std::vector<std::pair<const kvr::Graph *, unsigned>> graphsOf(const kvr::Graph &root) {
-  std::vector<std::pair<const kvr::Graph *, unsigned>> out, stack{{&root, 0}};
-  while (!stack.empty()) {
-    std::pair<const kvr::Graph *, unsigned> top = stack.back();
-    stack.pop_back();
-    out.push_back(top);
-    std::vector<std::pair<const kvr::Graph *, unsigned>> children;
-    std::unique_ptr<kvr::Iterator<kvr::Graph *>> it(top.first->getChildGraphs());
-    while (it->hasNext())
-      children.emplace_back(it->next(), top.second + 1);
-    stack.insert(stack.end(), children.rbegin(), children.rend());
-  }
+  std::vector<std::pair<const kvr::Graph *, unsigned>> out;
+  kvr::walkPreOrder(root, [&out](const kvr::Graph &g, std::size_t parent) {
+    out.emplace_back(&g, out.empty() ? 0 : out[parent].second + 1);
+  });
   return out;
 }
 

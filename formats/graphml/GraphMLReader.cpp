@@ -16,6 +16,8 @@
 
 #include "Names.h"
 
+#include "PreOrder.h"
+
 #include <algorithm>
 #include <cassert>
 #include <limits>
@@ -507,17 +509,10 @@ void Reader::addListedMembers() {
   // The hierarchy in pre-order, each graph with its parent's index there.
   std::vector<Graph *> order;
   std::vector<std::size_t> parent;
-  std::vector<std::pair<Graph *, std::size_t>> stack{{root_.get(), 0}};
-  while (!stack.empty()) {
-    auto [g, p] = stack.back();
-    stack.pop_back();
-    const std::size_t at = order.size();
-    order.push_back(g);
+  kvr::walkPreOrder(*root_, [&](Graph &g, std::size_t p) {
+    order.push_back(&g);
     parent.push_back(p);
-    std::unique_ptr<kvr::Iterator<Graph *>> children(g->getChildGraphs());
-    while (children->hasNext())
-      stack.emplace_back(children->next(), at);
-  }
+  });
   std::vector<Listed> runs(order.size());
   for (std::size_t gi = 1; gi < order.size(); ++gi) {
     auto found = listed_.find(order[gi]);

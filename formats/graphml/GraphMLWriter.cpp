@@ -19,6 +19,8 @@
 #include "Names.h"
 #include "WriterState.h"
 
+#include "PreOrder.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -122,7 +124,7 @@ private:
   ElementIndex index_;
   std::vector<const Graph *> subgraphs_; // pre-order, parents first
   std::vector<unsigned int> subtreeEnd_;  // per subgraph: index past its last descendant
-  std::vector<unsigned int> parentIndex_; // per graph index (0 root): its parent's graph index
+  std::vector<std::size_t> parentIndex_;  // per graph index (0 root): its parent's graph index
   Innermost nodeInner_, edgeInner_;
   SlotChoice nodeSlots_, edgeSlots_;
   bool nested_ = false;
@@ -148,31 +150,16 @@ private:
 // ==== The hierarchy ==========================================================
 
 void Writer::collectSubgraphs() {
-  // An explicit stack: a hierarchy of any depth must not exhaust ours.
-  std::vector<std::pair<const Graph *, unsigned int>> stack{{&root_, 0}}; // graph, parent's graph index
-  while (!stack.empty()) {
-    auto [g, parent] = stack.back();
-    stack.pop_back();
-    unsigned int gi = 0;
-    if (g != &root_) {
-      subgraphs_.push_back(g);
-      gi = static_cast<unsigned int>(subgraphs_.size());
-    }
+  kvr::walkPreOrder(root_, [this](const Graph &g, std::size_t parent) {
+    if (&g != &root_)
+      subgraphs_.push_back(&g);
     parentIndex_.push_back(parent);
-    std::vector<const Graph *> children;
-    std::unique_ptr<kvr::Iterator<Graph *>> it(g->getChildGraphs());
-    while (it->hasNext())
-      children.push_back(it->next());
-    for (auto c = children.rbegin(); c != children.rend(); ++c)
-      stack.emplace_back(*c, gi);
-  }
-  // Subtree sizes, children before parents: backwards through the pre-order.
-  std::vector<unsigned int> size(subgraphs_.size() + 1, 1);
-  for (std::size_t gi = subgraphs_.size(); gi > 0; --gi)
-    size[parentIndex_[gi]] += size[gi];
+  });
+  // Subgraph i stands at position i + 1 of the pre-order, after the root.
+  const std::vector<std::size_t> ends = kvr::subtreeEnds(parentIndex_);
   subtreeEnd_.resize(subgraphs_.size());
   for (std::size_t i = 0; i < subgraphs_.size(); ++i)
-    subtreeEnd_[i] = static_cast<unsigned int>(i + size[i + 1]);
+    subtreeEnd_[i] = static_cast<unsigned int>(ends[i + 1] - 1);
 }
 
 /// The members of `g` of one kind as ascending, disjoint, maximal runs of

@@ -4,6 +4,8 @@
 #include "Typed.h"
 #include "Values.h"
 
+#include "PreOrder.h"
+
 #include <cassert>
 #include <cstring>
 #include <type_traits>
@@ -119,19 +121,7 @@ template <typename H> py::object valuesOf(kvr::PropertyInterface &p, bool dense)
 
 Hierarchy::Hierarchy(std::unique_ptr<kvr::Graph> root) : root_(std::move(root)) {
   assert(root_ && root_->isRoot() && "a hierarchy is held by its root");
-  // Depth first, each graph before its subgraphs, children in creation
-  // order: an explicit stack, as a hierarchy may be deep.
-  std::vector<kvr::Graph *> stack{root_.get()};
-  while (!stack.empty()) {
-    kvr::Graph *g = stack.back();
-    stack.pop_back();
-    graphs_.push_back(g);
-    std::vector<kvr::Graph *> children;
-    std::unique_ptr<kvr::Iterator<kvr::Graph *>> it = owned(g->getChildGraphs());
-    while (it->hasNext())
-      children.push_back(it->next());
-    stack.insert(stack.end(), children.rbegin(), children.rend());
-  }
+  kvr::walkPreOrder(*root_, [this](kvr::Graph &g, std::size_t) { graphs_.push_back(&g); });
   for (kvr::Graph *g : graphs_) {
     std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> it = owned(g->getLocalPropertyIterator());
     while (it->hasNext())
