@@ -275,6 +275,13 @@ void checkSignature(const void *data) {
   }
 }
 
+bool startsLikeKvrb(std::string_view head) {
+  if (head.size() < 4)
+    return false;
+  kvr::ByteReader magic(head.data(), 4);
+  return magic.u32("magic number") == detail::MAGIC;
+}
+
 std::unique_ptr<kvr::Graph> readKvrb(std::istream &is, const kvr::ReadOptions &options) {
   // The header's first 8 bytes (magic number and version) come first: a
   // stream that is no .kvrb file, an endless device of zeros say, is

@@ -53,6 +53,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kvrb {
 
@@ -84,6 +85,11 @@ constexpr std::size_t SIGNATURE_SIZE = 8;
 /// file's signature. Lets a reader of an endless or unknown input refuse it
 /// before loading the rest.
 void checkSignature(const void *data);
+
+/// Whether `head`, an input's first bytes, begins with a .kvrb file's magic
+/// number, whatever its version: how an input of no known extension is
+/// recognised.
+bool startsLikeKvrb(std::string_view head);
 
 /// Reads `is` to its end, then as readKvrb. Throws IoError when the stream
 /// fails before its end.

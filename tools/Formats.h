@@ -1,8 +1,8 @@
 //===- Formats.h - reading and writing graphs by format ---------*- C++ -*-===//
 //
-// A .kvrb file is written by the plugin and read by the validating reader;
-// GraphML is read and written by the GraphML library. "-" stands for
-// standard input or output.
+// The command's side of the format registry (kvrb/Formats.h): a format
+// named by --from or --to, else by the file's extension, else, for an input,
+// by its first bytes. "-" stands for standard input or output.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_TOOLS_FORMATS_H
@@ -12,28 +12,36 @@
 #include "Progress.h"
 
 #include "Graph.h"
+#include "kvrb/Formats.h"
 
 #include <memory>
 #include <string>
 
 namespace kvrbtool {
 
-enum class Format { Kvrb, GraphML };
+using kvrb::Format;
 
-/// The format named `named` (from --from or --to: "kvrb" or "graphml")
-/// when not empty, else the one of `path`'s extension. Throws UsageError
-/// when neither says, naming `option`.
-Format chooseFormat(const std::string &path, const std::string &named, const char *option);
+/// The format named `named` (from --from or --to) when not empty, else the
+/// one of `path`'s extension; null when neither says. Throws UsageError for
+/// a name no format has, naming `option`.
+const Format *chooseFormat(const std::string &path, const std::string &named, const char *option);
 
-/// Reads the graph at `path`; a .kvrb file's view path texts get
-/// `bitmapDir` for the marker. Throws Failure naming the input.
-std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, Format format, Progress &progress,
-                                      const std::string &bitmapDir);
+/// The format of an output: as chooseFormat, and throws UsageError when
+/// neither the name nor the extension says.
+const Format &chooseOutputFormat(const std::string &path, const std::string &named, const char *option);
+
+/// Reads the graph at `path` in `format`, or, when null, in the format its
+/// first bytes show; a .kvrb file's view path texts get `bitmapDir` for the
+/// marker. Throws Failure naming the input, UsageError naming `option` when
+/// no format recognises it.
+std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, const Format *format, const char *option,
+                                      Progress &progress, const std::string &bitmapDir);
 
 /// Writes the hierarchy of `g` to `out` and commits it; a .kvrb file gets
 /// the marker for `bitmapDir` in its view path texts. Throws Failure naming
 /// the output.
-void saveGraph(kvr::Graph &g, OutputFile &out, Format format, Progress &progress, const std::string &bitmapDir);
+void saveGraph(kvr::Graph &g, OutputFile &out, const Format &format, Progress &progress,
+               const std::string &bitmapDir);
 
 } // namespace kvrbtool
 

@@ -3,8 +3,9 @@
 // kvrb loads the KVRB Export plugin as the host application does and uses
 // it to write .kvrb files; it reads them back with the validating reader.
 //
-//   kvrb convert IN OUT   GraphML to .kvrb, .kvrb to GraphML (by extension,
-//                         or --from/--to; "-" is standard input or output)
+//   kvrb convert IN OUT   between .kvrb and the other formats of the registry
+//                         (by --from/--to, else by extension, else by the
+//                         input's first bytes; "-" is standard input or output)
 //   kvrb info FILE        what a .kvrb or GraphML file holds (--json)
 //
 // Data goes to standard output, messages to standard error. Exit status:
@@ -46,24 +47,24 @@ struct Options {
 };
 
 void runConvert(const Options &o) {
-  Format from = chooseFormat(o.in, o.from, "--from");
-  Format to = chooseFormat(o.out, o.to, "--to");
+  const Format *from = chooseFormat(o.in, o.from, "--from"); // null: by the first bytes
+  const Format &to = chooseOutputFormat(o.out, o.to, "--to");
   const std::string bitmapDir = o.bitmapDirGiven ? kvrb::bitmapDirectory(o.bitmapDir) : kvrb::hostBitmapDir();
   // A missing plugin should stop the work before the input is read.
-  if (to == Format::Kvrb)
+  if (to.needsPlugin)
     loadPlugin(pluginDirectory(o.pluginDir));
   // Made before the input is read, so that an output that cannot be
   // written fails before the work.
   OutputFile out(o.out);
   Progress progress(o.quiet);
-  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, progress, bitmapDir);
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, "--from", progress, bitmapDir);
   saveGraph(*g, out, to, progress, bitmapDir);
 }
 
 void runInfo(const Options &o) {
-  Format format = chooseFormat(o.file, o.from, "--from");
+  const Format *format = chooseFormat(o.file, o.from, "--from");
   Progress progress(o.quiet);
-  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, progress, kvrb::hostBitmapDir());
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, "--from", progress, kvrb::hostBitmapDir());
   nlohmann::json summary = summarize(*g);
   FdStream out(standardOutput());
   if (o.json)
@@ -94,14 +95,15 @@ int run(int argc, char **argv) {
   CLI::App *convert = app.add_subcommand("convert", "GraphML to .kvrb, or .kvrb to GraphML");
   convert->add_option("IN", o.in, "input file, - for standard input")->required();
   convert->add_option("OUT", o.out, "output file, - for standard output; written only when whole")->required();
-  convert->add_option("--from", o.from, "input format: kvrb or graphml (default: by extension)");
-  convert->add_option("--to", o.to, "output format: kvrb or graphml (default: by extension)");
+  const std::string names = kvrb::formatNames();
+  convert->add_option("--from", o.from, "input format: " + names + " (default: by extension, else by content)");
+  convert->add_option("--to", o.to, "output format: " + names + " (default: by extension)");
   CLI::Option *bitmapDir = convert->add_option(
       "--bitmap-dir", o.bitmapDir, "the host's bitmap directory during the conversion (a slash is appended; \"\" is the empty one)");
 
   CLI::App *info = app.add_subcommand("info", "what a .kvrb or GraphML file holds");
   info->add_option("FILE", o.file, "input file, - for standard input")->required();
-  info->add_option("--from", o.from, "input format: kvrb or graphml (default: by extension)");
+  info->add_option("--from", o.from, "input format: " + names + " (default: by extension, else by content)");
   info->add_flag("--json", o.json, "print the summary as JSON");
 
   try {

@@ -16,6 +16,9 @@ from . import _describe
 from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
 from ._kvrb import build as _build
 from ._kvrb import export as _export
+from ._kvrb import format_of as _format_of
+from ._kvrb import read_format as _read_format
+from ._kvrb import write_format as _write_format
 from ._kvrb import load_plugin as _load_plugin
 from ._kvrb import read as _read
 from ._kvrb import read_file as _read_file
@@ -33,13 +36,24 @@ def _plugin_dir():
     return os.environ.get("KVRB_PLUGIN_DIR") or PLUGIN_DIR
 
 
-def read(path_or_bytes, bitmap_dir=None):
+def _format(path, format):
+    """The format named, else the one of the path's extension, else .kvrb."""
+    return format or _format_of(os.fsdecode(path)) or "kvrb"
+
+
+def read(path_or_bytes, bitmap_dir=None, format=None):
     """The hierarchy of a .kvrb file, given by its path (str or path-like)
     or as bytes (any contiguous bytes-like object: bytes, bytearray,
     memoryview, mmap). Raises FormatError, with the offset of the fault in
     its message and as ``offset``, for a file that is not a sound .kvrb; the
-    view path values get `bitmap_dir` (default: the host's) for the marker."""
+    view path values get `bitmap_dir` (default: the host's) for the marker.
+    A path in another format of the registry ("graphml"), named by `format`
+    or by its extension, is read by that format's reader (ValueError for a
+    document it refuses)."""
     if isinstance(path_or_bytes, (str, os.PathLike)):
+        chosen = _format(path_or_bytes, format)
+        if chosen != "kvrb":
+            return _read_format(os.fsdecode(path_or_bytes), chosen)
         return _read_file(os.fsdecode(path_or_bytes), bitmap_dir)
     return _read(path_or_bytes, bitmap_dir)
 
@@ -104,7 +118,7 @@ def _to_hierarchy(graph, **arrays):
                     "networkx, igraph or graph-tool graph, a kvrb.Hierarchy or an (E, 2) edge array")
 
 
-def write(path, graph, bitmap_dir=None, **arrays):
+def write(path, graph, bitmap_dir=None, format=None, **arrays):
     """Writes `graph` to `path` through the export plugin, loaded as the host
     loads it. `graph` is a networkx Graph, DiGraph, MultiGraph or
     MultiDiGraph, an igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or
@@ -112,9 +126,15 @@ def write(path, graph, bitmap_dir=None, **arrays):
     appears only when complete; an existing file stays as it was on any
     error. In each view path text the first occurrence of `bitmap_dir` (a
     slash appended; "" the empty directory) is written as the marker, as
-    `kvrb convert --bitmap-dir` writes it."""
+    `kvrb convert --bitmap-dir` writes it. A path whose extension (or
+    `format`) names another format of the registry ("graphml") is written in
+    it."""
     global _plugin_loaded
     h = _to_hierarchy(graph, **arrays)
+    chosen = _format(path, format)
+    if chosen != "kvrb":
+        _write_format(h, os.fsdecode(path), chosen)
+        return
     if not _plugin_loaded:
         _load_plugin(_plugin_dir())
         _plugin_loaded = True

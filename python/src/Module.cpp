@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "Build.h"
 #include "EdgePairs.h"
+#include "Formats.h"
 #include "Hierarchy.h"
 #include "OwnedBytes.h"
 #include "Values.h"
@@ -227,6 +228,7 @@ PYBIND11_MODULE(_kvrb, m) {
       py::arg("nodes"), py::arg("edges"), py::arg("subgraphs"), py::arg("properties"), py::arg("attributes"),
       "A Hierarchy from a description (see kvrb/_describe.py).");
   addEdgePairs(m);
+  addFormats(m);
   m.def("load_plugin", [](const std::string &dir) { kvrb::loadPlugin(dir); }, py::arg("dir"),
         "Loads the export plugin from `dir` with dlopen, as the host does.");
   m.def(

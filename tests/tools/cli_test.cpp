@@ -89,6 +89,8 @@ TEST_F(Cli, DashReadsStandardInputAndWritesStandardOutput) {
       {"kvrb to graphml", {"convert", "-", "-", "--from", "kvrb", "--to", "graphml"}, kvrb,
        slurp(path("file.graphml"))},
       {"input by its extension", {"convert", SAMPLE, "-", "--to", "kvrb", "-q"}, "/dev/null", slurp(kvrb)},
+      {"GraphML by its first bytes", {"convert", "-", "-", "--to", "kvrb"}, SAMPLE, slurp(kvrb)},
+      {".kvrb by its first bytes", {"convert", "-", "-", "--to", "graphml"}, kvrb, slurp(path("file.graphml"))},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +103,23 @@ TEST_F(Cli, DashReadsStandardInputAndWritesStandardOutput) {
                        "' | cat > '" + path("piped.kvrb") + "'";
   ASSERT_EQ(0, std::system(script.c_str()));
   EXPECT_EQ(slurp(kvrb), slurp(path("piped.kvrb")));
+}
+
+TEST_F(Cli, AnInputOfNoKnownExtensionIsToldByItsFirstBytes) {
+  std::string kvrb = sampleKvrb();
+  fs::copy_file(SAMPLE, path("lesmis.xml"));
+  fs::copy_file(kvrb, path("lesmis.bin"));
+  Result r = run({"convert", path("lesmis.xml"), path("a.kvrb")});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(slurp(kvrb), slurp(path("a.kvrb")));
+  Result named = run({"info", kvrb, "--json"});
+  Result told = run({"info", path("lesmis.bin"), "--json"});
+  ASSERT_EQ(0, told.status) << told.err;
+  EXPECT_EQ(named.out, told.out);
+  EXPECT_EQ(named.out, run({"info", "-", "--json"}, path("lesmis.xml")).out) << "the GraphML holds the same";
+  Result out = run({"convert", kvrb, path("out.data")});
+  EXPECT_EQ(2, out.status) << "an output is named by its extension or --to only";
+  EXPECT_NE(std::string::npos, out.err.find("cannot tell the format of")) << out.err;
 }
 
 TEST_F(Cli, ExitCodesTellFailureFromBadUsage) {

@@ -23,6 +23,7 @@
 #include "Error.h"
 #include "Graph.h"
 #include "ReadOptions.h"
+#include "kvrb/Format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,9 @@ std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const kvr::ReadOptions
 /// GraphMLError for a name or value that XML cannot carry. The caller checks
 /// the stream's state afterwards for write errors.
 void writeGraphML(std::ostream &os, const kvr::Graph &g);
+
+/// GraphML in the format registry (kvrb/Formats.h).
+extern const Format GRAPHML_FORMAT;
 
 } // namespace kvrb
 

@@ -1,0 +1,65 @@
+//===- kvrb/Format.h - what a graph format offers the registry --*- C++ -*-===//
+//
+// Each format folder describes itself with one Format; the registry
+// (kvrb/Formats.h) lists them, and the kvrb command and the Python module
+// choose among them by name, by extension and by a file's first bytes.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_FORMAT_H
+#define KVRB_FORMAT_H
+
+#include "Graph.h"
+#include "ReadOptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kvrb {
+
+/// How many first bytes of an input a format's recognises() sees at most.
+constexpr std::size_t HEAD_SIZE = 4096;
+
+/// What every writer is given besides the graph and its output.
+struct WriteSettings {
+  /// The bitmap directory, as kvrb::bitmapDirectory gives it, that a .kvrb
+  /// file's marker stands for in its view path texts.
+  std::string bitmapDir;
+};
+
+/// A hierarchy the format cannot carry, or an output that failed; what()
+/// says why, without naming the output.
+class WriteError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Format {
+  /// The name for --from, --to and Python's format=: "kvrb", "graphml".
+  const char *name;
+  /// What messages call it: ".kvrb", "GraphML".
+  const char *title;
+  /// File name endings that mean this format, lower case, with the dot;
+  /// null-terminated.
+  const char *const *extensions;
+  /// Whether `head` (an input's first bytes, at most HEAD_SIZE, fewer for
+  /// a shorter input) starts a document of this format.
+  bool (*recognises)(std::string_view head);
+  /// Reads a whole document; throws kvr::DataError saying what is wrong and
+  /// where, without naming the input.
+  std::unique_ptr<kvr::Graph> (*read)(std::istream &in, const kvr::ReadOptions &options);
+  /// Writes the hierarchy of `g` to `out`; throws WriteError. For the
+  /// formats with needsPlugin, the plugin is loaded first.
+  void (*write)(std::ostream &out, kvr::Graph &g, const WriteSettings &settings);
+  /// Written by the export plugin (kvrb/PluginHost.h), which must be loaded.
+  bool needsPlugin;
+};
+
+} // namespace kvrb
+
+#endif // KVRB_FORMAT_H

@@ -1,0 +1,46 @@
+//===- kvrb/Formats.h - the graph formats, by name, extension and first bytes -*- C++ -*-===//
+//
+// Every format the kvrb command and the Python module read and write: .kvrb
+// (the validating reader, and the export plugin) and the foreign formats of
+// formats/. A new format is a folder of its own and one entry in
+// Formats.cpp.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_FORMATS_H
+#define KVRB_FORMATS_H
+
+#include "kvrb/Format.h"
+
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvrb {
+
+/// Every format, in the order messages list them.
+const std::vector<const Format *> &formats();
+
+/// The format of that name; null for none.
+const Format *formatNamed(std::string_view name);
+
+/// The format whose extension `path` ends with, in any case; null for none.
+const Format *formatOfPath(std::string_view path);
+
+/// The format that recognises `head`, a document's first bytes; null for none.
+const Format *formatOfHead(std::string_view head);
+
+/// The names joined for a message: "kvrb or graphml", "a, b or c".
+std::string formatNames(const char *before = "");
+
+/// Reads from `in`, a document whose format is not known beforehand: its
+/// first HEAD_SIZE bytes decide, then the format reads it all. Returns null
+/// (and reads only the head) when no format recognises them; throws what the
+/// format's reader throws.
+std::unique_ptr<kvr::Graph> readRecognised(std::istream &in, const kvr::ReadOptions &options,
+                                           const Format *&found);
+
+} // namespace kvrb
+
+#endif // KVRB_FORMATS_H

@@ -1,0 +1,88 @@
+//===- formats_test.cpp - the format registry -----------------------------===//
+#include "kvrb/Formats.h"
+#include "kvrb/XmlHead.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+TEST(XmlHead, FindsTheRootElementPastTheProlog) {
+  struct Case {
+    const char *name;
+    std::string head;
+    const char *root;
+  } cases[] = {
+      {"bare", "<graphml>", "graphml"},
+      {"declaration and space", "<?xml version=\"1.0\"?>\n  <graphml xmlns=\"x\">", "graphml"},
+      {"byte order mark", "\xEF\xBB\xBF<graphml/>", "graphml"},
+      {"comments and instructions", "<!-- a > b --><?pi x?>\n<!--c--><gexf version=\"1.3\">", "gexf"},
+      {"prefixed", "<g:graphml xmlns:g=\"x\">", "graphml"},
+      {"doctype with a subset holding >", "<!DOCTYPE graphml [<!ENTITY a \"x>y\">]>\n<graphml>", "graphml"},
+      {"name cut by the head's end", "<graph", ""},
+      {"comment cut by the head's end", "<!-- no end", ""},
+      {"not XML", "1B4C7922", ""},
+      {"empty", "", ""},
+      {"text before the root", "hello <graphml>", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.root, kvrb::xmlRootName(c.head));
+  }
+}
+
+TEST(Formats, ChosenByNameExtensionAndFirstBytes) {
+  const std::string kvrbHead("\x1B\x4C\x79\x22\x01\x00\x00\x00", 8);
+  struct Case {
+    const char *what;
+    const kvrb::Format *found;
+    const char *name; // null for none
+  } cases[] = {
+      {"name kvrb", kvrb::formatNamed("kvrb"), "kvrb"},
+      {"name graphml", kvrb::formatNamed("graphml"), "graphml"},
+      {"unknown name", kvrb::formatNamed("dot"), nullptr},
+      {"extension .kvrb", kvrb::formatOfPath("dir.graphml/a.kvrb"), "kvrb"},
+      {"extension in upper case", kvrb::formatOfPath("A.GraphML"), "graphml"},
+      {"no extension", kvrb::formatOfPath("graphml"), nullptr},
+      {"magic number", kvrb::formatOfHead(kvrbHead), "kvrb"},
+      {"magic number of another version", kvrb::formatOfHead(std::string("\x1B\x4C\x79\x22\x07", 5)), "kvrb"},
+      {"GraphML root", kvrb::formatOfHead("<?xml version=\"1.0\"?><graphml>"), "graphml"},
+      {"another XML root", kvrb::formatOfHead("<?xml version=\"1.0\"?><gexf>"), nullptr},
+      {"three bytes", kvrb::formatOfHead("\x1B\x4C\x79"), nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.name == nullptr)
+      EXPECT_EQ(nullptr, c.found);
+    else
+      ASSERT_NE(nullptr, c.found) << "expected " << c.name;
+    if (c.name != nullptr)
+      EXPECT_STREQ(c.name, c.found->name);
+  }
+  EXPECT_EQ("kvrb or graphml", kvrb::formatNames());
+  EXPECT_EQ("--to kvrb or --to graphml", kvrb::formatNames("--to "));
+}
+
+TEST(Formats, ARecognisedDocumentIsReadWholeFromAStream) {
+  // Longer than the head, so that the reader gets the head and the rest.
+  std::string doc = "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><graph>";
+  for (int i = 0; i < 2000; ++i)
+    doc += "<node id=\"n" + std::to_string(i) + "\"/>";
+  doc += "<edge source=\"n0\" target=\"n1999\"/></graph></graphml>";
+  ASSERT_GT(doc.size(), kvrb::HEAD_SIZE);
+  std::istringstream in(doc);
+  const kvrb::Format *found = nullptr;
+  std::unique_ptr<kvr::Graph> g = kvrb::readRecognised(in, {}, found);
+  ASSERT_NE(nullptr, g);
+  EXPECT_STREQ("graphml", found->name);
+  EXPECT_EQ(2000u, g->nodeCount());
+  EXPECT_EQ(1u, g->edgeCount());
+
+  std::istringstream junk("neither format");
+  EXPECT_EQ(nullptr, kvrb::readRecognised(junk, {}, found));
+  EXPECT_EQ(nullptr, found);
+}
+
+} // namespace
