@@ -2,7 +2,8 @@
 //
 // Any document must either read or be refused with a GraphMLError. A
 // document that reads is written back out, which must not throw either
-// except for names or values XML cannot carry.
+// except for names or values XML cannot carry; what is written must be
+// well-formed XML with namespaces and read back.
 //
 // Each document is read twice: by one parser, and cut into stretches of a
 // few dozen bytes that are tokenized side by side (a real document is cut
@@ -26,19 +27,37 @@ namespace {
 /// Small enough that most inputs are cut several times.
 constexpr std::size_t FUZZ_STRETCH_BYTES = 48;
 
+[[noreturn]] void fault(const char *what, const std::string &detail, const std::string &doc) {
+  std::fprintf(stderr, "%s: %s\n--- written\n%s\n", what, detail.c_str(), doc.c_str());
+  std::abort();
+}
+
 /// The GraphML written back from `doc`, or the error that stopped it.
 std::string outcome(const std::string &doc, std::size_t stretchBytes) {
   std::istringstream in(doc);
   kvr::ReadOptions options;
   options.stretchBytes = stretchBytes;
+  std::ostringstream out;
   try {
     std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(in, options);
-    std::ostringstream out;
     kvrb::writeGraphML(out, *g);
-    return out.str();
   } catch (const kvrb::GraphMLError &e) {
     // A refused document is a good answer.
     return std::string("error: ") + e.what();
+  }
+  return out.str();
+}
+
+/// What the writer made must be XML, and GraphML the reader takes.
+void checkWritten(const std::string &written) {
+  const std::string why = kvrb::xmlFault(written);
+  if (!why.empty())
+    fault("the writer made a document that is not XML", why, written);
+  std::istringstream back(written);
+  try {
+    kvrb::readGraphML(back);
+  } catch (const kvrb::GraphMLError &e) {
+    fault("the reader refuses what the writer made", e.what(), written);
   }
 }
 
@@ -71,5 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                  cut.c_str());
     std::abort();
   }
+  if (whole.compare(0, 7, "error: ") != 0)
+    checkWritten(whole);
   return 0;
 }

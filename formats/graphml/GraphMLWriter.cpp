@@ -111,6 +111,7 @@ private:
   bool writeContent(const std::string &memberKey, const Innermost &m, const std::vector<ElementSlot> &slots,
                     const SlotChoice &choice, Element x, const char *kind, std::size_t pos, std::size_t depth);
   void writeMembership(const std::string &key, const Innermost &m, std::size_t pos, std::size_t depth);
+  /// `key`: the key's id as attribute text (Key::idText; a made-up id is its own).
   void dataStart(const std::string &key, const std::string *localNs, std::size_t depth);
   template <typename Element>
   void writeSlots(const std::vector<ElementSlot> &slots, const SlotChoice &choice, Element x, const char *kind,
@@ -456,7 +457,7 @@ void Writer::writeKeys() {
   for (const Key &k : plan_.keys) {
     out_.indent(1);
     out_.raw("<key id=\"");
-    out_.text(k.id, [&k] { return "the key id '" + k.id + "'"; });
+    out_.raw(k.idText);
     out_.raw("\"");
     out_.raw(k.attributes);
     if (!k.hasDefault) {

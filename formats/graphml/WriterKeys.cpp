@@ -433,6 +433,7 @@ std::string Planner::freshId() {
 Key &Planner::addKey(std::string id, Domain d, std::string attributes) {
   Key k;
   k.id = std::move(id);
+  appendEscaped(k.idText, k.id, Escape::Attribute, [&k] { return "the key id '" + k.id + "'"; });
   k.domain = d;
   k.attributes = std::move(attributes);
   plan_.keys.push_back(std::move(k));
@@ -807,7 +808,7 @@ KeyPlan Planner::run() {
 
   auto resolve = [this](auto &slots, const std::vector<std::size_t> &keyOf) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      slots[i].keyId = &plan_.keys[keyOf[i]].id;
+      slots[i].keyId = &plan_.keys[keyOf[i]].idText;
       slots[i].localNs = &plan_.keys[keyOf[i]].localNs;
     }
   };

@@ -64,7 +64,7 @@ public:
 
 /// The data of one key on nodes or edges.
 struct ElementSlot {
-  const std::string *keyId = nullptr; // owned by the Key
+  const std::string *keyId = nullptr; // the Key's idText, owned by the Key
   const std::string *localNs = nullptr;
   std::string name; // for messages
   std::unique_ptr<ValueWriter> values;
@@ -84,7 +84,7 @@ struct ElementSlot {
 
 /// The data of one key on graphs (or on the document).
 struct GraphSlot {
-  const std::string *keyId = nullptr;
+  const std::string *keyId = nullptr; // as ElementSlot::keyId
   const std::string *localNs = nullptr;
   std::string attribute; // the attribute's name
   /// Flat documents: the one graph whose attribute this is; else any graph
@@ -107,6 +107,8 @@ struct GraphSlot {
 /// One <key> element.
 struct Key {
   std::string id;
+  /// The id as it stands between the quotes of `id="..."` and `key="..."`.
+  std::string idText;
   Domain domain = NODE; // for messages and ordering only
   /// Everything after the id in the start tag, rendered.
   std::string attributes;

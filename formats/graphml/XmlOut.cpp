@@ -129,6 +129,32 @@ char *doubleText(char *buf, double v) {
   return r.ptr;
 }
 
+struct FreeExpat {
+  void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
+};
+typedef std::unique_ptr<XML_ParserStruct, FreeExpat> Expat;
+
+Expat makeExpat(XML_Parser p) {
+  if (p == nullptr)
+    throw std::bad_alloc();
+  return Expat(p);
+}
+
+/// Feeds `s` to `parser`, the document's end when `last`; false at an error.
+bool parse(XML_Parser parser, std::string_view s, bool last) {
+  // XML_Parse takes an int length: 1 GiB pieces.
+  constexpr std::size_t PIECE = std::size_t(1) << 30;
+  std::size_t at = 0;
+  do {
+    std::size_t n = std::min(PIECE, s.size() - at);
+    bool end = last && at + n == s.size();
+    if (XML_Parse(parser, s.data() + at, static_cast<int>(n), end ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+      return false;
+    at += n;
+  } while (at < s.size());
+  return true;
+}
+
 } // namespace
 
 void appendEscaped(std::string &out, std::string_view s, Escape mode, const WhatFn &what) {
@@ -139,25 +165,19 @@ bool isXmlContent(std::string_view s) {
   // Text alone needs no parser.
   if (s.find_first_of("<&") == std::string_view::npos)
     return true;
-  struct Free {
-    void operator()(XML_ParserStruct *p) const { XML_ParserFree(p); }
-  };
-  std::unique_ptr<XML_ParserStruct, Free> parser(XML_ParserCreate("UTF-8"));
-  if (parser == nullptr)
-    throw std::bad_alloc();
+  Expat parser = makeExpat(XML_ParserCreate("UTF-8"));
   // Inside an element of its own, as in <data>; expat reads the pieces as
   // one document.
-  static const char OPEN[] = "<c>", CLOSE[] = "</c>";
-  if (XML_Parse(parser.get(), OPEN, sizeof OPEN - 1, XML_FALSE) != XML_STATUS_OK)
-    return false;
-  // XML_Parse takes an int length: 1 GiB pieces.
-  constexpr std::size_t PIECE = std::size_t(1) << 30;
-  for (std::size_t at = 0; at < s.size(); at += PIECE) {
-    std::size_t n = std::min(PIECE, s.size() - at);
-    if (XML_Parse(parser.get(), s.data() + at, static_cast<int>(n), XML_FALSE) != XML_STATUS_OK)
-      return false;
-  }
-  return XML_Parse(parser.get(), CLOSE, sizeof CLOSE - 1, XML_TRUE) == XML_STATUS_OK;
+  return parse(parser.get(), "<c>", false) && parse(parser.get(), s, false) && parse(parser.get(), "</c>", true);
+}
+
+std::string xmlFault(std::string_view doc) {
+  Expat parser = makeExpat(XML_ParserCreateNS(nullptr, ' '));
+  if (parse(parser.get(), doc, true))
+    return std::string();
+  return "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
+         std::to_string(XML_GetCurrentColumnNumber(parser.get()) + 1) + ": " +
+         XML_ErrorString(XML_GetErrorCode(parser.get()));
 }
 
 bool isAttributeText(std::string_view s) {

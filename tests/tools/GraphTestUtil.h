@@ -6,6 +6,8 @@
 #include "kvrb/ElementIndex.h"
 #include "kvrb/GraphML.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,9 +26,11 @@ inline std::unique_ptr<kvr::Graph> readDoc(const std::string &doc) {
   return kvrb::readGraphML(in);
 }
 
+/// The GraphML the writer makes of `g`, which must be well-formed XML.
 inline std::string writeDoc(const kvr::Graph &g) {
   std::ostringstream out;
   kvrb::writeGraphML(out, g);
+  EXPECT_EQ("", kvrb::xmlFault(out.str())) << "the writer made a document XML readers refuse";
   return out.str();
 }
 

@@ -607,3 +607,28 @@ TEST(GraphMLWriter, KeptXmlMustBeWellFormed) {
     }
   }
 }
+
+/// Key ids are text like any other: whatever they hold goes out escaped in
+/// <key id> and in every <data key>, and reads back as the same ids.
+TEST(GraphMLWriter, KeyIdsAreEscapedWhereverTheyStand) {
+  struct Case {
+    const char *spelled, *id;
+  } cases[] = {{"a&amp;b", "a&b"},      {"q&quot;r", "q\"r"}, {"l&lt;t&gt;", "l<t>"},
+               {"s&apos;q", "s'q"},     {"t&#9;a&#10;b", "t\ta\nb"}, {"&#xE9;t&#xE9;", "\xC3\xA9t\xC3\xA9"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string key = std::string("<key id=\"") + c.spelled + "\" for=\"node\" attr.name=\"w\" attr.type=\"int\"/>\n";
+    const std::string body = std::string("<graph edgedefault=\"directed\"><node id=\"a\"><data key=\"") + c.spelled +
+                             "\">7</data></node><node id=\"b\"/></graph>\n";
+    std::unique_ptr<kvr::Graph> first = readDoc(kvrbtest::graphml(key, body));
+    const std::string out = writeDoc(*first);
+    std::unique_ptr<kvr::Graph> second = readDoc(out);
+    auto *w = dynamic_cast<kvr::IntegerProperty *>(second->getLocalProperty("w"));
+    ASSERT_NE(nullptr, w) << out;
+    EXPECT_EQ(7, w->getNodeValue(kvr::node(0)));
+    kvr::DataSet keys;
+    ASSERT_TRUE(second->getAttribute("graphml.keys", keys));
+    EXPECT_TRUE(keys.exists(c.id)) << "the key keeps its id";
+    EXPECT_EQ(writeDoc(*second), out) << "a fixed point";
+  }
+}

@@ -31,6 +31,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace kvrb {
 
@@ -67,6 +68,11 @@ void writeGraphML(std::ostream &os, const kvr::Graph &g);
 
 /// GraphML in the format registry (kvrb/Formats.h).
 extern const Format GRAPHML_FORMAT;
+
+/// Why `doc` is not a well-formed XML document with namespaces ("line L,
+/// column C: ..." in expat's words); empty when it is one. The check of what
+/// the writer makes, for tests and fuzzing.
+std::string xmlFault(std::string_view doc);
 
 } // namespace kvrb
 
