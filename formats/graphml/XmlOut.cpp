@@ -172,7 +172,9 @@ bool isXmlContent(std::string_view s) {
 }
 
 std::string xmlFault(std::string_view doc) {
-  Expat parser = makeExpat(XML_ParserCreateNS(nullptr, ' '));
+  // Expat refuses a namespace name holding its separator; no attribute
+  // value can hold U+0001.
+  Expat parser = makeExpat(XML_ParserCreateNS(nullptr, '\x01'));
   if (parse(parser.get(), doc, true))
     return std::string();
   return "line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + ", column " +
