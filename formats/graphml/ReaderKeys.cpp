@@ -36,67 +36,6 @@ bool reserved(const std::string &name) {
   return name.rfind("graphml.", 0) == 0 || name.rfind("kvrb.", 0) == 0;
 }
 
-struct TypeMapping {
-  const char *attrType;
-  ValueKind kind;
-  AttributeKind attribute;
-};
-
-/// attr.type as GraphML, igraph, graph-tool, Gephi and yEd write it. Graph
-/// data of a vector type stays a string attribute with the text as written.
-const TypeMapping TYPES[] = {
-    {"boolean", ValueKind::Bool, AttributeKind::Bool},
-    {"bool", ValueKind::Bool, AttributeKind::Bool},
-    {"int", ValueKind::Int, AttributeKind::Int},
-    {"integer", ValueKind::Int, AttributeKind::Int},
-    {"short", ValueKind::Int, AttributeKind::Int},
-    {"byte", ValueKind::Int, AttributeKind::Int},
-    {"int8", ValueKind::Int, AttributeKind::Int},
-    {"int16", ValueKind::Int, AttributeKind::Int},
-    {"int32", ValueKind::Int, AttributeKind::Int},
-    {"uint8", ValueKind::Int, AttributeKind::Int},
-    {"uint16", ValueKind::Int, AttributeKind::Int},
-    {"long", ValueKind::Long, AttributeKind::Long},
-    {"int64", ValueKind::Long, AttributeKind::Long},
-    {"uint32", ValueKind::Long, AttributeKind::Long},
-    {"float", ValueKind::Double, AttributeKind::Double},
-    {"double", ValueKind::Double, AttributeKind::Double},
-    {"long double", ValueKind::Double, AttributeKind::Double},
-    {"long_double", ValueKind::Double, AttributeKind::Double},
-    {"string", ValueKind::String, AttributeKind::String},
-    {"python_object", ValueKind::String, AttributeKind::String},
-    {"vector_boolean", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_bool", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_short", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_int", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_long", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_float", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_double", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_long_double", ValueKind::DoubleVector, AttributeKind::String},
-    {"vector_string", ValueKind::StringVector, AttributeKind::String},
-};
-
-const std::string &propertyTypeOf(ValueKind kind) {
-  switch (kind) {
-  case ValueKind::Bool:
-    return kvr::BooleanProperty::propertyTypename;
-  case ValueKind::Int:
-    return kvr::IntegerProperty::propertyTypename;
-  case ValueKind::Long:
-    return kvr::LongProperty::propertyTypename;
-  case ValueKind::Double:
-    return kvr::DoubleProperty::propertyTypename;
-  case ValueKind::DoubleVector:
-    return kvr::DoubleVectorProperty::propertyTypename;
-  case ValueKind::StringVector:
-    return kvr::StringVectorProperty::propertyTypename;
-  case ValueKind::String:
-  case ValueKind::HostText:
-    break;
-  }
-  return kvr::StringProperty::propertyTypename;
-}
-
 } // namespace
 
 void Reader::startKey(const XmlElement &e) {
@@ -170,18 +109,15 @@ void Reader::endKey() {
 
 void Reader::settleKeyTypes(Key &k, const std::string &kvrbType) {
   std::string attrType = k.hasAttrType ? k.attrType : "string";
-  const TypeMapping *m = nullptr;
-  for (const TypeMapping &t : TYPES)
-    if (attrType == t.attrType)
-      m = &t;
+  const kvr::GraphMLSpelling *m = kvr::findGraphMLSpelling(attrType);
   if (m == nullptr)
     fail("the key '" + k.id + "' has the attr.type '" + attrType +
          "', which is not supported (boolean, int, long, float, double, string, and graph-tool's short, "
          "vector_* and python_object are)");
-  k.kind = m->kind;
-  k.propertyType = propertyTypeOf(k.kind);
+  k.type = m->property;
+  k.propertyType = kvr::propertyType(k.type).name;
   k.attribute = m->attribute;
-  k.graphText = k.kind == ValueKind::DoubleVector || k.kind == ValueKind::StringVector;
+  k.graphText = m->attributeText;
   if (kvrbType.empty())
     return;
   if (kvrbType == "hierarchy" && k.domains == GRAPH) {
@@ -192,10 +128,11 @@ void Reader::settleKeyTypes(Key &k, const std::string &kvrbType) {
     k.special = Special::Membership;
     return;
   }
-  const std::vector<std::string> &types = kvr::propertyTypeNames();
-  if ((k.domains & (NODE | EDGE)) && std::find(types.begin(), types.end(), kvrbType) != types.end()) {
-    k.propertyType = kvrbType;
-    k.kind = ValueKind::HostText;
+  const kvr::PropertyTypeInfo *host = kvr::findPropertyType(kvrbType);
+  if ((k.domains & (NODE | EDGE)) && host != nullptr) {
+    k.type = host->kind;
+    k.propertyType = host->name;
+    k.hostText = true;
     return;
   }
   AttributeKind kind = attributeKindFromName(kvrbType);
@@ -308,7 +245,7 @@ void Reader::needNamespace(Key &k, std::string_view prefix) {
 void Reader::markXml(Key &k, XmlPos at) {
   if (k.xml)
     return;
-  if (k.propertyType != kvr::StringProperty::propertyTypename || k.kind != ValueKind::String)
+  if (k.type != kvr::PropertyKind::String || k.hostText)
     failAt(at, "the data of the key '" + k.id + "' holds XML elements, but its attr.type is '" + k.attrType +
                    "'; only string keys may");
   k.xml = true;

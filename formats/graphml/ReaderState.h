@@ -19,6 +19,7 @@
 
 #include "Graph.h"
 #include "Properties.h"
+#include "TypeRegistry.h"
 
 #include <charconv>
 #include <cstdint>
@@ -55,9 +56,6 @@ inline std::uint64_t elementCode(kvr::edge e) { return (std::uint64_t(2) << 32) 
 inline std::uint64_t graphCode(const kvr::Graph *g) { return (std::uint64_t(3) << 32) | g->getId(); }
 constexpr std::uint64_t DOCUMENT_CODE = std::uint64_t(4) << 32;
 
-/// How a key's text becomes a node or edge value.
-enum class ValueKind { Bool, Int, Long, Double, String, DoubleVector, StringVector, HostText };
-
 struct Key {
   XmlPos pos;
   std::string id;
@@ -72,8 +70,12 @@ struct Key {
   std::map<std::string, std::string> needs;
   /// The host name of the data: property (node, edge) or attribute (graph).
   std::string name;
-  ValueKind kind = ValueKind::String;
-  std::string propertyType;                        // for node and edge data
+  /// The host type of node and edge data, and its name.
+  kvr::PropertyKind type = kvr::PropertyKind::String;
+  std::string propertyType;
+  /// The data is in the host text form of `type` (our writer's kvrb:type),
+  /// not in the form of its attr.type.
+  bool hostText = false;
   AttributeKind attribute = AttributeKind::String; // for graph data
   /// Graph data of a vector type: a string attribute with the text as written.
   bool graphText = false;

@@ -11,6 +11,7 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -41,11 +42,25 @@ bool parseBool(std::string_view s, bool &v) {
   return true;
 }
 
-/// Also INF, -INF and NaN in any case, as XML Schema and Python write them.
+/// Also INF, -INF and NaN in any case, as XML Schema and Python write them,
+/// and hexadecimal floats (0x1.8p+1, -0x1p-3) as graph-tool writes them.
 bool parseDouble(std::string_view s, double &v) {
   s = trimmed(s);
   if (s.size() > 1 && s[0] == '+' && s[1] != '-')
     s.remove_prefix(1);
+  const bool negative = !s.empty() && s[0] == '-';
+  std::string_view digits = negative ? s.substr(1) : s;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') &&
+      (std::isxdigit(static_cast<unsigned char>(digits[2])) || digits[2] == '.')) {
+    digits.remove_prefix(2);
+    std::from_chars_result r =
+        std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::hex);
+    if (r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+      return false;
+    if (negative)
+      v = -v;
+    return true;
+  }
   std::from_chars_result r = std::from_chars(s.data(), s.data() + s.size(), v);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -153,43 +168,44 @@ bool parseText(std::string_view s, std::int64_t &v) { return parseInteger(s, v);
 bool parseText(std::string_view s, double &v) { return parseDouble(s, v); }
 bool parseText(std::string_view s, std::vector<double> &v) { return parseDoubles(s, v); }
 
+/// Whether the values of type V are read by a parseText.
+template <typename V, typename = void> struct Parsed : std::false_type {};
+template <typename V>
+struct Parsed<V, std::void_t<decltype(parseText(std::string_view(), std::declval<V &>()))>> : std::true_type {};
+
 } // namespace
 
 /// `text` as the text form of the key's host type.
 bool Reader::hostText(const Key &k, std::string_view text, std::string &out) const {
-  switch (k.kind) {
-  case ValueKind::Bool: {
-    bool v = false;
-    if (!parseBool(text, v))
-      return false;
-    out = v ? "true" : "false";
+  if (k.hostText) {
+    out = std::string(text);
     return true;
   }
-  case ValueKind::Int:
-  case ValueKind::Long:
-  case ValueKind::Double: {
-    std::string_view t = trimmed(text);
-    if (t.size() > 1 && t[0] == '+' && t[1] != '-')
-      t.remove_prefix(1);
-    out = std::string(t);
-    return true;
-  }
-  case ValueKind::DoubleVector: {
-    std::vector<double> v;
-    if (!parseDoubles(text, v))
-      return false;
-    out = kvr::DoubleVectorType::toString(v);
-    return true;
-  }
-  case ValueKind::StringVector:
-    out = kvr::StringVectorType::toString(splitVector(text));
-    return true;
-  case ValueKind::String:
-  case ValueKind::HostText:
-    break;
-  }
-  out = std::string(text);
-  return true;
+  return kvr::visitProperty(k.type, [&](auto tag) {
+    constexpr kvr::PropertyKind K = decltype(tag)::kind;
+    typedef typename decltype(tag)::NodeValue V;
+    typedef typename decltype(tag)::NodeForm Form;
+    if constexpr (K == kvr::PropertyKind::Int || K == kvr::PropertyKind::Long) {
+      std::string_view t = trimmed(text);
+      if (t.size() > 1 && t[0] == '+' && t[1] != '-')
+        t.remove_prefix(1);
+      out = std::string(t);
+      return true;
+    } else if constexpr (K == kvr::PropertyKind::StringVector) {
+      out = Form::toString(splitVector(text));
+      return true;
+    } else if constexpr (Parsed<V>::value) {
+      V v{};
+      if (!parseText(text, v))
+        return false;
+      out = Form::toString(v);
+      return true;
+    } else {
+      // Strings, and the types only our writer's kvrb:type gives.
+      out = std::string(text);
+      return true;
+    }
+  });
 }
 
 // ==== Collecting content ====================================================
@@ -463,23 +479,27 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
     store(typed, v);
   };
   try {
-    switch (k.kind) {
-    case ValueKind::Bool:
-      return parseAndStore(static_cast<kvr::BooleanProperty *>(p), false);
-    case ValueKind::Int:
-      return parseAndStore(static_cast<kvr::IntegerProperty *>(p), 0);
-    case ValueKind::Long:
-      return parseAndStore(static_cast<kvr::LongProperty *>(p), std::int64_t(0));
-    case ValueKind::Double:
-      return parseAndStore(static_cast<kvr::DoubleProperty *>(p), 0.0);
-    case ValueKind::String:
-      return store(static_cast<kvr::StringProperty *>(p), d.text);
-    case ValueKind::DoubleVector:
-      return parseAndStore(static_cast<kvr::DoubleVectorProperty *>(p), std::vector<double>());
-    case ValueKind::StringVector:
-      return store(static_cast<kvr::StringVectorProperty *>(p), splitVector(d.text));
-    case ValueKind::HostText:
-      break;
+    if (!k.hostText) {
+      // Strings and the types that have their own GraphML forms; the rest
+      // only comes in the host text form.
+      const bool typed = kvr::visitProperty(*p, k.type, [&](auto tag, auto &prop) {
+        constexpr kvr::PropertyKind K = decltype(tag)::kind;
+        typedef std::conditional_t<isNode, typename decltype(tag)::NodeValue, typename decltype(tag)::EdgeValue> V;
+        if constexpr (K == kvr::PropertyKind::String) {
+          store(&prop, d.text);
+          return true;
+        } else if constexpr (K == kvr::PropertyKind::StringVector) {
+          store(&prop, splitVector(d.text));
+          return true;
+        } else if constexpr (Parsed<V>::value) {
+          parseAndStore(&prop, V{});
+          return true;
+        } else {
+          return false;
+        }
+      });
+      if (typed)
+        return;
     }
     // Host types our writer wrote in their text form.
     bool ok = false;

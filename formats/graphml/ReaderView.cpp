@@ -177,7 +177,8 @@ void Reader::deriveFromGephi() {
   auto key = [this](const char *name) -> const PropertyInterface * {
     for (const Key &k : keys_)
       if ((k.domains & NODE) && k.name == name && k.property != nullptr && !k.hasOwner &&
-          (k.kind == ValueKind::Double || k.kind == ValueKind::Int || k.kind == ValueKind::Long))
+          !k.hostText &&
+          (k.type == kvr::PropertyKind::Double || k.type == kvr::PropertyKind::Int || k.type == kvr::PropertyKind::Long))
         return k.property;
     return nullptr;
   };

@@ -24,6 +24,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -55,7 +56,11 @@ template <typename T> bool same(const T &a, const T &b) { return a == b; }
 struct Spell {
   bool xml = false;
 
-  void operator()(XmlOut &out, bool v, const WhatFn &) const { out.raw(v ? "true" : "false"); }
+  /// Exactly bool: a graph pointer must not pass for one.
+  template <typename B, std::enable_if_t<std::is_same<B, bool>::value, int> = 0>
+  void operator()(XmlOut &out, B v, const WhatFn &) const {
+    out.raw(v ? "true" : "false");
+  }
   void operator()(XmlOut &out, int v, const WhatFn &) const { out.integer(v); }
   void operator()(XmlOut &out, std::int64_t v, const WhatFn &) const { out.integer(v); }
   void operator()(XmlOut &out, double v, const WhatFn &) const { out.number(v); }
@@ -190,35 +195,38 @@ private:
   const ElementIndex &index_;
 };
 
+/// Whether Spell spells values of type V.
+template <typename V>
+constexpr bool spelled = std::is_invocable<const Spell &, XmlOut &, const V &, const WhatFn &>::value;
+
+/// The values of `p` read straight from its class, where Spell spells
+/// them; null for the other types.
 template <bool EDGE> std::unique_ptr<ValueWriter> typedValues(const PropertyInterface &p, Spell spell) {
-  const std::string type = p.getPropertyTypeName();
-#define KVRB_TYPED(PROP)                                                                                     \
-  if (type == kvr::PROP::propertyTypename)                                                                   \
-    return std::make_unique<TypedValues<kvr::PROP, EDGE>>(static_cast<const kvr::PROP &>(p), spell);
-  KVRB_TYPED(BooleanProperty)
-  KVRB_TYPED(IntegerProperty)
-  KVRB_TYPED(LongProperty)
-  KVRB_TYPED(DoubleProperty)
-  KVRB_TYPED(StringProperty)
-  KVRB_TYPED(DoubleVectorProperty)
-  KVRB_TYPED(StringVectorProperty)
-#undef KVRB_TYPED
-  return nullptr;
+  kvr::PropertyKind kind;
+  if (!kvr::propertyKindOf(p, kind))
+    return nullptr;
+  return kvr::visitProperty(p, kind, [spell](auto tag, const auto &typed) -> std::unique_ptr<ValueWriter> {
+    typedef typename decltype(tag)::Property Prop;
+    typedef std::conditional_t<EDGE, typename Prop::EdgeValue, typename Prop::NodeValue> V;
+    if constexpr (spelled<V>)
+      return std::make_unique<TypedValues<Prop, EDGE>>(typed, spell);
+    else
+      return nullptr;
+  });
 }
 
-/// Values as GraphML's own types spell them, or in the host text form.
+/// Values as GraphML's own types spell them, or in the host text form
+/// where the registry says the key needs kvrb:type.
 std::unique_ptr<ValueWriter> hostValues(const PropertyInterface &p, bool edgeSide, const ElementIndex &index) {
-  const std::string type = p.getPropertyTypeName();
-  if (type == kvr::GraphProperty::propertyTypename) {
+  kvr::PropertyKind kind = kvr::PropertyKind::String;
+  const bool host = kvr::propertyKindOf(p, kind);
+  if (host && kind == kvr::PropertyKind::Graph) {
     const auto &gp = static_cast<const kvr::GraphProperty &>(p);
     if (edgeSide)
       return std::make_unique<EdgeSetValues>(gp, index);
     return std::make_unique<GraphValues>(gp);
   }
-  bool native = type == kvr::BooleanProperty::propertyTypename || type == kvr::IntegerProperty::propertyTypename ||
-                type == kvr::LongProperty::propertyTypename || type == kvr::DoubleProperty::propertyTypename ||
-                type == kvr::StringProperty::propertyTypename;
-  if (native)
+  if (host && !kvr::propertyType(kind).needsKvrbType)
     return edgeSide ? typedValues<true>(p, Spell{}) : typedValues<false>(p, Spell{});
   if (edgeSide)
     return std::make_unique<TextValues<true>>(p);
@@ -227,88 +235,52 @@ std::unique_ptr<ValueWriter> hostValues(const PropertyInterface &p, bool edgeSid
 
 // ==== Types ==================================================================
 
-/// The host property type GraphML's attr.type `t` reads into.
+/// The host property type GraphML's attr.type `t` reads into; empty for
+/// one no reader takes.
 std::string propertyTypeFor(const std::string &t) {
-  static const std::pair<const char *, const char *> TYPES[] = {
-      {"boolean", "bool"},          {"int", "int"},
-      {"short", "int"},             {"byte", "int"},
-      {"int8", "int"},              {"int16", "int"},
-      {"int32", "int"},             {"long", "long"},
-      {"int64", "long"},            {"float", "double"},
-      {"double", "double"},         {"string", "string"},
-      {"python_object", "string"},  {"vector_float", "vector<double>"},
-      {"vector_double", "vector<double>"}, {"vector_long_double", "vector<double>"},
-      {"vector_int", "vector<double>"},    {"vector_short", "vector<double>"},
-      {"vector_long", "vector<double>"},   {"vector_bool", "vector<double>"},
-      {"vector_string", "vector<string>"},
-  };
-  for (const auto &p : TYPES)
-    if (t == p.first)
-      return p.second;
-  return std::string();
+  const kvr::GraphMLSpelling *s = kvr::findGraphMLSpelling(t);
+  return s != nullptr ? kvr::propertyType(s->property).name : std::string();
 }
 
-/// Whether a graph attribute of kind `k` can go out under attr.type `t`.
+/// Whether a graph attribute of kind `k` can go out under attr.type `t`:
+/// the type reads back as the kind, or as its family (any integer, any
+/// floating point number); a string attribute goes out under any type, as
+/// graph data of a vector type is kept as its text.
 bool attributeFits(AttributeKind k, const std::string &t) {
-  std::string p = propertyTypeFor(t);
-  switch (k) {
-  case AttributeKind::Bool:
-    return p == "bool";
-  case AttributeKind::Int:
-  case AttributeKind::UnsignedInt:
-  case AttributeKind::Long:
-    return p == "int" || p == "long";
-  case AttributeKind::Double:
-  case AttributeKind::Float:
-    return p == "double";
-  case AttributeKind::String:
-    return true; // vector types of graphs are kept as their text
-  default:
+  const kvr::GraphMLSpelling *s = kvr::findGraphMLSpelling(t);
+  if (s == nullptr)
     return false;
-  }
+  auto family = [](AttributeKind a) {
+    switch (a) {
+    case AttributeKind::Int:
+    case AttributeKind::UnsignedInt:
+    case AttributeKind::Long:
+      return AttributeKind::Long;
+    case AttributeKind::Float:
+      return AttributeKind::Double;
+    default:
+      return a;
+    }
+  };
+  if (k == AttributeKind::String)
+    return true;
+  return !s->attributeText && family(s->attribute) == family(k);
 }
 
 std::string graphMLAttributeType(AttributeKind kind, std::string &kvrbType) {
-  switch (kind) {
-  case AttributeKind::Bool:
-    return "boolean";
-  case AttributeKind::Int:
-    return "int";
-  case AttributeKind::UnsignedInt:
-    kvrbType = attributeKindName(kind);
-    return "long";
-  case AttributeKind::Long:
-    return "long";
-  case AttributeKind::Double:
-    return "double";
-  case AttributeKind::Float:
-    // Our reader reads GraphML's float as a double; kvrb:type keeps it a float.
-    kvrbType = attributeKindName(kind);
-    return "float";
-  case AttributeKind::String:
+  if (kind == AttributeKind::Unknown)
     return "string";
-  case AttributeKind::Node:
-  case AttributeKind::Edge:
-  case AttributeKind::NodeVector:
-  case AttributeKind::EdgeVector:
-    kvrbType = attributeKindName(kind);
-    return "string";
-  case AttributeKind::Set:
-  case AttributeKind::Unknown:
-    break;
-  }
-  // A nested set goes out as its text and comes back as a string.
-  return "string";
+  const kvr::AttributeKindInfo &info = kvr::attributeKindInfo(kind);
+  if (info.needsKvrbType)
+    kvrbType = info.name;
+  return info.graphMLType;
 }
 
 std::string graphMLPropertyType(const std::string &hostType, std::string &kvrbType) {
-  static const std::pair<const char *, const char *> NATIVE[] = {
-      {"bool", "boolean"}, {"int", "int"}, {"long", "long"}, {"double", "double"}, {"string", "string"}};
-  for (const auto &m : NATIVE)
-    if (hostType == m.first)
-      return m.second;
-  kvrbType = hostType;
-  return "string";
+  const kvr::PropertyTypeInfo *t = kvr::findPropertyType(hostType);
+  if (t == nullptr || t->needsKvrbType)
+    kvrbType = hostType;
+  return t != nullptr ? t->graphMLType : "string";
 }
 
 // ==== Names ==================================================================
@@ -489,7 +461,8 @@ void Planner::freshDefaults() {
 /// doubles: a default of -0.0 is worth a <default>).
 bool Planner::freshDefault(const PropertyInterface &p, bool edgeSide) const {
   const std::string t = p.getPropertyTypeName();
-  if (t == kvr::DoubleProperty::propertyTypename) {
+  kvr::PropertyKind kind;
+  if (kvr::propertyKindOf(p, t, kind) && kind == kvr::PropertyKind::Double) {
     const auto &d = static_cast<const kvr::DoubleProperty &>(p);
     double v = edgeSide ? d.getEdgeDefaultValue() : d.getNodeDefaultValue();
     return bitsOf(v) == bitsOf(0.0);

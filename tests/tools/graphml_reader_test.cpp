@@ -440,6 +440,40 @@ TEST(GraphMLReader, GraphToolTypesBecomeHostTypes) {
   EXPECT_EQ("()", property(*g, "vd")->getNodeStringValue(kvr::node(1)));
 }
 
+TEST(GraphMLReader, HexadecimalFloatsReadAsTheDoublesTheyAre) {
+  // graph-tool's collection files write doubles in hexadecimal, scalars,
+  // vectors and defaults alike.
+  std::string keys = R"(
+<key id="k0" for="node" attr.name="d" attr.type="double"><default>0x1p-1</default></key>
+<key id="k1" for="node" attr.name="v" attr.type="vector_double"/>
+<key id="k2" for="graph" attr.name="g" attr.type="long double"/>
+)";
+  std::string body = R"(<graph><data key="k2"> -0X1.8P+1 </data>
+<node id="n0"><data key="k0">0x1.4d5a39b79c8a4p+7</data><data key="k1">-0x1.c8415c885bbep-3, 0x1p+0, 2</data></node>
+<node id="n1"><data key="k0">-0x0p+0</data></node>
+</graph>
+)";
+  std::unique_ptr<kvr::Graph> g = readDoc(graphml(keys, body));
+  auto *d = dynamic_cast<kvr::DoubleProperty *>(property(*g, "d"));
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(0x1.4d5a39b79c8a4p+7, d->getNodeValue(kvr::node(0)));
+  EXPECT_TRUE(std::signbit(d->getNodeValue(kvr::node(1)))) << "-0x0p+0 is -0";
+  EXPECT_EQ(0.5, d->getNodeDefaultValue());
+  auto *v = dynamic_cast<kvr::DoubleVectorProperty *>(property(*g, "v"));
+  ASSERT_NE(nullptr, v);
+  EXPECT_EQ((std::vector<double>{-0x1.c8415c885bbep-3, 1, 2}), v->getNodeValue(kvr::node(0)));
+  double gv = 0;
+  ASSERT_TRUE(g->getAttribute("g", gv));
+  EXPECT_EQ(-3.0, gv);
+  // What is no hexadecimal float stays refused.
+  for (const char *bad : {"0x", "0xg", "0x1p", "0x-1", "0xinf", "1x2"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(readDoc(graphml(keys, std::string("<graph><node id=\"n\"><data key=\"k0\">") + bad +
+                                           "</data></node></graph>")),
+                 kvrb::GraphMLError);
+  }
+}
+
 TEST(GraphMLReader, ElementContentIsKeptAsXmlAndDrawsTheView) {
   // yEd style: graphics in another namespace, declared on the root.
   std::string doc = R"(<?xml version="1.0" encoding="UTF-8"?>
