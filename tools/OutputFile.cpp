@@ -185,6 +185,10 @@ OutputFile::OutputFile(const std::string &path) : path_(path) {
     standardOutput(); // fails for a closed one
     file_ = OwnedFd(makeScratch(name_, scratch_));
   } else {
+    // An empty name names no file, as open() finds; as a target it would
+    // make a temporary in the working directory and fail on the rename.
+    if (path.empty())
+      failWithErrno("cannot write to an empty file name", ENOENT);
     name_ = path;
     openTarget();
   }

@@ -8,6 +8,7 @@
 docs/python.md describes the mapping of each library.
 """
 
+import operator
 import os
 
 import numpy as np
@@ -38,7 +39,7 @@ def _plugin_dir():
 
 def _format(path, format):
     """The format named, else the one of the path's extension, else .kvrb."""
-    return format or _format_of(os.fsdecode(path)) or "kvrb"
+    return format or _format_of(path) or "kvrb"
 
 
 def read(path_or_bytes, bitmap_dir=None, format=None):
@@ -53,8 +54,8 @@ def read(path_or_bytes, bitmap_dir=None, format=None):
     if isinstance(path_or_bytes, (str, os.PathLike)):
         chosen = _format(path_or_bytes, format)
         if chosen != "kvrb":
-            return _read_format(os.fsdecode(path_or_bytes), chosen)
-        return _read_file(os.fsdecode(path_or_bytes), bitmap_dir)
+            return _read_format(path_or_bytes, chosen)
+        return _read_file(path_or_bytes, bitmap_dir)
     return _read(path_or_bytes, bitmap_dir)
 
 
@@ -75,6 +76,8 @@ def from_arrays(edges, nodes=None, node_properties=None, edge_properties=None, a
             raise ValueError("edges: node indexes must be from 0 to 4294967294")
     if nodes is None:
         nodes = int(edges.max()) + 1 if edges.size else 0
+    elif not 0 <= operator.index(nodes) <= 0xffffffff:
+        raise ValueError(f"nodes: expected a node count from 0 to 4294967295, got {nodes}")
     desc = _describe.Description(nodes, edges)
     for kind, props, count in (("node", node_properties, desc.nodes),
                                ("edge", edge_properties, len(desc.edges))):
@@ -119,9 +122,9 @@ def _to_hierarchy(graph, **arrays):
 
 
 def write(path, graph, bitmap_dir=None, format=None, **arrays):
-    """Writes `graph` to `path` through the export plugin, loaded as the host
-    loads it. `graph` is a networkx Graph, DiGraph, MultiGraph or
-    MultiDiGraph, an igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or
+    """Writes `graph` to `path` (str, bytes or path-like) through the export
+    plugin, loaded as the host loads it. `graph` is a networkx Graph,
+    DiGraph, MultiGraph or MultiDiGraph, an igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or
     an (E, 2) numpy array of edges with from_arrays's keywords. The file
     appears only when complete; an existing file stays as it was on any
     error. In each view path text the first occurrence of `bitmap_dir` (a
@@ -133,12 +136,12 @@ def write(path, graph, bitmap_dir=None, format=None, **arrays):
     h = _to_hierarchy(graph, **arrays)
     chosen = _format(path, format)
     if chosen != "kvrb":
-        _write_format(h, os.fsdecode(path), chosen)
+        _write_format(h, path, chosen)
         return
     if not _plugin_loaded:
         _load_plugin(_plugin_dir())
         _plugin_loaded = True
-    _export(h, os.fspath(path), bitmap_dir)
+    _export(h, path, bitmap_dir)
 
 
 def to_networkx(h, create_using=None):

@@ -105,18 +105,21 @@ class RootColumns:
             desc.attributes[ABSENT] = absent
 
 
-def absent_elements(attributes):
+def absent_elements(attributes, nodes, edges):
     """Pops the ABSENT record from a root attribute dict: {property name:
     (nodes, edges)}, each side True when no element of it had the attribute,
-    else the set of file indexes of those that lacked it."""
+    else the set of file indexes of those that lacked it, of the `nodes`
+    and `edges` there are. A handle that names no element (the invalid one,
+    which a file may hold) leaves nothing out."""
     record = attributes.pop(ABSENT, None)
     out = {}
     if not isinstance(record, dict):
         return out
     for name, r in record.items():
         if isinstance(r, dict):
-            out[name] = tuple(True if r.get(f"no_{side}s") else {int(i) for i in r.get(f"absent_{side}s", ())}
-                              for side in ("node", "edge"))
+            out[name] = tuple(True if r.get(f"no_{side}s") else
+                              {int(i) for i in r.get(f"absent_{side}s", ()) if int(i) < count}
+                              for side, count in (("node", nodes), ("edge", edges)))
     return out
 
 

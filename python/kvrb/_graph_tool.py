@@ -6,7 +6,7 @@ import numpy as np
 from . import _describe as d
 
 # graph-tool value types and the property types that hold them exactly.
-FROM_GT = {"bool": "bool", "uint8_t": "int", "int16_t": "int", "int32_t": "int", "int64_t": "long",
+FROM_GT = {"bool": "bool", "int16_t": "int", "int32_t": "int", "int64_t": "long",
            "double": "double", "string": "string", "vector<double>": "vector<double>",
            "vector<string>": "vector<string>"}
 TO_GT = {"bool": "bool", "int": "int32_t", "long": "int64_t", "double": "double", "string": "string",
@@ -17,9 +17,37 @@ ATTRIBUTE_TO_GT = {"bool": "bool", "int": "int32_t", "long": "int64_t", "unsigne
 SCALAR = {"bool", "int", "long", "double"}
 
 
+def _utf8(strings):
+    """True when every one of `strings` is UTF-8. A string of a file that
+    is not holds its other bytes as lone surrogates, which graph-tool's
+    string maps cannot take, so it goes into a python::object map."""
+    try:
+        "".join(strings).encode("utf-8")
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+def _string_type(type, values):
+    """The graph-tool type of host `type` for `values`."""
+    if type == "string" and not _utf8(values):
+        return "python::object"
+    if type == "vector<string>" and not _utf8(s for v in values for s in v):
+        return "python::object"
+    return TO_GT.get(type, "python::object")
+
+
+def _object_type(values, what):
+    """The property type of a python::object map's values: lists of str are
+    vector<string> (what _string_type puts there), else by their values."""
+    if values and all(isinstance(v, list) and all(isinstance(s, str) for s in v) for v in values):
+        return "vector<string>"
+    return d.infer_type(values, what) or "string"
+
+
 def _values(g, pmap, elements, positions):
     """The values of `pmap` for `elements`, a list in file order."""
-    if pmap.value_type() in ("bool", "uint8_t", "int16_t", "int32_t", "int64_t", "double"):
+    if pmap.value_type() in ("bool", "int16_t", "int32_t", "int64_t", "double"):
         return pmap.a[positions]
     if pmap.value_type().startswith("vector<"):
         # Copied at once: a vector value is a view into the map's storage,
@@ -47,7 +75,7 @@ def describe(g):
             v = np.int64(v)  # stays long when small
         elif type == "bool":
             v = bool(v)  # graph-tool gives an int
-        elif type not in ("bool", "uint8_t", "int16_t", "int32_t", "double", "string", "python::object"):
+        elif type not in ("bool", "int16_t", "int32_t", "double", "string", "python::object"):
             raise ValueError(f"graph property '{name}': graph-tool {type} values have no .kvrb type")
         attributes[name] = v
     if not g.is_directed():
@@ -64,13 +92,13 @@ def describe(g):
             if side == "node":
                 values = _values(g, pmap, vertices, vids)
             else:
-                if type not in FROM_GT or type not in ("bool", "uint8_t", "int16_t", "int32_t", "int64_t", "double"):
+                if type not in FROM_GT or type not in ("bool", "int16_t", "int32_t", "int64_t", "double"):
                     if edges is None:
                         by_index = {int(g.edge_index[e]): e for e in g.edges()}
                         edges = [by_index[int(i)] for i in eids]
                 values = _values(g, pmap, edges, eids)
             if type == "python::object":
-                type = d.infer_type(values, what) or "string"
+                type = _object_type(values, what)
             elif type not in FROM_GT:
                 raise ValueError(f"{what}: graph-tool {type} values have no .kvrb type")
             else:
@@ -99,12 +127,15 @@ def build(h):
     attributes = h.attributes
     types = h.root.attribute_types
     directed = attributes.pop(d.EDGEDEFAULT, None) != "undirected"
-    absent = d.absent_elements(attributes)
+    absent = d.absent_elements(attributes, h.node_count, h.edge_count)
     g = gt.Graph(directed=directed)
     g.add_vertex(h.node_count)
     g.add_edge_list(h.edges)
     for name, value in attributes.items():
-        g.gp[name] = g.new_gp(ATTRIBUTE_TO_GT.get(types[name], "python::object"), value)
+        type = ATTRIBUTE_TO_GT.get(types[name], "python::object")
+        if type == "string" and not _utf8([value]):
+            type = "python::object"
+        g.gp[name] = g.new_gp(type, value)
     vertices = edges = None
     for p in d.root_properties(h):
         lacking = absent.get(p.name, (set(), set()))
@@ -112,9 +143,13 @@ def build(h):
                                    ("edge", p.dense_edge_values, lacking[1])):
             if skip is True:
                 continue
-            type = TO_GT.get(p.type, "python::object")
-            pmap = g.new_vp(type) if side == "node" else g.new_ep(type)
             values = values()
+            if p.type in SCALAR:
+                type = TO_GT[p.type]
+            else:
+                values = d.plain(values)
+                type = _string_type(p.type, values)
+            pmap = g.new_vp(type) if side == "node" else g.new_ep(type)
             if p.type in SCALAR:
                 pmap.a[:] = values
             else:
@@ -128,7 +163,7 @@ def build(h):
                         for e in g.edges():
                             edges[int(g.edge_index[e])] = e
                     elements = edges
-                for x, v in zip(elements, d.plain(values)):
+                for x, v in zip(elements, values):
                     pmap[x] = v
             (g.vp if side == "node" else g.ep)[p.name] = pmap
     if h.subgraphs:

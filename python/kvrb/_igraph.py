@@ -38,7 +38,7 @@ def _index(count, kind):
 def build(h):
     attributes = h.attributes
     directed = attributes.pop(d.EDGEDEFAULT, None) != "undirected"
-    absent = d.absent_elements(attributes)
+    absent = d.absent_elements(attributes, h.node_count, h.edge_count)
     g = igraph.Graph(n=h.node_count, edges=edge_pairs(h.edges, h.node_count), directed=directed)
     for k, v in attributes.items():
         g[k] = v

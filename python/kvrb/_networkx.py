@@ -19,15 +19,21 @@ def _present(items):
     return names
 
 
+def _is_index(k):
+    """An integer key, Python's or numpy's (add_edges_from of an int array
+    gives numpy keys); bools and floats equal to 0 and 1 are other keys."""
+    return isinstance(k, (int, np.integer)) and not isinstance(k, (bool, np.bool_))
+
+
 def describe(G):
     nodes = list(G.nodes)
     n = len(nodes)
-    if nodes == list(range(n)):
+    if all(_is_index(k) and k == i for i, k in enumerate(nodes)):
         index = None
     else:
         index = {k: i for i, k in enumerate(nodes)}
         d.infer_type(nodes, "networkx node keys (stored in the node property 'kvrb_key')")
-    node_index = (lambda k: k if isinstance(k, int) and 0 <= k < n else _missing("node", k)) \
+    node_index = (lambda k: int(k) if _is_index(k) and 0 <= k < n else _missing("node", k)) \
         if index is None else (lambda k: index[k] if k in index else _missing("node", k))
 
     multi = G.is_multigraph()
@@ -77,7 +83,7 @@ def build(h, create_using=None):
     if not G.is_directed():
         attributes.pop(d.EDGEDEFAULT, None)
     n, edges = h.node_count, h.edges
-    absent = d.absent_elements(attributes)
+    absent = d.absent_elements(attributes, h.node_count, h.edge_count)
     G.graph.update(attributes)
 
     roots = d.root_properties(h)

@@ -2,6 +2,7 @@
 #include "Formats.h"
 
 #include "Hierarchy.h"
+#include "SystemPath.h"
 
 #include "Errors.h"
 #include "OutputFile.h"
@@ -25,13 +26,12 @@ const kvrb::Format &named(const std::string &name) {
   throw py::value_error("format must be " + kvrb::formatNames() + ", not '" + name + "'");
 }
 
-std::shared_ptr<Hierarchy> readFormat(const std::string &path, const std::string &name) {
-  const kvrb::Format &format = named(name);
+std::shared_ptr<Hierarchy> readFormat(py::handle name, const std::string &formatName) {
+  const kvrb::Format &format = named(formatName);
+  const std::string path = systemPath(name);
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-    throw py::error_already_set();
-  }
+  if (!in)
+    raiseErrno(errno, path.c_str());
   std::unique_ptr<kvr::Graph> g;
   {
     // A document the reader refuses raises FormatError (Module.cpp).
@@ -41,9 +41,10 @@ std::shared_ptr<Hierarchy> readFormat(const std::string &path, const std::string
   return std::make_shared<Hierarchy>(std::move(g));
 }
 
-void writeFormat(Hierarchy &h, const std::string &path, const std::string &name) {
-  const kvrb::Format &format = named(name);
+void writeFormat(Hierarchy &h, py::handle name, const std::string &formatName) {
+  const kvrb::Format &format = named(formatName);
   assert(!format.needsPlugin && ".kvrb goes through export()");
+  const std::string path = systemPath(name);
   py::gil_scoped_release unlocked;
   kvrbtool::OutputFile out(path);
   try {
@@ -60,8 +61,8 @@ void writeFormat(Hierarchy &h, const std::string &path, const std::string &name)
 void addFormats(py::module_ &m) {
   m.def(
       "format_of",
-      [](const std::string &path) -> std::optional<std::string> {
-        const kvrb::Format *f = kvrb::formatOfPath(path);
+      [](py::handle path) -> std::optional<std::string> {
+        const kvrb::Format *f = kvrb::formatOfPath(systemPath(path));
         return f ? std::optional<std::string>(f->name) : std::nullopt;
       },
       py::arg("path"), "The name of the format `path`'s extension says; None for none.");

@@ -11,6 +11,7 @@
 #include "Formats.h"
 #include "Hierarchy.h"
 #include "OwnedBytes.h"
+#include "SystemPath.h"
 #include "Values.h"
 
 #include "Errors.h"
@@ -37,15 +38,6 @@ struct Buffer {
   }
   std::size_t size() const { return static_cast<std::size_t>(info.size * info.itemsize); }
 };
-
-[[noreturn]] void raiseErrno(int error, const char *path) {
-  errno = error;
-  if (path != nullptr)
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path);
-  else
-    PyErr_SetFromErrno(PyExc_OSError);
-  throw py::error_already_set();
-}
 
 std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
@@ -83,7 +75,8 @@ std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::str
 }
 
 /// The hierarchy of the file at `path` (regular, FIFO or device).
-py::object readFile(const std::string &path, std::optional<std::string> bitmapDir) {
+py::object readFile(py::handle name, std::optional<std::string> bitmapDir) {
+  const std::string path = systemPath(name);
   OwnedBytes file;
   OwnedBytes::Outcome outcome;
   {
@@ -141,6 +134,12 @@ PYBIND11_MODULE(_kvrb, m) {
     } catch (const kvr::InputError &e) {
       PyErr_SetString(PyExc_OSError, e.what());
     } catch (const kvrbtool::Failure &e) {
+      // A signal that came meanwhile (Ctrl-C while the output, a FIFO,
+      // waits for its reader) interrupted the call that failed: its
+      // exception is the answer, as Python gives it for an interrupted
+      // call, not an OSError saying so.
+      if (PyErr_CheckSignals() != 0)
+        return;
       PyErr_SetString(PyExc_OSError, e.what());
     } catch (const kvrb::PluginError &e) {
       PyErr_SetString(PyExc_RuntimeError, e.what());
@@ -233,8 +232,8 @@ PYBIND11_MODULE(_kvrb, m) {
         "Loads the export plugin from `dir` with dlopen, as the host does.");
   m.def(
       "export",
-      [](Hierarchy &h, const std::string &path, std::optional<std::string> bitmapDir) {
-        exportHierarchy(h.root(), path, bitmapDirOf(bitmapDir));
+      [](Hierarchy &h, py::handle path, std::optional<std::string> bitmapDir) {
+        exportHierarchy(h.root(), systemPath(path), bitmapDirOf(bitmapDir));
       },
       py::arg("hierarchy"), py::arg("path"), py::arg("bitmap_dir") = py::none(),
       "Writes the hierarchy through the loaded plugin; the file appears only when complete.");

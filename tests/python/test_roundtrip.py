@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import kvrb
+from kvrb import _describe as d
 
 NAN = float("nan")
 
@@ -126,6 +127,26 @@ def test_networkx_node_keys_and_default_class(tmp_path):
     assert isinstance(back, nx.MultiDiGraph)
     assert list(back.nodes) == ["a", "b", "c"] and list(back.edges(data=True)) == [("a", "b", {"w": 1})]
     assert isinstance(round_trip(nx.Graph([(0, 1)]), tmp_path, kvrb.to_networkx), nx.MultiGraph)
+
+
+@pytest.mark.parametrize("keys, edges, back", [
+    # add_edges_from of an int array gives numpy keys: they are the indexes.
+    (None, np.array([[0, 1], [1, 2]]), [0, 1, 2]),
+    (None, np.array([[0, 1], [1, 2]], dtype=np.uint8), [0, 1, 2]),
+    (np.array([2, 0, 1], dtype=np.int32), [(2, 0)], [2, 0, 1]),
+    # Keys equal to 0 and 1 that are no integers stay what they are.
+    ([False, True], [(False, True)], [False, True]),
+    ([0.0, 1.0], [(0.0, 1.0)], [0.0, 1.0]),
+])
+@pytest.mark.parametrize("cls", [nx.Graph, nx.MultiDiGraph])
+def test_networkx_numpy_and_other_number_keys(cls, keys, edges, back, tmp_path):
+    G = cls()
+    if keys is not None:
+        G.add_nodes_from(keys)
+    G.add_edges_from(edges)
+    out = round_trip(G, tmp_path, kvrb.to_networkx, create_using=cls)
+    assert [(type(k), k) for k in out.nodes] == [(type(k), k) for k in back]
+    assert [e[:2] for e in out.edges] == [e[:2] for e in G.edges]
 
 
 @pytest.mark.parametrize("value, says", [
@@ -244,3 +265,35 @@ def test_graph_tool_vector_types(tmp_path):
     back = round_trip(g, tmp_path, kvrb.to_graph_tool)
     assert back.vp["vd"].value_type() == "vector<double>" and list(back.vp["vd"][0]) == [1.5, -0.0]
     assert list(back.ep["vs"][back.edge(0, 1)]) == ["a", "", "ü"]
+
+
+def test_graph_tool_keeps_strings_that_are_not_utf8(tmp_path):
+    # Such strings cross as str with lone surrogates, which graph-tool's
+    # string maps refuse: they go into python::object maps, and back.
+    odd, odd_list = "a\udcffb", ["x", "\udc80"]
+    desc = d.Description(2, np.array([[0, 1]]))
+    desc.add_property("s", 0, "string", node_values=["ok", odd], edge_indexes=[], edge_values=[])
+    desc.add_property("v", 0, "vector<string>", node_indexes=[], node_values=[], edge_values=[odd_list])
+    desc.add_property("u", 0, "string", node_values=["plain", ""], edge_values=["e"])
+    desc.attributes = {"t": "x\udcfe"}
+    kvrb.write(tmp_path / "a.kvrb", kvrb._build_description(desc))
+    g = kvrb.to_graph_tool(kvrb.read(tmp_path / "a.kvrb"))
+    assert [g.vp["s"][v] for v in g.vertices()] == ["ok", odd]
+    assert list(g.ep["v"][g.edge(0, 1)]) == odd_list
+    assert g.gp["t"] == "x\udcfe"
+    assert g.vp["u"].value_type() == "string"
+    kvrb.write(tmp_path / "b.kvrb", g)
+    back = {p.name: p for p in kvrb.read(tmp_path / "b.kvrb").properties}
+    assert (back["s"].type, back["s"].dense_node_values()) == ("string", ["ok", odd])
+    assert (back["v"].type, back["v"].dense_edge_values()) == ("vector<string>", [odd_list])
+    assert kvrb.read(tmp_path / "b.kvrb").attributes["t"] == "x\udcfe"
+
+
+@pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
+def test_a_presence_record_naming_no_element_leaves_nothing_out(convert, tmp_path):
+    # The reader takes the invalid handle in an attribute; in the record of
+    # absent elements it names none.
+    kvrb.write(tmp_path / "a.kvrb", np.zeros((0, 2), dtype=np.uint32), nodes=0,
+               node_properties={"w": np.zeros(0)},
+               attributes={d.ABSENT: {"w": {"absent_nodes": [kvrb.Node(2**32 - 1)]}}})
+    convert(kvrb.read(tmp_path / "a.kvrb"))

@@ -2,6 +2,7 @@
 every host value type; output that appears only when whole; clear errors."""
 
 import os
+import signal
 import subprocess
 import sys
 
@@ -217,3 +218,81 @@ def test_attribute_values_of_every_host_type_come_back(tmp_path):
     empty.attributes = {"none": kvrb.Node(4294967295)}
     kvrb.write(tmp_path / "e.kvrb", kvrb._build_description(empty))
     assert kvrb.read(tmp_path / "e.kvrb").attributes == {"none": kvrb.Node(4294967295)}
+
+
+# kvrb.read takes bytes as the file's content, kvrb.write as its name.
+@pytest.mark.parametrize("name, error, says", [
+    # As open() takes them: a NUL would cut the name short.
+    ("real.kvrb\0other", ValueError, "embedded null byte"),
+    (b"real.kvrb\0other", ValueError, "embedded null byte"),
+    ("", FileNotFoundError, "No such file or directory: ''"),
+])
+def test_paths_that_name_no_file_are_refused_as_open_refuses_them(name, error, says, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    kvrb.write("real.kvrb", np.array([[0, 1]]))
+    for format in (None, "graphml"):
+        if isinstance(name, str):
+            with pytest.raises(error, match=says):
+                kvrb.read(name, format=format)
+        with pytest.raises(error, match=says):
+            kvrb.write(name, np.array([[0, 1], [1, 0]]), format=format)
+    assert os.listdir(tmp_path) == ["real.kvrb"] and kvrb.read("real.kvrb").edge_count == 1
+
+
+@pytest.mark.parametrize("name", [b"\xff\xfe.kvrb", os.fsdecode(b"\xff\xfe.kvrb")])
+def test_names_that_are_not_utf8_are_file_names_like_any(name, tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    kvrb.write(name, np.array([[0, 1]]))
+    assert os.listdir(b".") == [b"\xff\xfe.kvrb"]
+    assert kvrb.read(os.fsdecode(name)).edge_count == 1
+
+
+@pytest.mark.parametrize("nodes, error, says", [
+    (-1, ValueError, "nodes: expected a node count from 0 to 4294967295, got -1"),
+    (2**32, ValueError, "nodes: expected a node count"),
+    (1.5, TypeError, "integer"),
+    (1, ValueError, "edge 0 names node 1, but there are 1 nodes"),
+])
+def test_a_node_count_that_cannot_be_is_refused_by_name(nodes, error, says):
+    with pytest.raises(error, match=says):
+        kvrb.from_arrays(np.array([[0, 1]]), nodes=nodes)
+
+
+# Writes to a FIFO that no one reads, so the write waits in open(); the
+# parent interrupts it with SIGINT once it is there.
+WAITS_ON_A_FIFO = r"""
+import sys
+import numpy as np
+import kvrb
+
+try:
+    kvrb.write(sys.argv[1], np.array([[0, 1]]))
+except KeyboardInterrupt as e:
+    print("KeyboardInterrupt", repr(e.__context__))
+except BaseException as e:
+    print("other", repr(e))
+"""
+
+
+def test_ctrl_c_while_waiting_on_a_fifo_is_a_clean_keyboard_interrupt(tmp_path):
+    fifo = tmp_path / "out.kvrb"
+    os.mkfifo(fifo)
+    child = subprocess.Popen([sys.executable, "-c", WAITS_ON_A_FIFO, str(fifo)], stdout=subprocess.PIPE, text=True)
+    try:
+        # The child waits in open() once its FIFO shows as held open for
+        # writing in its descriptors... which it is not until open returns,
+        # so wait for the system call itself: openat, 257 on x86-64.
+        for _ in range(2000):
+            try:
+                with open(f"/proc/{child.pid}/syscall") as f:
+                    if f.read().split()[0] in ("257", "56"):
+                        break
+            except OSError:
+                pass
+            subprocess.run(["sleep", "0.01"])
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert out.strip() == "KeyboardInterrupt None"
+    assert fifo.is_fifo() and sorted(os.listdir(tmp_path)) == ["out.kvrb"]

@@ -256,6 +256,19 @@ TEST_F(Cli, ClosedOrUnwritableStandardStreamsAreFailures) {
   EXPECT_EQ(std::vector<std::string>{}, files());
 }
 
+TEST_F(Cli, AnEmptyOutputNameIsNoFile) {
+  // Run in the test's folder, so that a temporary made in the working
+  // directory would show.
+  const std::string here = dir_;
+  Result r = run({"convert", SAMPLE, "", "--to", "kvrb"}, "/dev/null", "", [here] {
+    if (::chdir(here.c_str()) != 0)
+      ::_exit(99);
+  });
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("cannot write to an empty file name: No such file or directory")) << r.err;
+  EXPECT_EQ(std::vector<std::string>{}, files());
+}
+
 TEST_F(Cli, OutputNamesUpToTheLongestValidNameWork) {
   long max = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
   ASSERT_GT(max, 10);
