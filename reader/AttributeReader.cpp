@@ -10,6 +10,7 @@
 #include "FileReader.h"
 
 #include "DataSet.h"
+#include "kvrb/Numbering.h"
 
 #include <typeinfo>
 #include <vector>
@@ -22,10 +23,8 @@ namespace {
 constexpr std::uint8_t RECORD_END = 0x29; // ')'
 
 /// Checks that every node and edge value of a set, and of the sets nested in
-/// it, names an element of the file or is the invalid handle. The exporter
-/// writes a handle it cannot number (the invalid one, or one of an element
-/// that is gone) as 0; in a file without such elements that 0 can only be
-/// one of those, and it becomes the invalid handle again. Fails at `at`, the
+/// it, names an element of the file or a handle without a position
+/// (kvrb/Numbering.h), which becomes the invalid handle. Fails at `at`, the
 /// offset of the set.
 class AttributeHandles {
 public:
@@ -56,12 +55,8 @@ public:
 
 private:
   void settle(const std::string &name, const char *kind, std::uint32_t &id, std::uint32_t count) const {
-    if (id < count || id == kvr::INVALID_ID)
+    if (kvrb::positionOfKvrbIndex(id, count, id))
       return;
-    if (id == 0) {
-      id = kvr::INVALID_ID;
-      return;
-    }
     failAt(at_, "attribute " + shown(name) + " of " + where_ + " names " + kind + " " + std::to_string(id) +
                     ", but the file has " + std::to_string(count) + " " + kind + "s");
   }

@@ -12,7 +12,7 @@ void collect(kvr::Iterator<T> *raw, std::vector<T> &items, std::vector<unsigned 
   while (it->hasNext()) {
     T x = it->next();
     if (x.id >= pos.size())
-      pos.resize(static_cast<std::size_t>(x.id) + 1, kvr::INVALID_ID);
+      pos.resize(static_cast<std::size_t>(x.id) + 1, NO_POSITION);
     pos[x.id] = static_cast<unsigned int>(items.size());
     items.push_back(x);
   }

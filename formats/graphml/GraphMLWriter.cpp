@@ -40,7 +40,7 @@ namespace {
 using namespace gmlw;
 using kvr::DataType;
 
-constexpr unsigned int NONE = kvr::INVALID_ID;
+constexpr unsigned int NONE = kvrb::NO_POSITION;
 
 /// A list of indexes for each element position: items[offsets[pos],
 /// offsets[pos + 1]), ascending.

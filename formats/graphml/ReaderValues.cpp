@@ -591,7 +591,7 @@ void Reader::setAttribute(Graph *g, const DataItem &d) {
     bool nodes = d.key->attribute == AttributeKind::Node || d.key->attribute == AttributeKind::NodeVector;
     std::size_t count = nodes ? nodeOrder_.size() : edgeOrder_.size();
     for (unsigned int p : positions)
-      if (p >= count && !(single && p == kvr::INVALID_ID))
+      if (p >= count && !(single && p == NO_POSITION))
         failAt(d.pos, "the attribute '" + d.key->name + "' names the " + (nodes ? "node" : "edge") + " " +
                           std::to_string(p) + ", but the document has " + std::to_string(count));
     auto nodeAt = [this](unsigned int p) { return p < nodeOrder_.size() ? nodeOrder_[p] : node(); };

@@ -180,7 +180,7 @@ private:
   void spell(XmlOut &out, const std::set<edge> &edges) const {
     std::vector<unsigned int> pos;
     for (edge e : edges)
-      if (index_.edgeIndex(e) != kvr::INVALID_ID)
+      if (index_.edgeIndex(e) != NO_POSITION)
         pos.push_back(index_.edgeIndex(e));
     std::sort(pos.begin(), pos.end());
     out.raw("(");

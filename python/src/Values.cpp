@@ -1,6 +1,8 @@
 //===- Values.cpp - host values as Python objects and back ----------------===//
 #include "Values.h"
 
+#include "kvrb/Numbering.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -271,14 +273,13 @@ bool isNumpy(py::handle h, const char *type) {
   return py::isinstance(h, py::module_::import("numpy").attr(type));
 }
 
-/// The handle of a kvrb.Node or kvrb.Edge, checked against the counts.
+/// The handle of a kvrb.Node or kvrb.Edge, checked against the counts: one
+/// that the file gives back as itself (kvrb/Numbering.h).
 template <typename H> H element(py::handle h, const ElementCounts &counts, const std::string &what) {
   const std::uint32_t index = py::cast<Element<H>>(h).index;
   const bool isNode = std::is_same<H, kvr::node>::value;
   const unsigned int count = isNode ? counts.nodes : counts.edges;
-  // The plugin writes a handle it cannot number as 0, which reads back as
-  // element 0, or as the invalid handle where there are no elements.
-  if (index >= count && !(index == kvr::INVALID_ID && count == 0))
+  if (!kvrb::keptByKvrb(index, count))
     throw py::value_error(what + ": " + (isNode ? "node " : "edge ") + std::to_string(index) +
                           " is not in the graph, which has " + std::to_string(count));
   return H(index);

@@ -9,6 +9,7 @@
 #define KVRB_ELEMENTINDEX_H
 
 #include "Graph.h"
+#include "kvrb/Numbering.h"
 
 #include <vector>
 
@@ -19,8 +20,8 @@ public:
   /// Walks the root of `g`'s hierarchy.
   explicit ElementIndex(const kvr::Graph &g);
 
-  /// The position of `n` in the root's nodes; kvr::INVALID_ID for a node
-  /// the root does not hold.
+  /// The position of `n` in the root's nodes; NO_POSITION for a node the
+  /// root does not hold (kvrb/Numbering.h).
   unsigned int nodeIndex(kvr::node n) const { return lookup(nodePos_, n.id); }
   unsigned int edgeIndex(kvr::edge e) const { return lookup(edgePos_, e.id); }
   /// The root's nodes and edges in iteration order.
@@ -29,12 +30,12 @@ public:
 
 private:
   static unsigned int lookup(const std::vector<unsigned int> &pos, unsigned int id) {
-    return id < pos.size() ? pos[id] : kvr::INVALID_ID;
+    return id < pos.size() ? pos[id] : NO_POSITION;
   }
 
   std::vector<kvr::node> nodes_;
   std::vector<kvr::edge> edges_;
-  std::vector<unsigned int> nodePos_, edgePos_; // by host id; INVALID_ID in gaps
+  std::vector<unsigned int> nodePos_, edgePos_; // by host id; NO_POSITION in gaps
 };
 
 } // namespace kvrb
