@@ -43,6 +43,11 @@ struct ReadOptions {
   /// stands for, as the host holds it (kvrb::bitmapDirectory); when none is
   /// given, the host's setting kvr::KavroBitmapDir as the read starts.
   std::optional<std::string> bitmapDir;
+  /// GraphML: builds the members of nested graphs and of the flat form's
+  /// subgraphs as runs of ids, settled at once; false adds every element to
+  /// its graphs as it comes, the general way, which gives the same
+  /// hierarchy in time that follows the elements times their depth.
+  bool membershipRuns = true;
 
   /// The elements an input of `bytes` bytes may make, saturating instead of
   /// wrapping.

@@ -16,7 +16,6 @@
 
 #include "Names.h"
 
-#include "PreOrder.h"
 
 #include <algorithm>
 #include <cassert>
@@ -38,7 +37,8 @@ bool isSpace(std::string_view s) { return std::all_of(s.begin(), s.end(), xmlSpa
 } // namespace
 
 Reader::Reader(std::istream &in, const kvr::ReadOptions &options)
-    : xml_(in, *this, options.stretchBytes), options_(options), budget_(options), root_(kvr::newGraph()) {}
+    : xml_(in, *this, options.stretchBytes), options_(options), budget_(options), root_(kvr::newGraph()),
+      members_(*root_, [this](std::uint64_t n) { charge(n); }, !options.membershipRuns) {}
 
 void Reader::failAt(XmlPos p, const std::string &message) const { throw GraphMLError(p.line, p.column, message); }
 
@@ -169,8 +169,7 @@ void Reader::endElement() {
   case Frame::Key:
     return endKey();
   case Frame::Graph:
-    nested_[closed.graphIndex].endNode = root_->nodeCount();
-    return;
+    return members_.close(closed.graphIndex);
   case Frame::Port:
   case Frame::GraphML:
     return;
@@ -218,6 +217,7 @@ void Reader::startRoot(const XmlElement &e) {
 
 void Reader::startGraph(const XmlElement &e, Open &top) {
   Graph *g = nullptr;
+  Memberships::Index index = Memberships::ROOT;
   const std::string_view *dir = e.find("edgedefault");
   if (dir != nullptr && *dir != "directed" && *dir != "undirected")
     fail("edgedefault is '" + std::string(*dir) + "', not directed or undirected");
@@ -226,6 +226,7 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
     if (sawRoot_)
       fail("the document holds more than one top-level graph");
     sawRoot_ = true;
+    index = members_.openTop();
     g = root_.get();
     // Host edges are directed; only the other kind needs saying.
     if (dir != nullptr && *dir == "undirected")
@@ -234,12 +235,9 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
     if (top.holdsGraph)
       fail("a node holds more than one graph");
     top.holdsGraph = true;
-    // Listed memberships go in first, as they would have as they came.
-    addListedMembers();
     endNode(top); // what the node said so far, before its graph's nodes reuse the buffers
-    charge(1);
-    g = top.graph->addSubGraph();
-    depth_[g] = depthOf(top.graph) + 1;
+    index = members_.open(top.graphIndex);
+    g = members_.graph(index);
     if (holders_ == nullptr) {
       try {
         holders_ = root_->getLocalProperty<kvr::GraphProperty>(names::SUBGRAPH_PROPERTY);
@@ -256,20 +254,15 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
   std::string extra = extraAttributes(e, {"id", "edgedefault"});
   if (!extra.empty())
     g->setAttribute(names::EXTRA_NAME, extra);
-  const std::uint32_t index = static_cast<std::uint32_t>(graphs_.size());
-  graphs_.push_back(g);
-  graphIndex_.emplace(g, index);
-  nested_.push_back({top.frame == Frame::GraphML ? index : top.graphIndex, root_->nodeCount(), NO_END});
   open_.emplace_back(Frame::Graph, g);
   open_.back().graphIndex = index;
 }
 
 void Reader::startNode(const XmlElement &e, Open &top) {
   std::string id = required(e, "id");
-  Graph *g = top.graph;
-  charge(deferring_ ? 1 : depthOf(g) + 1);
-  node n = deferring_ ? root_->addNode() : g->addNode();
-  if (!nodes_.insert(id, {n, top.graphIndex}))
+  const Memberships::Index graphIndex = top.graphIndex; // `top` may move with open_
+  node n = members_.addNode(graphIndex);
+  if (!nodes_.insert(id, {n, graphIndex}))
     fail("the node id '" + id + "' is declared twice");
   nodeOrder_.push_back(n);
   ids_->setNodeValue(n, id);
@@ -279,8 +272,7 @@ void Reader::startNode(const XmlElement &e, Open &top) {
       extraProperty()->setNodeValue(n, extra);
   }
   counted();
-  const std::uint32_t graphIndex = top.graphIndex; // `top` may move with open_
-  open_.emplace_back(Frame::Node, g, n);
+  open_.emplace_back(Frame::Node, top.graph, n);
   open_.back().graphIndex = graphIndex;
   nodeCount_ = 0;
   ports_.clear();
@@ -315,7 +307,7 @@ void Reader::startPort(const XmlElement &e) {
 void Reader::startEdge(const XmlElement &e, Open &top) {
   PendingEdge &p = edge_;
   p.pos = here();
-  p.declared = top.graph;
+  p.declared = top.graphIndex;
   // One pass over the attributes rather than a find() each: two million
   // edges make this the hottest start tag.
   const std::string_view *source = nullptr, *target = nullptr, *id = nullptr, *sourcePort = nullptr,
@@ -399,46 +391,11 @@ void Reader::flushEdges() {
   }
 }
 
-unsigned Reader::depthOf(const Graph *g) const {
-  if (g == root_.get())
-    return 0;
-  auto it = depth_.find(g);
-  return it == depth_.end() ? 0 : it->second;
-}
-
-Graph *Reader::commonGraph(Graph *a, Graph *b) const {
-  if (a == b)
-    return a;
-  unsigned da = depthOf(a), db = depthOf(b);
-  for (; da > db; --da)
-    a = a->getParentGraph();
-  for (; db > da; --db)
-    b = b->getParentGraph();
-  while (a != b) {
-    a = a->getParentGraph();
-    b = b->getParentGraph();
-  }
-  return a;
-}
-
 /// The edge stays in the graph declaring it when that graph holds both its
 /// ends, else it goes to the innermost graph that does.
 void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
   const NodeTable::Entry &s = *ends.source, &t = *ends.target;
-  Graph *g = commonGraph(graphs_[s.graph], graphs_[t.graph]);
-  if (p.declared != g && commonGraph(p.declared, g) == p.declared)
-    g = p.declared;
-  edge e;
-  if (deferring_) {
-    charge(1);
-    // The root holds both ends, so this adds nothing but the edge.
-    e = root_->addEdge(s.n, t.n);
-    assert(e.id == edgeGraph_.size() && "edges are numbered as they are made");
-    edgeGraph_.push_back(graphIndex_.at(g));
-  } else {
-    charge(depthOf(g) + 1);
-    e = g->addEdge(s.n, t.n);
-  }
+  edge e = members_.addEdge(members_.edgeGraph(p.declared, s.graph, t.graph), s.n, t.n);
   edgeOrder_.push_back(e);
   if (p.hasId)
     ids_->setEdgeValue(e, p.id);
@@ -461,137 +418,38 @@ void Reader::makeEdge(PendingEdge &p, const Ends &ends) {
 
 // ==== The subgraph tree of a flat document ==================================
 
-void Reader::addNestedMembers() {
-  if (!deferring_)
-    return;
-  deferring_ = false;
-  const std::size_t count = graphs_.size();
-  // Each graph's edges as ascending runs: its own first, by id; then,
-  // backwards through the pre-order so that children come before their
-  // parent, each graph's whole list is sorted, merged and handed to its
-  // parent. A graph gets no edge that is not in its subtree.
-  std::vector<std::vector<kvr::IdRun>> edges(count);
-  for (std::uint32_t e = 0; e < edgeGraph_.size(); ++e)
-    kvr::addToRuns(edges[edgeGraph_[e]], 0, e);
-  std::vector<std::uint32_t>().swap(edgeGraph_);
-  const unsigned int nodesNow = root_->nodeCount();
-  std::vector<kvr::IdRun> nodes(count);
-  for (std::size_t gi = count; gi-- > 1;) {
-    std::vector<kvr::IdRun> &runs = edges[gi];
-    // An element a document lists twice for one graph, or for a graph and
-    // its subgraph, makes runs that touch or overlap.
-    kvr::joinRuns(runs);
-    const NestedGraph &ng = nested_[gi];
-    nodes[gi] = kvr::IdRun{ng.firstNode, (ng.endNode == NO_END ? nodesNow : ng.endNode) - ng.firstNode};
-    // What the host will hold, before anything is made for it.
-    charge(kvr::memberSetCost(&nodes[gi], 1) + kvr::memberSetCost(runs.data(), runs.size()));
-    if (ng.parent != 0)
-      edges[ng.parent].insert(edges[ng.parent].end(), runs.begin(), runs.end());
-  }
-  // The root holds every element already. A parent holds its children's
-  // elements by the time they get them, so each addition stops at the
-  // graph itself.
-  for (std::size_t gi = 1; gi < count; ++gi) {
-    Graph *g = graphs_[gi];
-    if (nodes[gi].count != 0)
-      g->addNodeRuns(&nodes[gi], 1);
-    if (!edges[gi].empty())
-      g->addEdgeRuns(edges[gi].data(), edges[gi].size());
-    std::vector<kvr::IdRun>().swap(edges[gi]);
-  }
-}
-
-void Reader::addListedMembers() {
-  if (!listing_)
-    return;
-  listing_ = false;
-  listingOver_ = true;
-  // The hierarchy in pre-order, each graph with its parent's index there.
-  std::vector<Graph *> order;
-  std::vector<std::size_t> parent;
-  kvr::walkPreOrder(*root_, [&](Graph &g, std::size_t p) {
-    order.push_back(&g);
-    parent.push_back(p);
-  });
-  std::vector<Listed> runs(order.size());
-  for (std::size_t gi = 1; gi < order.size(); ++gi) {
-    auto found = listed_.find(order[gi]);
-    if (found != listed_.end())
-      runs[gi] = std::move(found->second);
-  }
-  std::unordered_map<const Graph *, Listed>().swap(listed_);
-  // Children before parents: backwards through the pre-order. A parent
-  // holds what its children hold.
-  for (std::size_t gi = order.size(); gi-- > 1;) {
-    Listed &own = runs[gi];
-    kvr::joinRuns(own.nodes);
-    kvr::joinRuns(own.edges);
-    charge(kvr::memberSetCost(own.nodes.data(), own.nodes.size()) +
-           kvr::memberSetCost(own.edges.data(), own.edges.size()));
-    if (parent[gi] != 0) {
-      Listed &up = runs[parent[gi]];
-      up.nodes.insert(up.nodes.end(), own.nodes.begin(), own.nodes.end());
-      up.edges.insert(up.edges.end(), own.edges.begin(), own.edges.end());
-    }
-  }
-  // Parents first, so each addition stops at the graph itself.
-  for (std::size_t gi = 1; gi < order.size(); ++gi) {
-    Graph *g = order[gi];
-    if (!runs[gi].nodes.empty())
-      g->addNodeRuns(runs[gi].nodes.data(), runs[gi].nodes.size());
-    if (!runs[gi].edges.empty())
-      g->addEdgeRuns(runs[gi].edges.data(), runs[gi].edges.size());
-    std::vector<kvr::IdRun>().swap(runs[gi].nodes);
-    std::vector<kvr::IdRun>().swap(runs[gi].edges);
-  }
-}
-
-void Reader::membersNow() {
-  addNestedMembers();
-  addListedMembers();
-}
-
 void Reader::readHierarchy(const DataItem &d) {
-  addNestedMembers();
-  listing_ = !listingOver_;
+  members_.startListing();
   forEachWord(d.text, [&](std::string_view pair) {
     std::size_t colon = pair.find(':');
     unsigned int id = 0, parentId = 0;
     if (colon == std::string_view::npos || !parseInteger(pair.substr(0, colon), id) ||
         !parseInteger(pair.substr(colon + 1), parentId))
       failAt(d.pos, "'" + std::string(pair) + "' in the subgraph tree is not id:parent");
-    Graph *parent = root_->getDescendantGraph(parentId);
-    if (parent == nullptr)
+    switch (members_.addSubgraph(id, parentId)) {
+    case Memberships::Made::Yes:
+      return;
+    case Memberships::Made::NoParent:
       failAt(d.pos, "the subgraph " + std::to_string(id) + " has the parent " + std::to_string(parentId) +
                         ", which comes nowhere before it");
-    try {
-      Graph *g = parent->addSubGraph(id);
-      depth_[g] = depthOf(parent) + 1;
-    } catch (const std::invalid_argument &) {
+    case Memberships::Made::IdTaken:
       failAt(d.pos, "the subgraph id " + std::to_string(id) + " is used twice");
     }
   });
 }
 
 void Reader::setMembership(const DataItem &d, node n, edge e) {
-  addNestedMembers();
   forEachWord(d.text, [&](std::string_view word) {
     unsigned int id = 0;
     if (!parseInteger(word, id))
       failAt(d.pos, "'" + d.text + "' is not a list of subgraph ids");
-    Graph *g = root_->getDescendantGraph(id);
-    if (g == nullptr || g == root_.get())
+    Memberships::Index g = Memberships::ROOT;
+    if (!members_.find(id, g))
       failAt(d.pos, "the document declares no subgraph " + std::to_string(id));
-    if (listing_) {
-      charge(1);
-      kvr::addToRuns(n.isValid() ? listed_[g].nodes : listed_[g].edges, 0, n.isValid() ? n.id : e.id);
-      return;
-    }
-    charge(depthOf(g));
     if (n.isValid())
-      g->addNode(n);
+      members_.add(g, n);
     else
-      g->addEdge(e);
+      members_.add(g, e);
   });
 }
 
@@ -603,7 +461,7 @@ void Reader::finish() {
     failAt(p.pos, "the edge names the node '" + (nodes_.find(p.source) != nullptr ? p.target : p.source) +
                       "', which the document does not declare");
   }
-  membersNow();
+  members_.settle();
   resolveDeferred();
   for (Key &k : keys_)
     if ((k.domains & (NODE | EDGE)) && k.special == Special::None)

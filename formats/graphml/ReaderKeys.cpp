@@ -288,13 +288,17 @@ void Reader::markXml(Key &k, XmlPos at) {
 /// GraphML's graph key defaults stand for the value of every graph that
 /// gives none.
 void Reader::applyGraphDefaults() {
-  for (Graph *g : graphs_)
+  for (Memberships::Index gi = 0; gi < members_.count(); ++gi) {
+    if (!members_.isElement(gi))
+      continue;
+    Graph *g = members_.graph(gi);
     for (Key &k : keys_)
       if ((k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner &&
           graphData_.count({g, &k}) == 0) {
         setAttribute(g, {&k, k.id, k.defaultText, k.xml, 0, k.pos});
         k.defaultedGraphs += (k.defaultedGraphs.empty() ? "" : " ") + std::to_string(g->getId());
       }
+  }
 }
 
 /// One entry per key of the document but our own hierarchy keys, so the

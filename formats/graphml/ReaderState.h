@@ -4,12 +4,14 @@
 // GraphMLReader.cpp (the document's structure: graphs, nodes, edges, ports),
 // ReaderKeys.cpp (keys, their types and names, the key metadata),
 // ReaderValues.cpp (data values and the content kept as XML) and
-// ReaderView.cpp (the view properties derived from yEd and Gephi data).
+// ReaderView.cpp (the view properties derived from yEd and Gephi data);
+// Memberships.h builds the graphs and what each holds.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_GRAPHML_READERSTATE_H
 #define KVRB_GRAPHML_READERSTATE_H
 
+#include "Memberships.h"
 #include "NodeTable.h"
 #include "XmlEscape.h"
 #include "XmlParser.h"
@@ -142,7 +144,7 @@ struct ViewState {
 };
 
 struct PendingEdge {
-  Graph *declared = nullptr;
+  Memberships::Index declared = Memberships::ROOT; // the graph declaring it
   std::string id, source, target, sourcePort, targetPort, directed;
   std::uint64_t sourceHash = 0, targetHash = 0; // NodeTable::hash() of source and target
   std::string extra; // the other attributes, as in a start tag
@@ -160,7 +162,7 @@ struct Open {
   Frame frame;
   Graph *graph = nullptr; // Graph: the graph; Node: the graph holding the node
   node n;                 // Node
-  std::uint32_t graphIndex = 0; // Graph: the graph's place in graphs_
+  Memberships::Index graphIndex = Memberships::ROOT; // Graph, Node: the same graph in memberships_
   bool holdsGraph = false;
 };
 
@@ -203,17 +205,6 @@ private:
   /// Finds both ends of `p`; false while one is not declared yet.
   bool ready(const PendingEdge &p, Ends &ends) const;
   void makeEdge(PendingEdge &p, const Ends &ends);
-  Graph *commonGraph(Graph *a, Graph *b) const;
-  unsigned depthOf(const Graph *g) const;
-  /// Adds the memberships of the nested graphs read so far, top-down, and
-  /// reads on adding each element to its graphs as it comes. Called once
-  /// something else is to change memberships, and at the end.
-  void addNestedMembers();
-  /// Gives the graphs the memberships that data listed so far, and ends
-  /// the listing: later ones are added as they come.
-  void addListedMembers();
-  /// Every graph holds its members so far, and gets later ones as they come.
-  void membersNow();
   void readHierarchy(const DataItem &d);
   void setMembership(const DataItem &d, node n, edge e);
   void finish();
@@ -316,37 +307,8 @@ private:
   std::set<std::pair<std::size_t, std::size_t>> dataPairs_;
   std::uint64_t lastElement_ = 0; // of the last value noted (elementCode)
   const Key *lastKey_ = nullptr;
-  std::vector<Graph *> graphs_; // in document order; the top-level one first
   std::set<std::pair<const Graph *, const Key *>> graphData_; // graphs given data of a key
-  std::unordered_map<const Graph *, unsigned> depth_;
-  // Memberships of nested graphs. Nodes and edges get ids in document order,
-  // so a nested graph's nodes are the run of ids made between its start and
-  // end tags, and its edges a few runs. While deferring_, elements go to the
-  // root alone and the graphs get their runs at the end, parents first, each
-  // run costing the host once per graph, where adding each element up every
-  // ancestor costs as many steps as the element has ancestors: a chain of
-  // 100,000 nested graphs would make 5 billion of them.
-  struct NestedGraph {
-    std::uint32_t parent;       // index in graphs_; the top-level graph names itself
-    unsigned int firstNode;     // id of its first node
-    unsigned int endNode;       // past its last node; NO_END while open
-  };
-  static constexpr unsigned int NO_END = ~0u;
-  bool deferring_ = true;
-  std::vector<NestedGraph> nested_;              // by index in graphs_
-  std::unordered_map<const Graph *, std::uint32_t> graphIndex_;
-  std::vector<std::uint32_t> edgeGraph_;         // by edge id, while deferring_: the index of its graph
-  // Memberships given by data (the flat form), after the subgraph tree.
-  // While listing_, each is noted on its graph, and the graphs get them as
-  // runs when the listing ends (at the end of the document, a nested graph,
-  // or a value of a subgraph's own key, which needs its element in the
-  // graph), each graph's merged into its parent's: adding each element up
-  // every ancestor would cost a chain of 100,000 subgraphs 10^10 steps.
-  struct Listed {
-    std::vector<kvr::IdRun> nodes, edges; // in the order given
-  };
-  bool listing_ = false, listingOver_ = false; // listingOver_: it ended, for good
-  std::unordered_map<const Graph *, Listed> listed_;
+  Memberships members_; // every graph made, and what each holds
   std::vector<std::function<void()>> atEnd_; // references to elements, settled at the end
 
   kvr::StringProperty *ids_ = nullptr;

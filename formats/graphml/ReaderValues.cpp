@@ -449,7 +449,7 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
   // A subgraph's value needs the element in the subgraph now, which nested
   // graphs and listed memberships otherwise get only at the end.
   if (k.hasOwner)
-    membersNow();
+    members_.settle();
   PropertyInterface *p = propertyOf(k, d.pos);
   auto bad = [&] { failAt(d.pos, "'" + d.text + "' is not a " + k.propertyType + " value"); };
   auto store = [&](auto *typed, const auto &v) {
