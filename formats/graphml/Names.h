@@ -20,6 +20,10 @@ constexpr const char *KVRB_NS = "urn:x-kvrb:graphml";
 constexpr const char *KVRB_PREFIX = "kvrb";
 constexpr const char *KVRB_TYPE = "type";
 constexpr const char *KVRB_GRAPH = "graph";
+/// kvrb:type of the flat form's keys of the subgraph tree and of the
+/// memberships.
+constexpr const char *HIERARCHY_TYPE = "hierarchy";
+constexpr const char *MEMBERSHIP_TYPE = "subgraphs";
 
 /// Root StringProperty: the document's node and edge ids.
 constexpr const char *ID_PROPERTY = "graphml.id";
@@ -53,6 +57,31 @@ constexpr const char *GRAPH_ID_ATTRIBUTE = "graphml.id";
 /// Root StringProperty of nodes and edges, and string attribute of graphs:
 /// the element's other attributes, as they stand in a start tag.
 constexpr const char *EXTRA_NAME = "graphml.extra";
+/// The fields of a "graphml.keys" entry, read by the writer as the reader
+/// writes them.
+namespace field {
+constexpr const char *ID = "id";
+constexpr const char *FOR = "for";
+constexpr const char *ATTR_NAME = "attr.name";
+constexpr const char *ATTR_TYPE = "attr.type";
+/// Our writer's kvrb:type (string) and kvrb:graph (the owning subgraph's id,
+/// unsigned int) on the key.
+constexpr const char *KVRB_TYPE = "kvrb:type";
+constexpr const char *KVRB_GRAPH = "kvrb:graph";
+constexpr const char *PROPERTY = "property";
+constexpr const char *ATTRIBUTE = "attribute";
+constexpr const char *XML = "xml";
+constexpr const char *EXTRA = "extra";
+constexpr const char *XMLNS = "xmlns";
+constexpr const char *DEFAULT = "default";
+constexpr const char *DEFAULTED_GRAPHS = "defaulted graphs";
+constexpr const char *DATA_ORDER = "data order";
+constexpr const char *BEFORE_GRAPH = "before graph";
+constexpr const char *AFTER_GRAPH = "after graph";
+constexpr const char *EXPLICIT_NODES = "explicit nodes";
+constexpr const char *EXPLICIT_EDGES = "explicit edges";
+} // namespace field
+
 /// In front of a user key's name that is one of ours.
 constexpr const char *USER_PREFIX = "user:";
 

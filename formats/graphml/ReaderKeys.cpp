@@ -86,7 +86,9 @@ void Reader::startKey(const XmlElement &e) {
     if (!k.hasOwner)
       fail("the key '" + k.id + "' names the subgraph '" + std::string(*graphId) + "'");
   }
-  settleKeyTypes(k, kvrbType != nullptr ? std::string(*kvrbType) : std::string());
+  if (kvrbType != nullptr)
+    k.kvrbType = std::string(*kvrbType);
+  settleKeyTypes(k, k.kvrbType);
   std::vector<Key *> &sameId = keysById_[k.id];
   for (const Key *other : sameId)
     if (other->domains & k.domains)
@@ -120,11 +122,11 @@ void Reader::settleKeyTypes(Key &k, const std::string &kvrbType) {
   k.graphText = m->attributeText;
   if (kvrbType.empty())
     return;
-  if (kvrbType == "hierarchy" && k.domains == GRAPH) {
+  if (kvrbType == names::HIERARCHY_TYPE && k.domains == GRAPH) {
     k.special = Special::Hierarchy;
     return;
   }
-  if (kvrbType == "subgraphs" && (k.domains == NODE || k.domains == EDGE)) {
+  if (kvrbType == names::MEMBERSHIP_TYPE && (k.domains == NODE || k.domains == EDGE)) {
     k.special = Special::Membership;
     return;
   }
@@ -301,8 +303,21 @@ void Reader::applyGraphDefaults() {
   }
 }
 
-/// One entry per key of the document but our own hierarchy keys, so the
-/// writer gives each key back with its id and attributes as they were.
+namespace {
+
+/// The name of the entry of `k` among `entries`: a key id used again for
+/// other elements gets its domain after it.
+std::string metadataName(const kvr::DataSet &entries, const Key &k) {
+  std::string name = k.id;
+  while (entries.exists(name))
+    name += "@" + (k.hasFor ? k.forText : std::string("all"));
+  return name;
+}
+
+} // namespace
+
+/// One entry per key of the document, so the writer gives each key back
+/// with its id and attributes as they were.
 void Reader::writeKeyMetadata() {
   // The order of the keys with data: each element's data one after the
   // other say which key comes first; ties, and cycles where the elements
@@ -332,51 +347,54 @@ void Reader::writeKeyMetadata() {
   }
   kvr::DataSet all;
   for (const Key &k : keys_) {
-    if (k.special != Special::None)
-      continue;
     unsigned mine = k.domains & (NODE | EDGE);
     kvr::DataSet entry;
-    entry.set("id", k.id);
+    entry.set(names::field::ID, k.id);
     if (k.hasFor)
-      entry.set("for", k.forText);
+      entry.set(names::field::FOR, k.forText);
     if (k.hasAttrName)
-      entry.set("attr.name", k.attrName);
+      entry.set(names::field::ATTR_NAME, k.attrName);
     if (k.hasAttrType)
-      entry.set("attr.type", k.attrType);
+      entry.set(names::field::ATTR_TYPE, k.attrType);
+    if (!k.kvrbType.empty())
+      entry.set(names::field::KVRB_TYPE, k.kvrbType);
+    if (k.hasOwner)
+      entry.set(names::field::KVRB_GRAPH, k.owner);
+    // The hierarchy keys say where they stood; their data is the writer's.
+    if (k.special != Special::None) {
+      all.set(metadataName(all, k), entry);
+      continue;
+    }
     if (mine != 0)
-      entry.set("property", k.name);
+      entry.set(names::field::PROPERTY, k.name);
     if (k.domains & GRAPH)
-      entry.set("attribute", k.name);
-    entry.set("xml", k.xml);
+      entry.set(names::field::ATTRIBUTE, k.name);
+    entry.set(names::field::XML, k.xml);
     if (!k.extra.empty())
-      entry.set("extra", k.extra);
+      entry.set(names::field::EXTRA, k.extra);
     if (!k.needs.empty()) {
       std::string decls;
       for (const auto &[prefix, uri] : k.needs) {
         appendAttribute(decls, prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix, uri);
       }
-      entry.set("xmlns", decls);
+      entry.set(names::field::XMLNS, decls);
     }
     if (k.hasDefault)
-      entry.set("default", k.defaultText);
+      entry.set(names::field::DEFAULT, k.defaultText);
     if (!k.defaultedGraphs.empty())
-      entry.set("defaulted graphs", k.defaultedGraphs);
+      entry.set(names::field::DEFAULTED_GRAPHS, k.defaultedGraphs);
     auto order = dataOrder.find(k.index);
     if (order != dataOrder.end())
-      entry.set("data order", order->second);
+      entry.set(names::field::DATA_ORDER, order->second);
     if (k.beforeGraph)
-      entry.set("before graph", true);
+      entry.set(names::field::BEFORE_GRAPH, true);
     if (k.afterGraph)
-      entry.set("after graph", true);
+      entry.set(names::field::AFTER_GRAPH, true);
     if (!k.explicitNodes.empty())
-      entry.set("explicit nodes", k.explicitNodes);
+      entry.set(names::field::EXPLICIT_NODES, k.explicitNodes);
     if (!k.explicitEdges.empty())
-      entry.set("explicit edges", k.explicitEdges);
-    // A key id used again for other elements gets its domain after it.
-    std::string name = k.id;
-    while (all.exists(name))
-      name += "@" + (k.hasFor ? k.forText : std::string("all"));
-    all.set(name, entry);
+      entry.set(names::field::EXPLICIT_EDGES, k.explicitEdges);
+    all.set(metadataName(all, k), entry);
   }
   // Written for every document, even without keys: it tells the writer
   // the hierarchy came from GraphML.

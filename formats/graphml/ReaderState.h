@@ -82,6 +82,7 @@ struct Key {
   /// Graph data of a vector type: a string attribute with the text as written.
   bool graphText = false;
   bool ours = false; // carries kvrb: attributes: written by our writer
+  std::string kvrbType; // kvrb:type as written, empty without one
   bool hasOwner = false;
   unsigned int owner = 0; // a subgraph id, with hasOwner
   bool hasDefault = false;

@@ -353,6 +353,10 @@ private:
   void genericProperties(const Graph &g);
   void genericAttributes();
   void hierarchyKeys();
+  /// The flat form's key of the subgraph tree (`type` hierarchy) or of
+  /// the memberships (subgraphs, of `d`), with id `id`; nothing when the
+  /// document is nested or has no subgraphs, or when the key is there.
+  void hierarchyKey(const std::string &type, Domain d, std::string id);
   std::string freshId();
   Key &addKey(std::string id, Domain d, std::string attributes);
   void addElementSlot(Key &k, Domain d, const PropertyInterface &p, std::unique_ptr<ValueWriter> values,
@@ -374,7 +378,15 @@ private:
   std::size_t nextId_ = 0;
   std::unordered_set<std::string> derived_;
   std::set<std::pair<const PropertyInterface *, Domain>> covered_;
-  std::map<std::string, std::string> coveredAttributes_; // attribute -> the attr.type of the key covering it
+  /// The attributes metadata keys write, by owning graph (null: the root's
+  /// when flat, every graph's when nested) and name: the slot whose fit
+  /// decides.
+  std::map<std::pair<const Graph *, std::string>, GraphSlot> coveredAttributes_;
+  /// Whether a metadata key writes the attribute `name` of `g`, of kind `kind`.
+  bool attributeCovered(const Graph *g, const std::string &name, AttributeKind kind) const;
+  /// The graph of the hierarchy with id `id`; null for none.
+  const Graph *graphById(unsigned int id);
+  std::unordered_map<unsigned int, const Graph *> graphsById_; // made on first need
   std::map<std::string, std::string> freshNode_, freshEdge_; // default text of a new property, by type
   std::unique_ptr<Graph> scratch_; // lends its graph to properties made to compare defaults
   // Index of the key each slot names, resolved to pointers once keys stop growing.
@@ -511,13 +523,27 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
   // A key id the source used for two domains has two entries, "d0" and
   // "d0@edge", both with the id "d0".
   std::string id = entryName;
-  getField(m, "id", id);
+  getField(m, names::field::ID, id);
   std::string forText, attrName, attrType;
-  bool hasFor = getField(m, "for", forText);
-  bool hasName = getField(m, "attr.name", attrName);
-  bool hasType = getField(m, "attr.type", attrType);
+  bool hasFor = getField(m, names::field::FOR, forText);
+  bool hasName = getField(m, names::field::ATTR_NAME, attrName);
+  bool hasType = getField(m, names::field::ATTR_TYPE, attrType);
   bool xml = false;
-  getField(m, "xml", xml);
+  getField(m, names::field::XML, xml);
+  // Our writer's own keys: the host type or attribute kind, and the
+  // subgraph owning the property or attribute.
+  std::string kvrbType;
+  const bool hasKvrbType = getField(m, names::field::KVRB_TYPE, kvrbType);
+  unsigned int ownerId = 0;
+  const bool hasOwner = getField(m, names::field::KVRB_GRAPH, ownerId);
+  unsigned domains = domainsOf(forText, hasFor);
+  if (hasKvrbType && (kvrbType == names::HIERARCHY_TYPE || kvrbType == names::MEMBERSHIP_TYPE)) {
+    usedIds_.insert(id);
+    if (domains == 1u << GRAPH || domains == 1u << NODE || domains == 1u << EDGE)
+      hierarchyKey(kvrbType, domains == 1u << GRAPH ? GRAPH : domains == 1u << NODE ? NODE : EDGE, id);
+    return;
+  }
+  const Graph *owner = hasOwner ? graphById(ownerId) : &root_;
   std::string attributes;
   if (hasFor)
     attributes += rendered({{"for", forText}});
@@ -525,7 +551,12 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     attributes += rendered({{"attr.name", attrName}});
   if (hasType)
     attributes += rendered({{"attr.type", attrType}});
-  std::string extra = fieldOr(m, "extra");
+  if (hasKvrbType)
+    attributes += rendered({{"kvrb:type", kvrbType}});
+  if (hasOwner)
+    attributes += rendered({{"kvrb:graph", std::to_string(ownerId)}});
+  plan_.usesKvrbNamespace |= hasKvrbType || hasOwner;
+  std::string extra = fieldOr(m, names::field::EXTRA);
   if (!extra.empty()) {
     if (extra.front() != ' ')
       attributes += ' ';
@@ -535,33 +566,38 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     appendEscaped(attributes, extra, Escape::None, named);
   }
   usedIds_.insert(id);
-  unsigned domains = domainsOf(forText, hasFor);
   Domain first = domains & (1u << NODE) ? NODE : domains & (1u << EDGE) ? EDGE : domains & (1u << GRAPH) ? GRAPH : DOCUMENT;
   Key &k = addKey(id, first, attributes);
   std::size_t keyIndex = plan_.keys.size() - 1;
   // The source's order of data, else after every key that has one.
   int order = 0;
-  const std::size_t rank = getField(m, "data order", order) && order >= 0 ? std::size_t(order) : UNRANKED + keyIndex;
-  k.localNs = localNamespaces(fieldOr(m, "xmlns"));
-  const std::string hostType = propertyTypeFor(hasType ? attrType : "string");
+  const std::size_t rank = getField(m, names::field::DATA_ORDER, order) && order >= 0 ? std::size_t(order) : UNRANKED + keyIndex;
+  k.localNs = localNamespaces(fieldOr(m, names::field::XMLNS));
+  // kvrb:type names the host type of node and edge data; its values are
+  // in the host's own forms, as for a key of the generic mapping.
+  const kvr::PropertyTypeInfo *host =
+      hasKvrbType && (domains & (1u << NODE | 1u << EDGE)) ? kvr::findPropertyType(kvrbType) : nullptr;
+  const std::string hostType = host != nullptr ? host->name : propertyTypeFor(hasType ? attrType : "string");
   const std::string what = "the key '" + id + "'";
 
   // Node and edge values.
   std::string propertyName;
   PropertyInterface *p = nullptr;
-  if (getField(m, "property", propertyName))
-    p = root_.getLocalProperty(propertyName);
-  bool fits = p != nullptr && derived_.count(propertyName) == 0 &&
+  if (getField(m, names::field::PROPERTY, propertyName) && owner != nullptr)
+    p = owner->getLocalProperty(propertyName);
+  bool fits = p != nullptr && (owner != &root_ || derived_.count(propertyName) == 0) &&
               (p->getPropertyTypeName() == hostType || (xml && p->getPropertyTypeName() == "string"));
   std::string defaultText;
-  bool hasDefault = getField(m, "default", defaultText);
+  bool hasDefault = getField(m, names::field::DEFAULT, defaultText);
   bool defaultWritten = false;
   for (Domain d : {NODE, EDGE}) {
     if (!fits || (domains & (1u << d)) == 0)
       continue;
     Spell spell;
     spell.xml = xml;
-    std::unique_ptr<ValueWriter> values = d == EDGE ? typedValues<true>(*p, spell) : typedValues<false>(*p, spell);
+    std::unique_ptr<ValueWriter> values = host != nullptr ? hostValues(*p, d == EDGE, *in_.index)
+                                          : d == EDGE     ? typedValues<true>(*p, spell)
+                                                          : typedValues<false>(*p, spell);
     if (values == nullptr)
       continue;
     if (!defaultWritten && (hasDefault || !freshDefault(*p, d == EDGE))) {
@@ -580,13 +616,13 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     s.rank = rank;
     if (d == NODE) {
       std::vector<node> ns;
-      if (getField(m, "explicit nodes", ns))
+      if (getField(m, names::field::EXPLICIT_NODES, ns))
         for (node n : ns)
           if (n.isValid())
             s.explicitIds.set(n.id), s.anyExplicit = true;
     } else {
       std::vector<edge> es;
-      if (getField(m, "explicit edges", es))
+      if (getField(m, names::field::EXPLICIT_EDGES, es))
         for (edge e : es)
           if (e.isValid())
             s.explicitIds.set(e.id), s.anyExplicit = true;
@@ -596,21 +632,30 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
 
   // Graph and document values.
   std::string attribute;
-  if (getField(m, "attribute", attribute) && (domains & (1u << GRAPH | 1u << DOCUMENT))) {
+  if (getField(m, names::field::ATTRIBUTE, attribute) && (domains & (1u << GRAPH | 1u << DOCUMENT)) &&
+      owner != nullptr) {
     GraphSlot s;
     s.attribute = attribute;
     s.xml = xml;
     s.attrType = hasType ? attrType : "string";
+    // kvrb:type of a graph key names the attribute kind, which must be met
+    // exactly.
+    const AttributeKind kvrbKind = hasKvrbType && domains == 1u << GRAPH ? attributeKindFromName(kvrbType)
+                                                                        : AttributeKind::Unknown;
+    if (kvrbKind != AttributeKind::Unknown) {
+      s.kind = kvrbKind;
+      s.attrType.clear();
+    }
     bool afterGraph = false;
-    getField(m, "before graph", s.beforeGraph);
-    getField(m, "after graph", afterGraph);
+    getField(m, names::field::BEFORE_GRAPH, s.beforeGraph);
+    getField(m, names::field::AFTER_GRAPH, afterGraph);
     // Data beside <graph> is the document's, whatever `for` says (a key for
     // all used there).
     const bool document = (domains & (1u << DOCUMENT)) || s.beforeGraph || afterGraph;
-    s.only = document || !in_.nested ? &root_ : nullptr;
+    s.only = hasOwner ? owner : document || !in_.nested ? &root_ : nullptr;
     // Ids apart by spaces; anything else in the field (a file is not to be
     // trusted) is passed over.
-    const std::string defaulted = fieldOr(m, "defaulted graphs");
+    const std::string defaulted = fieldOr(m, names::field::DEFAULTED_GRAPHS);
     for (const char *at = defaulted.data(), *end = at + defaulted.size(); at < end;) {
       unsigned int id = 0;
       std::from_chars_result r = std::from_chars(at, end, id);
@@ -620,7 +665,7 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     }
     s.defaultText = defaultText;
     s.rank = rank;
-    coveredAttributes_[attribute] = s.attrType;
+    coveredAttributes_[{hasOwner ? owner : nullptr, attribute}] = s;
     if (document) {
       plan_.documentSlots.push_back(std::move(s));
       documentSlotKey_.push_back(keyIndex);
@@ -707,8 +752,7 @@ void Planner::genericAttributes() {
       if (isRoot && name == names::EDGEDEFAULT_ATTRIBUTE)
         continue;
       AttributeKind kind = attributeKind(*entry.second);
-      auto covered = coveredAttributes_.find(name);
-      if ((isRoot || in_.nested) && covered != coveredAttributes_.end() && attributeFits(kind, covered->second))
+      if (attributeCovered(g, name, kind))
         continue;
       if (in_.nested) {
         auto found = shared.find({name, kind});
@@ -738,19 +782,48 @@ void Planner::genericAttributes() {
   }
 }
 
+void Planner::hierarchyKey(const std::string &type, Domain d, std::string id) {
+  const bool tree = type == names::HIERARCHY_TYPE;
+  std::string &key = tree ? plan_.hierarchyKey : d == NODE ? plan_.nodeMemberKey : plan_.edgeMemberKey;
+  if (in_.nested || in_.subgraphs->empty() || !key.empty())
+    return;
+  plan_.usesKvrbNamespace = true;
+  key = id;
+  addKey(std::move(id), d,
+         rendered({{"for", d == GRAPH ? "graph" : d == NODE ? "node" : "edge"},
+                   {"attr.name", tree ? names::HIERARCHY_KEY : names::MEMBERSHIP_KEY},
+                   {"attr.type", "string"},
+                   {"kvrb:type", type}}));
+}
+
 void Planner::hierarchyKeys() {
   if (in_.nested || in_.subgraphs->empty())
     return;
-  plan_.usesKvrbNamespace = true;
-  plan_.hierarchyKey = freshId();
-  addKey(plan_.hierarchyKey, GRAPH,
-         rendered({{"for", "graph"}, {"attr.name", names::HIERARCHY_KEY}, {"attr.type", "string"}, {"kvrb:type", "hierarchy"}}));
-  plan_.nodeMemberKey = freshId();
-  addKey(plan_.nodeMemberKey, NODE,
-         rendered({{"for", "node"}, {"attr.name", names::MEMBERSHIP_KEY}, {"attr.type", "string"}, {"kvrb:type", "subgraphs"}}));
-  plan_.edgeMemberKey = freshId();
-  addKey(plan_.edgeMemberKey, EDGE,
-         rendered({{"for", "edge"}, {"attr.name", names::MEMBERSHIP_KEY}, {"attr.type", "string"}, {"kvrb:type", "subgraphs"}}));
+  // Fresh ids only for the keys the source did not have.
+  if (plan_.hierarchyKey.empty())
+    hierarchyKey(names::HIERARCHY_TYPE, GRAPH, freshId());
+  if (plan_.nodeMemberKey.empty())
+    hierarchyKey(names::MEMBERSHIP_TYPE, NODE, freshId());
+  if (plan_.edgeMemberKey.empty())
+    hierarchyKey(names::MEMBERSHIP_TYPE, EDGE, freshId());
+}
+
+const Graph *Planner::graphById(unsigned int id) {
+  if (graphsById_.empty()) {
+    graphsById_.emplace(root_.getId(), &root_);
+    for (const Graph *g : *in_.subgraphs)
+      graphsById_.emplace(g->getId(), g);
+  }
+  auto it = graphsById_.find(id);
+  return it != graphsById_.end() ? it->second : nullptr;
+}
+
+bool Planner::attributeCovered(const Graph *g, const std::string &name, AttributeKind kind) const {
+  auto fits = [&](const Graph *owner) {
+    auto it = coveredAttributes_.find({owner, name});
+    return it != coveredAttributes_.end() && slotFits(it->second, kind);
+  };
+  return ((g == &root_ || in_.nested) && fits(nullptr)) || fits(g);
 }
 
 KeyPlan Planner::run() {

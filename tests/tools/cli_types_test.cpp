@@ -10,6 +10,8 @@
 
 #include "TypeRegistry.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,6 +84,36 @@ TEST_F(CliTypes, EverySpellingKeepsItsKeysAndValues) {
     for (const char *key : {"k0", "k1", "k2"})
       EXPECT_EQ(1u, occurrences(back, std::string("<data key=\"") + key + "\">" + v + "</data>")) << back;
   }
+}
+
+TEST_F(CliTypes, OurTypedKeysKeepTheirTypesOnTheSecondRound) {
+  // Colours, layouts, sizes, vectors, graphs, a subgraph's own property
+  // beside a root property of the same name, attributes of every kind.
+  ASSERT_EQ(0, run({"convert", KVRB_GOLDEN_PATH, path("first.graphml")}).status);
+  const std::string first = slurp(path("first.graphml"));
+  const std::string second = roundTrip(first);
+  EXPECT_EQ(first, second);
+  auto summary = [this](const std::string &file) {
+    Result r = run({"info", "--json", file});
+    EXPECT_EQ(0, r.status) << r.err;
+    return nlohmann::json::parse(r.out);
+  };
+  // The reader adds its record of the document (graphml.*), nothing else.
+  auto ours = [](const nlohmann::json &entries) {
+    nlohmann::json kept = nlohmann::json::array();
+    for (const nlohmann::json &e : entries)
+      if (e["name"].get<std::string>().rfind("graphml.", 0) != 0)
+        kept.push_back(e);
+    return kept;
+  };
+  const nlohmann::json golden = summary(KVRB_GOLDEN_PATH), back = summary(path("b.kvrb"));
+  const nlohmann::json properties = ours(back["properties"]);
+  ASSERT_EQ(golden["properties"].size(), properties.size());
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    SCOPED_TRACE(golden["properties"][i].dump());
+    EXPECT_EQ(golden["properties"][i], properties[i]);
+  }
+  EXPECT_EQ(golden["attributes"], ours(back["attributes"]));
 }
 
 } // namespace
