@@ -9,6 +9,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libexpat1-dev libxml2-dev
   python3 python3-dev python3-networkx python3-igraph python3-graph-tool
   python3-numpy python3-pytest pybind11-dev
+  python3-pip python3-venv python3-setuptools python3-wheel
 )
 
 missing=()
