@@ -288,15 +288,31 @@ void Reader::markXml(Key &k, XmlPos at) {
 }
 
 /// GraphML's graph key defaults stand for the value of every graph that
-/// gives none.
+/// gives none. Each such value is an attribute the host holds for its graph,
+/// charged as an element before any is made: keys times graphs grow much
+/// faster than the document (4,000 keys and 4,000 nested graphs in 497 KB
+/// would make 16 million).
 void Reader::applyGraphDefaults() {
+  auto defaulting = [](const Key &k) {
+    return (k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner;
+  };
+  std::uint64_t graphs = 0;
+  for (Memberships::Index gi = 0; gi < members_.count(); ++gi)
+    graphs += members_.isElement(gi) ? 1 : 0;
+  std::unordered_map<const Key *, std::uint64_t> given;
+  for (const auto &[g, k] : graphData_)
+    ++given[k];
+  std::uint64_t made = 0;
+  for (const Key &k : keys_)
+    if (defaulting(k))
+      made += graphs - std::min(graphs, given[&k]);
+  charge(made);
   for (Memberships::Index gi = 0; gi < members_.count(); ++gi) {
     if (!members_.isElement(gi))
       continue;
     Graph *g = members_.graph(gi);
     for (Key &k : keys_)
-      if ((k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner &&
-          graphData_.count({g, &k}) == 0) {
+      if (defaulting(k) && graphData_.count({g, &k}) == 0) {
         setAttribute(g, {&k, k.id, k.defaultText, k.xml, 0, k.pos});
         k.defaultedGraphs += (k.defaultedGraphs.empty() ? "" : " ") + std::to_string(g->getId());
       }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,4 +96,49 @@ TEST(GraphMLWriter, FewValuesAndManyGoOutInKeyOrderWithTheirValues) {
   EXPECT_EQ("0", back->getLocalProperty("few")->getNodeStringValue(kvr::node(41)));
   EXPECT_EQ("2", back->getLocalProperty("nan")->getNodeStringValue(kvr::node(5)));
   EXPECT_EQ("63.5", back->getLocalProperty("all")->getNodeStringValue(kvr::node(63)));
+}
+
+TEST(GraphMLReader, GraphKeyDefaultsAreChargedForEveryGraphTheyGoTo) {
+  // 30 graph keys with a default and 30 graphs nested in a chain, one of
+  // which gives a value of key k0: 899 attributes from the defaults, which
+  // the budget pays for before the host holds them.
+  const unsigned int keys = 30, graphs = 30;
+  std::string keyText, body = "<graph>";
+  for (unsigned int k = 0; k < keys; ++k)
+    keyText += "<key id=\"k" + std::to_string(k) + "\" for=\"graph\" attr.name=\"a" + std::to_string(k) +
+               "\" attr.type=\"string\"><default>none</default></key>\n";
+  for (unsigned int g = 1; g < graphs; ++g)
+    body += "<node id=\"n" + std::to_string(g) + "\"><graph>" + (g == 5 ? "<data key=\"k0\">own</data>" : "");
+  for (unsigned int g = 1; g < graphs; ++g)
+    body += "</graph></node>";
+  const std::string doc = kvrbtest::graphml(keyText, body + "</graph>\n");
+  struct Case {
+    std::uint64_t budget;
+    bool reads;
+  } cases[] = {{500, false}, {keys * graphs - 1, false}, {keys * graphs + 200, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.budget);
+    kvr::ReadOptions options;
+    options.baseElements = c.budget;
+    options.elementsPerByte = 0;
+    std::istringstream in(doc);
+    try {
+      std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(in, options);
+      EXPECT_TRUE(c.reads) << "read past the budget";
+      const kvr::Graph *deep = g.get();
+      for (unsigned int d = 1; d < graphs; ++d) {
+        std::unique_ptr<kvr::Iterator<kvr::Graph *>> it(deep->getChildGraphs());
+        ASSERT_TRUE(it->hasNext());
+        deep = it->next();
+        std::string v;
+        EXPECT_TRUE(deep->getAttribute("a0", v));
+        EXPECT_EQ(d == 5 ? "own" : "none", v);
+        EXPECT_TRUE(deep->getAttribute("a29", v));
+        EXPECT_EQ("none", v);
+      }
+    } catch (const kvrb::GraphMLError &e) {
+      EXPECT_FALSE(c.reads) << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("would make")) << e.what();
+    }
+  }
 }
