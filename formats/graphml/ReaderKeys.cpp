@@ -171,22 +171,25 @@ void Reader::nameKey(Key &k) {
     k.name = name;
     return;
   }
-  if (k.domains & GRAPH)
-    takenAttributes_.insert(scope + base);
   std::string name = base;
   for (unsigned n = 1;; ++n) {
+    // A key for graphs too names an attribute as well: one a graph key
+    // took is not to be shared either.
+    const bool attributeFree = (k.domains & GRAPH) == 0 || takenAttributes_.count(scope + name) == 0;
     auto it = takenNames_.find(scope + name);
-    if (it == takenNames_.end()) {
+    if (attributeFree && it == takenNames_.end()) {
       takenNames_.emplace(scope + name, Taken{mine, k.propertyType});
       break;
     }
-    if ((it->second.domains & mine) == 0 && it->second.type == k.propertyType) {
+    if (attributeFree && (it->second.domains & mine) == 0 && it->second.type == k.propertyType) {
       it->second.domains |= mine; // a node key and an edge key of one property
       break;
     }
     const char *domain = mine == NODE ? "@node" : mine == EDGE ? "@edge" : "@all";
     name = base + domain + (n > 1 ? std::to_string(n) : std::string());
   }
+  if (k.domains & GRAPH)
+    takenAttributes_.insert(scope + name);
   k.name = name;
 }
 
@@ -198,15 +201,36 @@ Key *Reader::findKey(const std::string &id, unsigned domain) const {
   auto it = keysById_.find(id);
   if (it == keysById_.end())
     return nullptr;
-  for (Key *k : it->second) {
+  Key *found = nullptr;
+  for (Key *k : it->second)
     if (k->domains & domain) {
-      if (keyHits_.size() == KEY_HITS)
-        keyHits_.erase(keyHits_.begin());
-      keyHits_.push_back({id, domain, k});
-      return k;
+      found = k;
+      break;
     }
+  if (found == nullptr && (found = keyOfTheSameName(it->second, domain)) == nullptr)
+    fail("the key '" + id + "' is not for this element");
+  if (keyHits_.size() == KEY_HITS)
+    keyHits_.erase(keyHits_.begin());
+  keyHits_.push_back({id, domain, found});
+  return found;
+}
+
+Key *Reader::keyOfTheSameName(const std::vector<Key *> &ofId, unsigned domain) const {
+  if ((domain & (NODE | EDGE)) == 0)
+    return nullptr;
+  Key *found = nullptr; // the first declared of those that fit
+  for (const Key *other : ofId) {
+    if (!other->hasAttrName || other->special != Special::None || (other->domains & (NODE | EDGE)) == 0)
+      continue;
+    for (const auto &byId : keysById_)
+      for (Key *k : byId.second)
+        if ((k->domains & domain) && k->hasAttrName && k->attrName == other->attrName &&
+            k->special == Special::None && k->type == other->type && k->hostText == other->hostText &&
+            k->hasOwner == other->hasOwner && k->owner == other->owner &&
+            (found == nullptr || k->index < found->index))
+          found = k;
   }
-  fail("the key '" + id + "' is not for this element");
+  return found;
 }
 
 /// The property of a node or edge key, made on first need: a key of a

@@ -217,6 +217,10 @@ private:
   void settleKeyTypes(Key &k, const std::string &kvrbType);
   void nameKey(Key &k);
   Key *findKey(const std::string &id, unsigned domain) const;
+  /// The key that takes data of a key of id `ofId` declared for other
+  /// elements only: a key for `domain` of the same attr.name and host type
+  /// (networkx ignores `for` and reads such data by name); null for none.
+  Key *keyOfTheSameName(const std::vector<Key *> &ofId, unsigned domain) const;
   PropertyInterface *propertyOf(Key &k, XmlPos at);
   void needNamespace(Key &k, std::string_view prefix);
   void markXml(Key &k, XmlPos at);

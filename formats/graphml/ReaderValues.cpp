@@ -626,7 +626,7 @@ void Reader::resolveDeferred() {
     for (Key *c : it->second)
       if (c->domains & x.domain)
         k = c;
-    if (k == nullptr)
+    if (k == nullptr && (k = keyOfTheSameName(it->second, x.domain)) == nullptr)
       failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
     d.key = k;
     if (x.domain == GRAPH) {

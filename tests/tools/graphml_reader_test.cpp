@@ -407,6 +407,64 @@ TEST(GraphMLReader, KeysOfOneNameKeepTheirOwnTypesWhereverDeclared) {
   }
 }
 
+TEST(GraphMLReader, AGraphKeyAndAKeyForAllOfOneNameKeepApart) {
+  // Either declared first: each key's graph data has an attribute of its
+  // own, and the written document gives each key its own value again.
+  const char *graphKey = R"(<key id="g" for="graph" attr.name="w" attr.type="int"/>)";
+  const char *allKey = R"(<key id="a" attr.name="w" attr.type="int"/>)";
+  const std::string body = R"(<graph><data key="g">1</data><data key="a">2</data>
+<node id="n"><data key="a">3</data></node></graph>)";
+  struct Case {
+    bool graphFirst;
+    const char *graphName, *allName;
+  } cases[] = {{true, "w", "w@all"}, {false, "w@graph", "w"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.graphFirst ? "graph key first" : "key for all first");
+    const std::string keys = c.graphFirst ? std::string(graphKey) + allKey : std::string(allKey) + graphKey;
+    std::unique_ptr<kvr::Graph> g = readDoc(graphml(keys, body));
+    int fromGraph = 0, fromAll = 0;
+    EXPECT_TRUE(g->getAttribute(c.graphName, fromGraph));
+    EXPECT_TRUE(g->getAttribute(c.allName, fromAll));
+    EXPECT_EQ(1, fromGraph);
+    EXPECT_EQ(2, fromAll);
+    ASSERT_NE(nullptr, property(*g, c.allName));
+    EXPECT_EQ("3", property(*g, c.allName)->getNodeStringValue(kvr::node(0)));
+    const std::string back = writeDoc(*g);
+    EXPECT_NE(std::string::npos, back.find(R"(<data key="g">1</data>)")) << back;
+    EXPECT_NE(std::string::npos, back.find(R"(<data key="a">2</data>)")) << back;
+  }
+}
+
+TEST(GraphMLReader, DataOfAnEdgeKeyOnANodeGoesToTheNodeKeyOfItsName) {
+  // As in networkx's yFiles test file: networkx reads data by the key's
+  // name whatever its `for`. Declared first, or after the data that uses it.
+  const std::string nodeKey = R"(<key id="d5" for="node" attr.name="description" attr.type="string"/>)";
+  const std::string edgeKey = R"(<key id="d9" for="edge" attr.name="description" attr.type="string"/>)";
+  const std::string data = R"(<node id="n0"><data key="d9">from an edge key</data></node>
+<node id="n1"><data key="d5">own</data></node><edge source="n0" target="n1"><data key="d9">e</data></edge>)";
+  struct Case {
+    const char *name;
+    std::string doc;
+  } cases[] = {{"declared first", graphml(nodeKey + edgeKey, "<graph>" + data + "</graph>")},
+               {"declared late", graphml(nodeKey, "<graph>" + data + edgeKey + "</graph>")}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kvr::Graph> g = readDoc(c.doc);
+    kvr::PropertyInterface *p = property(*g, "description");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ("from an edge key", p->getNodeStringValue(kvr::node(0)));
+    EXPECT_EQ("own", p->getNodeStringValue(kvr::node(1)));
+    EXPECT_EQ("e", p->getEdgeStringValue(kvr::edge(0)));
+  }
+  // Without a node key of that name and type it stays refused.
+  for (const char *other : {R"(<key id="d5" for="node" attr.name="description" attr.type="int"/>)",
+                            R"(<key id="d5" for="node" attr.name="about" attr.type="string"/>)",
+                            R"(<key id="d5" for="graph" attr.name="description" attr.type="string"/>)"}) {
+    SCOPED_TRACE(other);
+    EXPECT_THROW(readDoc(graphml(other + edgeKey, "<graph>" + data + "</graph>")), kvrb::GraphMLError);
+  }
+}
+
 TEST(GraphMLReader, GraphToolTypesBecomeHostTypes) {
   // As graph-tool writes them: vectors apart by ", ", a ", " inside a string
   // item as ",\ ".
