@@ -10,6 +10,8 @@ docs/python.md describes the mapping of each library.
 
 import operator
 import os
+import shutil
+import tempfile
 
 import numpy as np
 
@@ -42,21 +44,35 @@ def _format(path, format):
     return format or _format_of(path) or "kvrb"
 
 
-def read(path_or_bytes, bitmap_dir=None, format=None):
-    """The hierarchy of a .kvrb file, given by its path (str or path-like)
-    or as bytes (any contiguous bytes-like object: bytes, bytearray,
-    memoryview, mmap). Raises FormatError, with the offset of the fault in
-    its message and as ``offset``, for a file that is not a sound .kvrb; the
-    view path values get `bitmap_dir` (default: the host's) for the marker.
-    A path in another format of the registry ("graphml"), named by `format`
-    or by its extension, is read by that format's reader (ValueError for a
-    document it refuses)."""
-    if isinstance(path_or_bytes, (str, os.PathLike)):
-        chosen = _format(path_or_bytes, format)
+def read(source, bitmap_dir=None, format=None):
+    """The hierarchy of a .kvrb file, given by its path (str or path-like),
+    as bytes (any contiguous bytes-like object: bytes, bytearray,
+    memoryview, mmap) or as a binary file object open for reading (an open
+    file, io.BytesIO, gzip.GzipFile), read from where it stands to its end.
+
+    Raises FormatError, with the offset of the fault in its message and as
+    ``offset``, for a file that is not a sound .kvrb; OSError for a path
+    that cannot be read. The view path values get `bitmap_dir` (default:
+    the host's) for the marker. A file in another format of the registry
+    ("graphml"), named by `format` or by its path's extension, is read by
+    that format's reader (ValueError for a document it refuses)."""
+    if isinstance(source, (str, os.PathLike)):
+        chosen = _format(source, format)
         if chosen != "kvrb":
-            return _read_format(path_or_bytes, chosen)
-        return _read_file(path_or_bytes, bitmap_dir)
-    return _read(path_or_bytes, bitmap_dir)
+            return _read_format(source, chosen)
+        return _read_file(source, bitmap_dir)
+    if hasattr(source, "read"):
+        source = source.read()
+        if isinstance(source, str):
+            raise TypeError("expected a binary file object, not one that reads str")
+    if format not in (None, "kvrb"):
+        # The other formats' readers take a file.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "input")
+            with open(path, "wb") as f:
+                f.write(source)
+            return _read_format(path, format)
+    return _read(source, bitmap_dir)
 
 
 def from_arrays(edges, nodes=None, node_properties=None, edge_properties=None, attributes=None):
@@ -121,27 +137,38 @@ def _to_hierarchy(graph, **arrays):
                     "networkx, igraph or graph-tool graph, a kvrb.Hierarchy or an (E, 2) edge array")
 
 
-def write(path, graph, bitmap_dir=None, format=None, **arrays):
-    """Writes `graph` to `path` (str, bytes or path-like) through the export
-    plugin, loaded as the host loads it. `graph` is a networkx Graph,
-    DiGraph, MultiGraph or MultiDiGraph, an igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or
-    an (E, 2) numpy array of edges with from_arrays's keywords. The file
-    appears only when complete; an existing file stays as it was on any
-    error. In each view path text the first occurrence of `bitmap_dir` (a
-    slash appended; "" the empty directory) is written as the marker, as
-    `kvrb convert --bitmap-dir` writes it. A path whose extension (or
-    `format`) names another format of the registry ("graphml") is written in
-    it."""
+def write(target, graph, bitmap_dir=None, format=None, **arrays):
+    """Writes `graph` through the export plugin, loaded as the host loads
+    it, to `target`: a path (str, bytes or path-like) or a binary file
+    object open for writing (an open file, io.BytesIO, gzip.GzipFile).
+
+    `graph` is a networkx Graph, DiGraph, MultiGraph or MultiDiGraph, an
+    igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or an (E, 2) numpy
+    array of edges with from_arrays's keywords. A file appears only when
+    complete; an existing file stays as it was on any error, and a file
+    object gets the bytes only once they are all written. In each view path
+    text the first occurrence of `bitmap_dir` (a slash appended; "" the
+    empty directory) is written as the marker, as `kvrb convert
+    --bitmap-dir` writes it. A path whose extension (or `format`) names
+    another format of the registry ("graphml") is written in it; a file
+    object gets .kvrb unless `format` names another."""
     global _plugin_loaded
     h = _to_hierarchy(graph, **arrays)
-    chosen = _format(path, format)
+    if hasattr(target, "write"):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "output")
+            write(path, h, bitmap_dir, format or "kvrb")
+            with open(path, "rb") as f:
+                shutil.copyfileobj(f, target)
+        return
+    chosen = _format(target, format)
     if chosen != "kvrb":
-        _write_format(h, path, chosen)
+        _write_format(h, target, chosen)
         return
     if not _plugin_loaded:
         _load_plugin(_plugin_dir())
         _plugin_loaded = True
-    _export(h, path, bitmap_dir)
+    _export(h, target, bitmap_dir)
 
 
 def to_networkx(h, create_using=None):

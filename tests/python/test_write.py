@@ -1,6 +1,8 @@
 """kvrb.write: through the plugin, from numpy arrays and hierarchies, with
 every host value type; output that appears only when whole; clear errors."""
 
+import gzip
+import io
 import os
 import signal
 import subprocess
@@ -296,3 +298,47 @@ def test_ctrl_c_while_waiting_on_a_fifo_is_a_clean_keyboard_interrupt(tmp_path):
         child.kill()
     assert out.strip() == "KeyboardInterrupt None"
     assert fifo.is_fifo() and sorted(os.listdir(tmp_path)) == ["out.kvrb"]
+
+
+class KeptBytesIO(io.BytesIO):
+    """A BytesIO whose bytes outlive its `with`, as a file's do."""
+    def close(self):
+        self.seek(0)
+
+
+def file_objects(kind, tmp_path):
+    """(open for writing, open for reading) of one kind of binary file object."""
+    if kind == "BytesIO":
+        memory = KeptBytesIO()
+        return lambda: memory, lambda: memory
+    if kind == "file":
+        return lambda: open(tmp_path / "f", "wb"), lambda: open(tmp_path / "f", "rb")
+    return lambda: gzip.open(tmp_path / "f.gz", "wb"), lambda: gzip.open(tmp_path / "f.gz", "rb")
+
+
+@pytest.mark.parametrize("format", [None, "graphml"])
+@pytest.mark.parametrize("kind", ["BytesIO", "file", "gzip"])
+def test_binary_file_objects_are_written_and_read(kind, format, tmp_path):
+    opener_w, opener_r = file_objects(kind, tmp_path)
+    graph = kvrb.from_arrays(np.array([[0, 1], [1, 2]]), node_properties={"s": np.array(["a", "b", "c"])})
+    with opener_w() as f:
+        f.write(b"head:")  # the graph goes where the file stands
+        kvrb.write(f, graph, format=format)
+    with opener_r() as f:
+        assert f.read(5) == b"head:"
+        h = kvrb.read(f, format=format)
+    assert h.edges.tolist() == [[0, 1], [1, 2]]
+    assert {p.name: p.dense_node_values() for p in h.properties}["s"] == ["a", "b", "c"]
+    kvrb.write(tmp_path / ("plain" + ("." + format if format else ".kvrb")), graph)
+    with opener_r() as f:
+        f.read(5)
+        assert f.read() == (tmp_path / ("plain" + ("." + format if format else ".kvrb"))).read_bytes()
+
+
+def test_a_text_file_object_is_refused_and_a_failed_write_writes_nothing(tmp_path):
+    with pytest.raises(TypeError, match="binary file object"):
+        kvrb.read(io.StringIO("not bytes"))
+    out = io.BytesIO()
+    with pytest.raises(ValueError):
+        kvrb.write(out, np.array([[0, 1]]), node_properties={"x": np.array([object(), 1], dtype=object)})
+    assert out.getvalue() == b""
