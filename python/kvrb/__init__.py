@@ -8,12 +8,16 @@
 docs/python.md describes the mapping of each library.
 """
 
+from __future__ import annotations
+
 import operator
 import os
 import shutil
 import tempfile
+from typing import IO, Any, Mapping, Optional, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _describe
 from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
@@ -31,6 +35,9 @@ __all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "from_a
 
 _plugin_loaded = False
 
+# What names a file: a path, or for write bytes too (os.fsencode's form).
+_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
 
 def _plugin_dir():
     """KVRB_PLUGIN_DIR when set, as for the kvrb command; else where the build
@@ -44,7 +51,8 @@ def _format(path, format):
     return format or _format_of(path) or "kvrb"
 
 
-def read(source, bitmap_dir=None, format=None):
+def read(source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]],
+         bitmap_dir: Optional[str] = None, format: Optional[str] = None) -> Hierarchy:
     """The hierarchy of a .kvrb file, given by its path (str or path-like),
     as bytes (any contiguous bytes-like object: bytes, bytearray,
     memoryview, mmap) or as a binary file object open for reading (an open
@@ -75,7 +83,10 @@ def read(source, bitmap_dir=None, format=None):
     return _read(source, bitmap_dir)
 
 
-def from_arrays(edges, nodes=None, node_properties=None, edge_properties=None, attributes=None):
+def from_arrays(edges: npt.ArrayLike, nodes: Optional[int] = None,
+                node_properties: Optional[Mapping[str, npt.ArrayLike]] = None,
+                edge_properties: Optional[Mapping[str, npt.ArrayLike]] = None,
+                attributes: Optional[Mapping[str, Any]] = None) -> Hierarchy:
     """A Hierarchy from numpy arrays: `edges` (E, 2) of node indexes, `nodes`
     the node count (default: one past the highest index), and properties as
     {name: array} with a value per node or per edge, typed by their dtype
@@ -137,7 +148,8 @@ def _to_hierarchy(graph, **arrays):
                     "networkx, igraph or graph-tool graph, a kvrb.Hierarchy or an (E, 2) edge array")
 
 
-def write(target, graph, bitmap_dir=None, format=None, **arrays):
+def write(target: Union[_Path, IO[bytes]], graph: Any, bitmap_dir: Optional[str] = None,
+          format: Optional[str] = None, **arrays: Any) -> None:
     """Writes `graph` through the export plugin, loaded as the host loads
     it, to `target`: a path (str, bytes or path-like) or a binary file
     object open for writing (an open file, io.BytesIO, gzip.GzipFile).
@@ -171,20 +183,24 @@ def write(target, graph, bitmap_dir=None, format=None, **arrays):
     _export(h, target, bitmap_dir)
 
 
-def to_networkx(h, create_using=None):
+def to_networkx(h: Hierarchy, create_using: Optional[type] = None) -> "networkx.Graph":
     """A networkx graph of `h`: a MultiDiGraph (a MultiGraph when the file
     marks the graph undirected) unless `create_using` names the class."""
     from . import _networkx
     return _networkx.build(h, create_using)
 
 
-def to_igraph(h):
-    """An igraph Graph of `h`."""
+def to_igraph(h: Hierarchy) -> "igraph.Graph":
+    """An igraph Graph of `h`: vertex and edge k are the file's node and
+    edge k, root properties are vertex and edge attributes (None where an
+    element lacked one), root attributes are graph attributes."""
     from . import _igraph
     return _igraph.build(h)
 
 
-def to_graph_tool(h):
-    """A graph-tool Graph of `h`, with a property map per property."""
+def to_graph_tool(h: Hierarchy) -> "graph_tool.Graph":
+    """A graph-tool Graph of `h`: vertex and edge k are the file's node and
+    edge k, with a vertex and an edge property map per root property and a
+    graph property map per root attribute, typed by the host type."""
     from . import _graph_tool
     return _graph_tool.build(h)
