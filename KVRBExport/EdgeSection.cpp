@@ -59,7 +59,7 @@ void KVRBExport::writeEdges(std::ostream &os) {
     numbering.addAll(batch, n);
     // The numbering stays IDENTITY only while every batch runs on from the
     // edges numbered before it, so the batch is then a run of ids.
-    if (NATIVE_LITTLE_ENDIAN && n == RecordBatch::CAPACITY && vEdges.empty() &&
+    if (fast_ && NATIVE_LITTLE_ENDIAN && n == RecordBatch::CAPACITY && vEdges.empty() &&
         numbering.form() == FileIndexes<edge>::IDENTITY) {
       const std::pair<node, node> *inPlace = graph->getEdgeEndsRun(batch[0], n);
       if (nodeIndex->keepsPairs(inPlace, n)) {

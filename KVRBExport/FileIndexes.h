@@ -16,7 +16,8 @@
 //              container's 32, small enough to stay in the cache.
 //   GENERAL    any other order: the index container itself.
 //
-// The form only moves down the list. Moving to GENERAL makes the stores
+// The form only moves down the list, and starts at GENERAL when the
+// shortcuts are off (FastPaths.h). Moving to GENERAL makes the stores
 // that the earlier form skipped, set(id, k) for every element numbered so
 // far in the order they came, so the container ends in exactly the state
 // that storing every element would have left.
@@ -56,6 +57,10 @@ template <typename H> bool isRun(const H *batch, std::size_t n) {
 template <typename H> class FileIndexes {
 public:
   enum Form { IDENTITY, ASCENDING, GENERAL };
+
+  /// An empty numbering; without `shortcuts` it stores every element in
+  /// the index container from the first.
+  explicit FileIndexes(bool shortcuts) : form_(shortcuts ? IDENTITY : GENERAL) {}
 
   /// Gives `h` the next file index: 0 for the first element numbered, then
   /// 1, 2, ... Each element of the root is numbered once, in its iteration
@@ -143,6 +148,24 @@ public:
 
   Form form() const { return form_; }
 
+  /// Checks the invariants beside the fields (assertions: a debug build's
+  /// tests call it after every step).
+  void assertInvariants() const {
+    assert((form_ == ASCENDING || (bits_.empty() && before_.empty())) && "bits in the ASCENDING form only");
+    if (form_ != ASCENDING)
+      return;
+    assert(bits_.size() == before_.size() && "a count per word");
+    unsigned int numbered = 0;
+    for (std::size_t w = 0; w < bits_.size(); ++w) {
+      assert(before_[w] == numbered && "each word counts the ids numbered below it");
+      numbered += bitCount(bits_[w]);
+    }
+    assert(numbered == count_ && "one bit per id numbered");
+    assert(!bits_.empty() && (bits_.back() >> (last_ & 63)) == 1 && last_ >> 6 == bits_.size() - 1 &&
+           "last_ is the highest bit");
+    (void)numbered;
+  }
+
   /// Whether the ids [first, first + count) have the file indexes first,
   /// first + 1, ...: so in the IDENTITY form for ids below the count.
   bool isIdentity(unsigned int first, std::size_t count) const {
@@ -225,7 +248,7 @@ private:
     form_ = GENERAL;
   }
 
-  Form form_ = IDENTITY;
+  Form form_;
   unsigned int count_ = 0; // elements numbered so far: the next file index
   unsigned int last_ = 0;  // ASCENDING: the highest id numbered
   // ASCENDING only: bit id % 64 of bits_[id / 64] marks a numbered id;

@@ -201,8 +201,10 @@ bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGrap
     // the lists are.
     if (sg == vSubGraphs.front() && os.tellp() == std::streampos(-1))
       return false;
-    if (!writeRanges(os, sg->getNodeRunIterator(), &Graph::getNodeIterator, sg, NodeNumbering{*this}) ||
-        !writeRanges(os, sg->getEdgeRunIterator(), &Graph::getEdgeIterator, sg, EdgeNumbering{*this}))
+    if (!writeRanges(os, fast_ ? sg->getNodeRunIterator() : nullptr, &Graph::getNodeIterator, sg,
+                     NodeNumbering{*this}) ||
+        !writeRanges(os, fast_ ? sg->getEdgeRunIterator() : nullptr, &Graph::getEdgeIterator, sg,
+                     EdgeNumbering{*this}))
       return false;
   }
   return true;

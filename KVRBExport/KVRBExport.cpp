@@ -9,6 +9,7 @@
 #include "KVRBExportImport.h"
 
 #include "ByteOrder.h"
+#include "FastPaths.h"
 #include "Kavro.h"
 #include "PluginLister.h"
 
@@ -31,7 +32,7 @@ static KVRBExportFactory KVRBExportFactoryInitializer;
 // ---- Plugin object and metadata -------------------------------------------
 
 KVRBExport::KVRBExport(const PluginContext *context)
-    : ExportModule(context), nodeIndex(std::in_place), edgeIndex(std::in_place) {}
+    : ExportModule(context), nodeIndex(std::in_place, true), edgeIndex(std::in_place, true) {}
 
 std::string KVRBExport::icon() const { return ":/kvrb/kvrb_icon.png"; }
 std::string KVRBExport::name() const { return "KVRB Export"; }
@@ -69,10 +70,11 @@ bool KVRBExport::exportGraph(std::ostream &os) {
   if (graph == nullptr)
     return false;
   graph = graph->getRootGraph();
+  fast_ = fastPaths();
   // A fresh numbering for every export: entries left by an earlier export of
   // elements that have since gone must not leak into this one.
-  nodeIndex.emplace();
-  edgeIndex.emplace();
+  nodeIndex.emplace(fast_);
+  edgeIndex.emplace(fast_);
 
   writeHeader(os);
   renumberNodes();

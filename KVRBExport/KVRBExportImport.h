@@ -100,6 +100,9 @@ public:
   void getNodes(unsigned int *ids, std::size_t n) const;
   /// Replaces each of the `n` edge ids in `ids` by its file index.
   void getEdges(unsigned int *ids, std::size_t n) const;
+  /// Whether this export takes the shortcuts (FastPaths.h), read once as
+  /// it starts.
+  bool fast() const { return fast_; }
   /// Whether the nodes with ids first, first + 1, ... (`n` of them) have
   /// those ids as their file indexes, so getNodes would keep them.
   bool keepsNodes(unsigned int first, std::size_t n) const { return nodeIndex->isIdentity(first, n); }
@@ -122,6 +125,7 @@ private:
   /// `viewPaths` rewrites the texts of the view path properties.
   bool writeProperties(std::ostream &os, const std::vector<Graph *> &vSubGraphs, const kvrb::ViewPaths &viewPaths);
 
+  bool fast_ = true;
   // Node id -> node whose id is the file index; edge id -> edge likewise.
   // Remade empty at the start of every export, so an export never sees the
   // numbering of an earlier one. Declared node first: edgeIndex is destroyed
@@ -132,11 +136,13 @@ private:
 
 /// The file indexes of the nodes, as the sections take them a batch at a time:
 /// indexOf(ids, n) turns the n host ids in `ids` into file indexes, and
-/// keeps(first, n) tells when the ids first, first + 1, ... are their own.
+/// keeps(first, n) tells when the ids first, first + 1, ... are their own;
+/// fast() whether the export takes the shortcuts.
 struct NodeNumbering {
   const KVRBExport &ex;
   void indexOf(unsigned int *ids, std::size_t n) const { ex.getNodes(ids, n); }
   bool keeps(unsigned int first, std::size_t n) const { return ex.keepsNodes(first, n); }
+  bool fast() const { return ex.fast(); }
 };
 
 /// The same for the edges.
@@ -144,6 +150,7 @@ struct EdgeNumbering {
   const KVRBExport &ex;
   void indexOf(unsigned int *ids, std::size_t n) const { ex.getEdges(ids, n); }
   bool keeps(unsigned int first, std::size_t n) const { return ex.keepsEdges(first, n); }
+  bool fast() const { return ex.fast(); }
 };
 
 class KVRBExportFactory : public FactoryInterface {

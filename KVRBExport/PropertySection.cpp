@@ -229,7 +229,9 @@ bool writeValueRecords(std::ostream &os, unsigned int count, Iterator<T> &elemen
     // records, would make a reader take the rest of the file apart wrongly.
     if (n > count - staged)
       return false;
-    const bool run = isRun(batch, n);
+    // A run of ids lets the values be read in place and the indexes go
+    // without a lookup.
+    const bool run = numbering.fast() && isRun(batch, n);
     if (!records.stage(batch, n, run))
       return false;
     staged += static_cast<unsigned int>(n);

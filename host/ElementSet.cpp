@@ -262,6 +262,39 @@ std::size_t IdMarks::memoryUsage() const {
          liveSlots_.capacity() * sizeof(std::uint64_t);
 }
 
+void IdMarks::assertInvariants() const {
+  assert((count_ == 0 || (min_ <= max_ && max_ != EMPTY)) && "listed ids lie within the bounds");
+  if (dense_) {
+    assert(keys_.empty() && liveSlots_.empty() && "no table in the DENSE form");
+    assert(words_.size() % 2 == 0 && "words in pairs");
+    assert((count_ == 0 || (base_ <= (min_ >> 6) && (max_ >> 6) < base_ + words_.size() / 2)) &&
+           "the window covers the bounds");
+    std::size_t listed = 0;
+    for (std::size_t w = 0; w < words_.size() / 2; ++w) {
+      assert((words_[2 * w] & ~words_[2 * w + 1]) == 0 && "a live id is listed");
+      listed += static_cast<std::size_t>(__builtin_popcountll(words_[2 * w + 1]));
+    }
+    assert(listed == count_ && "count_ counts the listed ids");
+    (void)listed;
+    return;
+  }
+  assert(words_.empty() && "no words in the SPARSE form");
+  assert(keys_.size() >= 8 && (keys_.size() & (keys_.size() - 1)) == 0 && "a power-of-two table");
+  assert(count_ <= keys_.size() / 4 * 3 && "at most three quarters full");
+  assert(liveSlots_.size() == (keys_.size() + 63) / 64 && "a live bit per slot");
+  std::size_t listed = 0;
+  for (std::size_t s = 0; s < keys_.size(); ++s) {
+    const bool live = ((liveSlots_[s >> 6] >> (s & 63)) & 1u) != 0;
+    assert((keys_[s] != EMPTY || !live) && "a free slot is not live");
+    assert((keys_[s] == EMPTY || (keys_[s] >= min_ && keys_[s] <= max_ && slotOf(keys_[s]) == s)) &&
+           "a listed id within the bounds, found where it lies");
+    listed += keys_[s] != EMPTY ? 1 : 0;
+    (void)live;
+  }
+  assert(listed == count_ && "count_ counts the listed ids");
+  (void)listed;
+}
+
 // ==== ElementSet: RUNS form ===============================================
 
 namespace {
@@ -340,7 +373,7 @@ std::size_t ElementSet::costOf(const IdRun *runs, std::size_t n) {
     end = std::uint64_t(runs[r].first) + runs[r].count;
   }
   // As addRuns() on an empty set: the batch must fit before any run goes in.
-  return ascending && runsFit(n, members) ? std::min(n, members) : members;
+  return fastPaths() && ascending && runsFit(n, members) ? std::min(n, members) : members;
 }
 
 void ElementSet::materialise() {
@@ -355,6 +388,38 @@ void ElementSet::materialise() {
   marks_.prepareFor(runs.front().first, runs.back().first + (runs.back().count - 1), total);
   for (const IdRun &r : runs)
     addFresh(r.first, r.count);
+}
+
+void ElementSet::assertInvariants() const {
+  marks_.assertInvariants();
+  if (!explicit_) {
+    assert(fast_ && "the RUNS form is a shortcut");
+    assert(leading_ == 0 && order_.empty() && marks_.count() == 0 && "a RUNS set keeps runs alone");
+    std::uint64_t end = 0, members = 0;
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      assert(runs_[r].count != 0 && (r == 0 || runs_[r].first > end) && "ascending runs, apart");
+      end = std::uint64_t(runs_[r].first) + runs_[r].count;
+      members += runs_[r].count;
+    }
+    assert(members == live_ && "live_ counts the runs' members");
+    (void)end;
+    (void)members;
+    return;
+  }
+  assert(runs_.empty() && "no runs in the EXPLICIT form");
+  assert((fast_ || leading_ == 0) && "leading ids are a shortcut");
+  assert(marks_.count() == std::size_t(leading_) + order_.size() && "an entry per listed id");
+  std::size_t live = 0;
+  for (unsigned int id = 0; id < leading_; ++id) {
+    assert(marks_.listed(id) && "an entry is listed");
+    live += marks_.live(id) ? 1 : 0;
+  }
+  for (unsigned int id : order_) {
+    assert(marks_.listed(id) && "an entry is listed");
+    live += marks_.live(id) ? 1 : 0;
+  }
+  assert(live == live_ && "live_ counts the live entries");
+  (void)live;
 }
 
 Iterator<IdRun> *ElementSet::iterateRuns() const { return explicit_ ? nullptr : new StoredRunIterator(runs_); }
@@ -394,7 +459,7 @@ void ElementSet::addFresh(unsigned int first, std::size_t count) {
     materialise();
   }
   marks_.listRun(first, count);
-  if (order_.empty() && first == leading_) {
+  if (fast_ && order_.empty() && first == leading_) {
     leading_ += static_cast<unsigned int>(count);
   } else {
     reserveMore(order_, count);

@@ -36,7 +36,8 @@
 //             however many members it has.
 //   EXPLICIT  the insertion order and the marks described above.
 //
-// A set starts in RUNS and moves to EXPLICIT, never back, as soon as an
+// A set starts in RUNS (in EXPLICIT without the shortcuts, FastPaths.h,
+// read when the set is made) and moves to EXPLICIT, never back, as soon as an
 // operation would break the form: an id below the end of the last run that
 // is not a member, a removal, or more than MAX_SHORT_RUNS runs averaging
 // fewer than MIN_RUN_LENGTH ids. Example: ids 0..999 then 5000..5999 stay two
@@ -48,6 +49,7 @@
 #ifndef KVR_HOST_ELEMENTSET_H
 #define KVR_HOST_ELEMENTSET_H
 
+#include "FastPaths.h"
 #include "Graph.h"
 #include "Iterator.h"
 
@@ -132,6 +134,9 @@ public:
   /// Bytes held by the store.
   std::size_t memoryUsage() const;
   bool isDense() const { return dense_; }
+  std::size_t count() const { return count_; }
+  /// Checks the invariants beside the fields (assertions).
+  void assertInvariants() const;
 
 private:
   static constexpr unsigned int EMPTY = 4294967295u; // a free table slot; never an id
@@ -177,12 +182,13 @@ private:
 /// of `runs_`, run after run. In the EXPLICIT form, the ids [0, leading)
 /// first, then those of `order`. A set that takes fresh ids from 0 on in
 /// bulk (the root, as a file is read) stores no entry for them until a sweep
-/// needs the entries. A removal only kills the id and leaves a dead entry;
+/// needs the entries, a shortcut too. A removal only kills the id and leaves a dead entry;
 /// dead entries are swept out when they outnumber the live ones, and before
 /// an id comes back, so that an id has at most one entry and a re-added
 /// element goes to the end.
 class ElementSet {
 public:
+  ElementSet() : fast_(fastPaths()), explicit_(!fast_) {}
   bool contains(unsigned int id) const { return explicit_ ? marks_.live(id) : runsContain(id); }
   unsigned int size() const { return live_; }
   /// False when `id` was already there.
@@ -246,6 +252,9 @@ public:
   /// Bytes held for the members, the order included.
   std::size_t memoryUsage() const;
   bool isRunForm() const { return !explicit_; }
+  /// Checks the invariants beside the fields and the marks' own
+  /// (assertions: a debug build's tests call it after every step).
+  void assertInvariants() const;
   /// What an empty set given `runs[0, n)` by addRuns() holds: the number of
   /// runs when it stays in the RUNS form, else the members.
   static std::size_t costOf(const IdRun *runs, std::size_t n);
@@ -309,11 +318,14 @@ private:
   /// Moves to the EXPLICIT form, keeping members and order.
   void materialise();
 
-  // Invariants: explicit_ is false in the RUNS form. RUNS: the runs are
-  // ascending and apart (each starts past the end of the one before,
-  // so no two could be one), and live_ is the sum of their counts; leading_,
-  // order_ and marks_ are empty. EXPLICIT: runs_ is empty.
-  bool explicit_ = false;
+  // Invariants: explicit_ is false in the RUNS form, which only a set with
+  // fast_ takes. RUNS: the runs are ascending and apart (each starts past
+  // the end of the one before, so no two could be one), and live_ is the
+  // sum of their counts; leading_, order_ and marks_ are empty. EXPLICIT:
+  // runs_ is empty; leading_ is 0 without fast_; every entry is listed,
+  // once; live_ of them are live.
+  bool fast_; // the shortcuts may be taken
+  bool explicit_;
   std::vector<IdRun> runs_;
   unsigned int leading_ = 0;
   std::vector<unsigned int> order_;

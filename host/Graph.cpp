@@ -582,6 +582,28 @@ Iterator<IdRun> *Graph::getEdgeRunIterator() const { return edges_->iterateRuns(
 
 std::size_t Graph::membershipBytes() const { return nodes_->memoryUsage() + edges_->memoryUsage(); }
 
+void Graph::assertInvariants() const {
+  nodes_->assertInvariants();
+  edges_->assertInvariants();
+  if (!isRoot()) {
+    std::unique_ptr<Iterator<node>> nodes(getNodeIterator());
+    while (nodes->hasNext()) {
+      const node n = nodes->next();
+      assert(parent_->isElement(n) && "a subgraph's node is its parent's");
+      (void)n;
+    }
+    std::unique_ptr<Iterator<edge>> edges(getEdgeIterator());
+    while (edges->hasNext()) {
+      const edge e = edges->next();
+      assert(parent_->isElement(e) && isElement(source(e)) && isElement(target(e)) &&
+             "a subgraph's edge is its parent's, with its ends");
+      (void)e;
+    }
+  }
+  for (const std::unique_ptr<Graph> &child : children_)
+    child->assertInvariants();
+}
+
 const std::pair<node, node> &Graph::getEdgeEnds(edge e) const {
   assert(e.id < storage().ends.size() && "not an edge of this hierarchy");
   return storage().ends[e.id];

@@ -82,6 +82,10 @@ public:
   /// Bytes this graph holds for its own node and edge memberships (not its
   /// subgraphs'); they follow the number of members, not the highest id.
   std::size_t membershipBytes() const;
+  /// Checks the invariants of this graph's member sets and of its
+  /// subgraphs' (assertions: a debug build's tests call it after every
+  /// step).
+  void assertInvariants() const;
   /// New edges, one per (source, target) pair, in order: the same as
   /// addEdge(src, tgt) for each pair, with the storage reserved once and the
   /// incidence lists linked in bulk when first needed. Throws std::invalid_argument, having

@@ -11,6 +11,7 @@
 #ifndef KVR_PROPERTIES_H
 #define KVR_PROPERTIES_H
 
+#include "FastPaths.h"
 #include "PropertyInterface.h"
 #include "Types.h"
 
@@ -51,7 +52,8 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T> {
 /// order with fewer than 3 values per 8 ids up to the highest; it turns dense
 /// beyond that, or on the first store below its highest id or erase of a
 /// marked id, and goes back only when emptied (clear(), or prepare() on a
-/// store without values or room for them). Example: ids 0, 8, 16, ... up to 10M take 1.25M slots
+/// store without values or room for them). Without the shortcuts
+/// (FastPaths.h, read when the store is made) it is always dense. Example: ids 0, 8, 16, ... up to 10M take 1.25M slots
 /// sparse instead of 10M dense, and ids 0, 1, 2, ... turn dense at id 63.
 /// Invariants: every marked id is below bits_.size() * 64; dense: every
 /// marked id is below values_.size(), ranks_ is empty, and an unmarked id
@@ -76,7 +78,7 @@ public:
     const Slot *slots_ = nullptr;
   };
 
-  explicit ValueStore(T def) : def_(std::move(def)) {}
+  explicit ValueStore(T def) : def_(std::move(def)), fast_(fastPaths()), sparse_(fast_) {}
   /// A reference owned by the store, valid until the store changes.
   const T &get(unsigned int id) const;
   /// Stores `v` for `id`; the default unmarks `id` instead.
@@ -110,6 +112,9 @@ public:
   /// The marks: bit id % 64 of word id / 64 is set for every marked id.
   /// Walking the words in order visits the ids in ascending order.
   const std::vector<std::uint64_t> &marks() const { return bits_; }
+  /// Checks the invariants below (assertions: a debug build's tests call it
+  /// after every step).
+  void assertInvariants() const;
 
 private:
   // Inline, so that the bulk reads compiled into the host library inline
@@ -144,7 +149,8 @@ private:
   std::vector<std::uint32_t> ranks_;
   unsigned int count_ = 0;
   unsigned int last_ = 0; // sparse: the highest marked id, when count_ != 0
-  bool sparse_ = true;
+  bool fast_;   // the sparse form may be taken
+  bool sparse_; // only when fast_
 };
 
 template <typename NodeType, typename EdgeType = NodeType>
@@ -175,6 +181,12 @@ public:
   /// value of their own; `run` then reads them in place, with no copy.
   inline bool getNodeValueRun(node first, std::size_t n, NodeValueRun &run) const;
   inline bool getEdgeValueRun(edge first, std::size_t n, EdgeValueRun &run) const;
+  /// Checks the invariants of both value stores (assertions: a debug
+  /// build's tests call it after every step).
+  void assertInvariants() const {
+    nodeValues_.assertInvariants();
+    edgeValues_.assertInvariants();
+  }
   /// Precondition: the element belongs to the property's graph (otherwise
   /// std::invalid_argument is thrown).
   void setNodeValue(node n, const NodeValue &v);

@@ -37,7 +37,7 @@ struct ReadOptions {
   /// Text formats: after the first this many bytes, which one parser reads,
   /// a large document is cut into stretches of about this size that a few
   /// threads tokenize side by side; the result is the same. 0: one thread
-  /// tokenizes it all.
+  /// tokenizes it all, as it does without the shortcuts (FastPaths.h).
   std::size_t stretchBytes = std::size_t(1) << 20;
   /// .kvrb: the bitmap directory that the marker of the view path texts
   /// stands for, as the host holds it (kvrb::bitmapDirectory); when none is
@@ -46,7 +46,8 @@ struct ReadOptions {
   /// GraphML: builds the members of nested graphs and of the flat form's
   /// subgraphs as runs of ids, settled at once; false adds every element to
   /// its graphs as it comes, the general way, which gives the same
-  /// hierarchy in time that follows the elements times their depth.
+  /// hierarchy in time that follows the elements times their depth, as
+  /// it does without the shortcuts (FastPaths.h).
   bool membershipRuns = true;
 
   /// The elements an input of `bytes` bytes may make, saturating instead of

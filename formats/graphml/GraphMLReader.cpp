@@ -37,8 +37,9 @@ bool isSpace(std::string_view s) { return std::all_of(s.begin(), s.end(), xmlSpa
 } // namespace
 
 Reader::Reader(std::istream &in, const kvr::ReadOptions &options)
-    : xml_(in, *this, options.stretchBytes), options_(options), budget_(options), root_(kvr::newGraph()),
-      members_(*root_, [this](std::uint64_t n) { charge(n); }, !options.membershipRuns) {}
+    : fast_(kvr::fastPaths()), xml_(in, *this, fast_ ? options.stretchBytes : 0), options_(options),
+      budget_(options), root_(kvr::newGraph()),
+      members_(*root_, [this](std::uint64_t n) { charge(n); }, !(fast_ && options.membershipRuns)) {}
 
 void Reader::failAt(XmlPos p, const std::string &message) const { throw GraphMLError(p.line, p.column, message); }
 

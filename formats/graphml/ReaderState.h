@@ -19,6 +19,7 @@
 #include "kvrb/AttributeText.h"
 #include "kvrb/GraphML.h"
 
+#include "FastPaths.h"
 #include "Graph.h"
 #include "Properties.h"
 #include "TypeRegistry.h"
@@ -254,6 +255,9 @@ private:
   void deriveFromGephi();
   void writeDerivedList();
 
+  // Whether this read takes the shortcuts (FastPaths.h): stretches and
+  // membership runs. Read once, before the parser.
+  const bool fast_;
   XmlParser xml_;
   const kvr::ReadOptions &options_; // borrowed for the read
   kvr::ReadBudget budget_;          // grows with the bytes read (consumed)

@@ -106,7 +106,7 @@ template <typename T> void ValueStore<T>::prepare(std::size_t count, unsigned in
   // has room from an earlier call keeps it.
   if (count_ == 0 && values_.capacity() == 0) {
     clear();
-    sparse_ = !denseEnough(count, highest);
+    sparse_ = fast_ && !denseEnough(count, highest);
   }
   if (!sparse_) {
     reserveDense(std::size_t(highest) + 1);
@@ -171,7 +171,36 @@ template <typename T> void ValueStore<T>::clear() {
   std::vector<std::uint32_t>().swap(ranks_);
   count_ = 0;
   last_ = 0;
-  sparse_ = true;
+  sparse_ = fast_;
+}
+
+template <typename T> void ValueStore<T>::assertInvariants() const {
+  assert((fast_ || !sparse_) && "the sparse form is a shortcut");
+  std::size_t marked = 0;
+  for (std::uint64_t w : bits_)
+    marked += static_cast<std::size_t>(__builtin_popcountll(w));
+  assert(marked == count_ && "count_ counts the marks");
+  if (!sparse_) {
+    assert(ranks_.empty() && "ranks in the sparse form only");
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+      assert((bits_[w] == 0 || w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits_[w])) < values_.size()) &&
+             "a dense marked id has its slot");
+    return;
+  }
+  assert(values_.size() == count_ && "one sparse slot per mark");
+  assert(ranks_.size() == bits_.size() && "a rank per word");
+  if (count_ == 0)
+    return;
+  const std::size_t lastWord = last_ / 64;
+  std::size_t below = 0;
+  for (std::size_t w = 0; w <= lastWord && w < bits_.size(); ++w) {
+    assert(ranks_[w] == below && "a word's rank counts the marks below it");
+    below += static_cast<std::size_t>(__builtin_popcountll(bits_[w]));
+  }
+  assert(lastWord < bits_.size() && (bits_[lastWord] >> (last_ % 64)) == 1 && below == count_ &&
+         "last_ is the highest mark");
+  (void)marked;
+  (void)below;
 }
 
 template <typename T> inline bool ValueStore<T>::isSet(unsigned int id) const {

@@ -161,6 +161,7 @@ TEST(GraphElements, MembershipMatchesAListModelUnderAddsAndRemovals) {
       if (pos != model.end())
         model.erase(pos);
     }
+    g->assertInvariants();
     ASSERT_EQ(model, nodeIds(sub)) << "at step " << step;
     ASSERT_EQ(runsOf(model), nodeRuns(sub)) << "at step " << step;
     ASSERT_EQ(model.size(), sub->nodeCount());
@@ -253,6 +254,7 @@ TEST(GraphElements, BulkAdditionsMixedWithDeletionsMatchAListModel) {
       }
       break;
     }
+    g->assertInvariants();
     ASSERT_EQ(inRoot.nodes, nodeIds(g.get()));
     ASSERT_EQ(inRoot.edges, edgeIds(g.get()));
     ASSERT_EQ(inSub.nodes, nodeIds(sub));
@@ -336,6 +338,7 @@ TEST(GraphElements, RunsAndSparseIdsMatchAListModel) {
         inChild.drop(id);
       }
     }
+    g->assertInvariants();
     ASSERT_EQ(inSub.order, nodeIds(sub));
     ASSERT_EQ(inChild.order, nodeIds(child));
     ASSERT_EQ(runsOf(inSub.order), nodeRuns(sub));
@@ -391,6 +394,8 @@ TEST(GraphElements, MembershipMemoryFollowsTheMembers) {
 // bytes per run, whatever the members; anything else is kept explicitly.
 // Either way membership, counts, order and the run walk stay exact.
 TEST(GraphElements, AscendingRunsCostBytesPerRun) {
+  // The runs alone are a shortcut.
+  FastPathsScope shortcuts(true);
   constexpr unsigned int N = 1 << 20;
   struct Shape {
     const char *name;
@@ -428,6 +433,7 @@ TEST(GraphElements, AscendingRunsCostBytesPerRun) {
           ++fresh;
         }
       EXPECT_EQ(fresh, sg->addNodeRuns(&r, 1));
+      g->assertInvariants();
     }
     if (shape.removeFirst) {
       sg->delNode(node(model.front()));

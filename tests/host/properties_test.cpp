@@ -412,75 +412,80 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
       {"emptied, then filled sparsely",
        {{S::SET, 0, 300, 1}, {S::CLEAR, 0, 0, 1}, {S::PREPARE, 0, 3000, 30}, {S::SET, 0, 3000, 30}}, true},
   };
-  for (const StoreCase &c : cases) {
-    SCOPED_TRACE(c.name);
-    ValueStore<std::string> store("");
-    std::map<unsigned int, std::string> want;
-    unsigned int top = 0;
-    for (std::size_t k = 0; k < c.steps.size(); ++k) {
-      const StoreStep &step = c.steps[k];
-      SCOPED_TRACE("step " + std::to_string(k));
-      if (step.op == S::CLEAR) {
-        store.clear();
-        want.clear();
-      } else if (step.op == S::PREPARE) {
-        store.prepare((step.last - step.first) / step.stride + 1, step.last);
-      } else if (step.op == S::RESERVE) {
-        store.reserve((step.last - step.first) / step.stride + 1);
-      }
-      for (unsigned int id = step.first; id <= step.last && step.op <= S::ERASE; id += step.stride) {
-        // Too long for the short-string buffer, and different at each step.
-        const std::string v = "value of id " + std::to_string(id) + " at step " + std::to_string(k);
-        if (step.op == S::SET) {
-          store.set(id, v);
-          want[id] = v;
-        } else {
-          if (step.op == S::ERASE)
-            store.erase(id);
-          else
-            store.set(id, std::string());
-          want.erase(id);
+  // Without the shortcuts every store is dense, and holds the same.
+  for (const bool shortcuts : {true, false}) {
+    FastPathsScope mode(shortcuts);
+    for (const StoreCase &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (shortcuts ? "" : ", general path"));
+      ValueStore<std::string> store("");
+      std::map<unsigned int, std::string> want;
+      unsigned int top = 0;
+      for (std::size_t k = 0; k < c.steps.size(); ++k) {
+        const StoreStep &step = c.steps[k];
+        SCOPED_TRACE("step " + std::to_string(k));
+        if (step.op == S::CLEAR) {
+          store.clear();
+          want.clear();
+        } else if (step.op == S::PREPARE) {
+          store.prepare((step.last - step.first) / step.stride + 1, step.last);
+        } else if (step.op == S::RESERVE) {
+          store.reserve((step.last - step.first) / step.stride + 1);
         }
-        top = std::max(top, id);
-      }
-      ASSERT_EQ(store.count(), want.size());
-      for (unsigned int id = 0; id <= top + 64; ++id) {
-        const auto it = want.find(id);
-        ASSERT_EQ(store.isSet(id), it != want.end()) << "id " << id;
-        ASSERT_EQ(store.get(id), it != want.end() ? it->second : "") << "id " << id;
-      }
-      std::vector<unsigned int> marked;
-      for (std::size_t w = 0; w < store.marks().size(); ++w)
-        for (unsigned int b = 0; b < 64; ++b)
-          if ((store.marks()[w] >> b) & 1)
-            marked.push_back(static_cast<unsigned int>(w * 64 + b));
-      std::vector<unsigned int> wantMarked;
-      for (const auto &entry : want)
-        wantMarked.push_back(entry.first);
-      ASSERT_EQ(marked, wantMarked);
-      // The marked ids' values, read without the test for the default.
-      std::vector<kvr::node> handles;
-      for (unsigned int id : marked)
-        handles.push_back(kvr::node(id));
-      std::vector<std::string> values(handles.size());
-      store.getMarked(handles.data(), handles.size(), values.data());
-      for (std::size_t i = 0; i < handles.size(); ++i)
-        ASSERT_EQ(values[i], want[marked[i]]) << "id " << marked[i];
-      // A row of ids is a run exactly when every id of it is marked; its
-      // values are then those of the ids. Rows across word ends included.
-      std::vector<unsigned int> markedBelow(top + 2 + 200, 0); // marks below each id
-      for (unsigned int id = 0; id + 1 < markedBelow.size(); ++id)
-        markedBelow[id + 1] = markedBelow[id] + (want.count(id) != 0 ? 1 : 0);
-      for (unsigned int first = 0; first <= top + 1; ++first)
-        for (std::size_t n : {1, 2, 63, 64, 65, 200}) {
-          ValueStore<std::string>::Run run;
-          const bool all = markedBelow[first + n] - markedBelow[first] == n;
-          ASSERT_EQ(store.getRun(first, n, run), all) << "ids from " << first << ", " << n;
-          for (std::size_t k = 0; all && k < n; ++k)
-            ASSERT_EQ(run[k], want[first + static_cast<unsigned int>(k)]) << "id " << first + k;
+        for (unsigned int id = step.first; id <= step.last && step.op <= S::ERASE; id += step.stride) {
+          // Too long for the short-string buffer, and different at each step.
+          const std::string v = "value of id " + std::to_string(id) + " at step " + std::to_string(k);
+          if (step.op == S::SET) {
+            store.set(id, v);
+            want[id] = v;
+          } else {
+            if (step.op == S::ERASE)
+              store.erase(id);
+            else
+              store.set(id, std::string());
+            want.erase(id);
+          }
+          top = std::max(top, id);
         }
+        store.assertInvariants();
+        ASSERT_EQ(store.count(), want.size());
+        for (unsigned int id = 0; id <= top + 64; ++id) {
+          const auto it = want.find(id);
+          ASSERT_EQ(store.isSet(id), it != want.end()) << "id " << id;
+          ASSERT_EQ(store.get(id), it != want.end() ? it->second : "") << "id " << id;
+        }
+        std::vector<unsigned int> marked;
+        for (std::size_t w = 0; w < store.marks().size(); ++w)
+          for (unsigned int b = 0; b < 64; ++b)
+            if ((store.marks()[w] >> b) & 1)
+              marked.push_back(static_cast<unsigned int>(w * 64 + b));
+        std::vector<unsigned int> wantMarked;
+        for (const auto &entry : want)
+          wantMarked.push_back(entry.first);
+        ASSERT_EQ(marked, wantMarked);
+        // The marked ids' values, read without the test for the default.
+        std::vector<kvr::node> handles;
+        for (unsigned int id : marked)
+          handles.push_back(kvr::node(id));
+        std::vector<std::string> values(handles.size());
+        store.getMarked(handles.data(), handles.size(), values.data());
+        for (std::size_t i = 0; i < handles.size(); ++i)
+          ASSERT_EQ(values[i], want[marked[i]]) << "id " << marked[i];
+        // A row of ids is a run exactly when every id of it is marked; its
+        // values are then those of the ids. Rows across word ends included.
+        std::vector<unsigned int> markedBelow(top + 2 + 200, 0); // marks below each id
+        for (unsigned int id = 0; id + 1 < markedBelow.size(); ++id)
+          markedBelow[id + 1] = markedBelow[id] + (want.count(id) != 0 ? 1 : 0);
+        for (unsigned int first = 0; first <= top + 1; ++first)
+          for (std::size_t n : {1, 2, 63, 64, 65, 200}) {
+            ValueStore<std::string>::Run run;
+            const bool all = markedBelow[first + n] - markedBelow[first] == n;
+            ASSERT_EQ(store.getRun(first, n, run), all) << "ids from " << first << ", " << n;
+            for (std::size_t k = 0; all && k < n; ++k)
+              ASSERT_EQ(run[k], want[first + static_cast<unsigned int>(k)]) << "id " << first + k;
+          }
+      }
+      EXPECT_EQ(store.isSparse(), shortcuts && c.sparseAtEnd);
     }
-    EXPECT_EQ(store.isSparse(), c.sparseAtEnd);
   }
 }
 

@@ -62,26 +62,30 @@ std::vector<Case> cases() {
   };
 }
 
+// Without the shortcuts the numbering is the container from the first id.
 TEST(FileIndexes, AnswersAsTheContainerForEveryOrder) {
-  for (const Case &c : cases()) {
-    SCOPED_TRACE(c.name);
-    Indexes indexes;
-    MutableContainer<edge> container;
-    for (unsigned int k = 0; k < c.ids.size(); ++k) {
-      indexes.add(edge(c.ids[k]));
-      container.set(c.ids[k], edge(k));
-    }
-    EXPECT_EQ(indexes.form(), c.form);
-    const unsigned int top = c.ids.empty() ? 0 : *std::max_element(c.ids.begin(), c.ids.end());
-    std::vector<unsigned int> probes = range(0, top + 130);
-    probes.push_back(INVALID_ID);
-    probes.push_back(INVALID_ID - 1);
-    std::vector<unsigned int> batch = probes;
-    indexes.getIds(batch.data(), batch.size());
-    for (std::size_t k = 0; k < probes.size(); ++k) {
-      const unsigned int want = container.get(probes[k]).id;
-      ASSERT_EQ(indexes.get(edge(probes[k])).id, want) << "id " << probes[k];
-      ASSERT_EQ(batch[k], want) << "id " << probes[k] << " in a batch";
+  for (const bool shortcuts : {true, false}) {
+    for (const Case &c : cases()) {
+      SCOPED_TRACE(c.name + (shortcuts ? "" : ", general path"));
+      Indexes indexes(shortcuts);
+      MutableContainer<edge> container;
+      for (unsigned int k = 0; k < c.ids.size(); ++k) {
+        indexes.add(edge(c.ids[k]));
+        indexes.assertInvariants();
+        container.set(c.ids[k], edge(k));
+      }
+      EXPECT_EQ(indexes.form(), shortcuts ? c.form : Indexes::GENERAL);
+      const unsigned int top = c.ids.empty() ? 0 : *std::max_element(c.ids.begin(), c.ids.end());
+      std::vector<unsigned int> probes = range(0, top + 130);
+      probes.push_back(INVALID_ID);
+      probes.push_back(INVALID_ID - 1);
+      std::vector<unsigned int> batch = probes;
+      indexes.getIds(batch.data(), batch.size());
+      for (std::size_t k = 0; k < probes.size(); ++k) {
+        const unsigned int want = container.get(probes[k]).id;
+        ASSERT_EQ(indexes.get(edge(probes[k])).id, want) << "id " << probes[k];
+        ASSERT_EQ(batch[k], want) << "id " << probes[k] << " in a batch";
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "KvrbReader.h"
 
+#include "FastPaths.h"
 #include "Graph.h"
 #include "Kavro.h"
 #include "Properties.h"
@@ -352,6 +353,8 @@ TEST(ReaderLimits, MembershipsCostByMembersNotByTheirIds) {
 // per member otherwise. Each file reads within a budget of exactly its nodes
 // and that cost, and not within one less.
 TEST(ReaderLimits, RangeListsCostWhatTheHostHolds) {
+  // Runs that cost one each are a shortcut.
+  kvr::FastPathsScope shortcuts(true);
   constexpr std::uint32_t NODES = 1000000;
   Ranges shortAscending;
   for (std::uint32_t k = 0; k < 20; ++k)

@@ -1,5 +1,6 @@
 //===- graphml_reader_test.cpp - GraphML documents as host hierarchies ----===//
 #include "ChainDocument.h"
+#include "FastPaths.h"
 #include "GraphTestUtil.h"
 
 #include "Properties.h"
@@ -715,6 +716,8 @@ TEST(GraphMLReader, KeysHoldingXmlLaterOrDeclaredLateKeepTheirContent) {
 }
 
 TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
+  // Runs that cost one each are a shortcut.
+  kvr::FastPathsScope shortcuts(true);
   // Each node and graph counts once, and a nested graph's nodes, one run of
   // ids, once more: 20 nodes, 20 nested graphs and the 19 that hold nodes.
   // Memberships given by data count one each as they come, and each graph
@@ -770,6 +773,8 @@ TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
 // in document order, as one run each, so the host holds a few bytes per
 // graph however deep the chain.
 TEST(GraphMLReader, DeepChainsHoldTheirSubtreesAsRuns) {
+  // Memberships held back and handed over as runs are a shortcut.
+  kvr::FastPathsScope shortcuts(true);
   constexpr unsigned int DEPTH = 2000;
   std::unique_ptr<kvr::Graph> g = readDoc(kvrbtest::chainDocument(DEPTH));
   EXPECT_EQ(2 * DEPTH, g->nodeCount());

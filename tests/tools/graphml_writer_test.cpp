@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "ChainDocument.h"
+#include "FastPaths.h"
 #include "GraphTestUtil.h"
 
 #include "Properties.h"
@@ -486,6 +487,8 @@ TEST(GraphMLWriter, DeepNestingStaysLinear) {
 /// a budget linear in the depth: the memberships are handed to the graphs
 /// as runs, not added up every ancestor (half a million steps here).
 TEST(GraphMLWriter, DeepFlatChainsReadBackLinearly) {
+  // Memberships held back and handed over as runs are a shortcut.
+  kvr::FastPathsScope shortcuts(true);
   constexpr unsigned int DEPTH = 1000;
   std::unique_ptr<kvr::Graph> g = readDoc(kvrbtest::chainDocument(DEPTH));
   g->delLocalProperty("graphml.subgraph");
