@@ -2,6 +2,7 @@
 #include "ChainDocument.h"
 #include "GraphTestUtil.h"
 
+#include "FastPaths.h"
 #include "Properties.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,8 @@ TEST(GraphMLMemberships, RunsAndElementByElementBuildTheSameHierarchy) {
 }
 
 TEST(GraphMLMemberships, AnEdgesEndOutsideItsSubgraphKeepsTheChainAsRuns) {
+  // Runs are a shortcut.
+  kvr::FastPathsScope shortcuts(true);
   // Each of the 6 subgraphs holds n1 .. n999 as one run, and takes n0 from
   // the edge: one run still, not a thousand members each.
   const unsigned int depth = 6, nodes = 1000;
