@@ -21,7 +21,9 @@
 //
 // Each shortcut is taken where one predicate says so, and that predicate
 // asks fastPaths() first; turned off, every part takes its general path,
-// so the tests run both and compare. The switch is read where a piece of
+// so the tests run both and compare: CTest runs every test a second time
+// with KVRB_GENERAL_PATHS=1. A test of what a shortcut itself costs (a
+// budget that counts runs, a form) holds it on with FastPathsScope(true). The switch is read where a piece of
 // work starts (an export, a read, a new member set or value store), never
 // per element. It lives in the host library, so a plugin loaded with
 // dlopen sees the same one.
