@@ -17,6 +17,8 @@ the runs of the two sides of each comparison taken in turn.
                 read back from that file, the C++ export through the plugin
   read          kvrb.read of the file (path), of its bytes in memory, and
                 of a bytearray of them (which the read copies first)
+  read x4       four threads reading four copies of the file at once (paths),
+                against one read
   to_igraph     kvrb.to_igraph of that Hierarchy, against igraph's own
                 pickle.loads of the same igraph graph
 """
@@ -24,6 +26,8 @@ the runs of the two sides of each comparison taken in turn.
 import argparse
 import os
 import pickle
+import shutil
+import threading
 import statistics
 import sys
 import time
@@ -96,6 +100,7 @@ def main():
     folder = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
     path = os.path.join(folder, f"kvrb-python-bench-{os.getpid()}.kvrb")
     again = path + ".again"
+    copies = [f"{path}.{i}" for i in range(4)]
     ends = case_t(nodes, edges)
     r = a.repetitions
     try:
@@ -109,11 +114,21 @@ def main():
         mutable = bytearray(data)
         t_read, t_read_bytes, t_read_bytearray = median_times(
             [lambda: kvrb.read(path), lambda: kvrb.read(data), lambda: kvrb.read(mutable)], r)
+        for c in copies:
+            shutil.copyfile(path, c)
+
+        def read_in_threads():
+            threads = [threading.Thread(target=kvrb.read, args=(c,)) for c in copies]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+        t_one, t_four = median_times([lambda: kvrb.read(copies[0]), read_in_threads], r)
         import igraph  # noqa: F401  (imported before timing)
         pickled = pickle.dumps(kvrb.to_igraph(h))
         t_igraph, t_pickle = median_times([lambda: kvrb.to_igraph(h), lambda: pickle.loads(pickled)], r)
     finally:
-        for p in (path, again):
+        for p in [path, again] + copies:
             if os.path.exists(p):
                 os.unlink(p)
 
@@ -121,13 +136,15 @@ def main():
     print(f"python/T/{scale}: {nodes} nodes, {edges} edges, {size} bytes; load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}; "
           f"medians of {r}")
     rows = [("write/numpy", t_numpy), ("write/export", t_export), ("read (path)", t_read),
-            ("read (bytes)", t_read_bytes), ("read (bytearray)", t_read_bytearray), ("to_igraph", t_igraph),
+            ("read (bytes)", t_read_bytes), ("read (bytearray)", t_read_bytearray),
+            ("read x1 (of 4 copies)", t_one), ("read x4 (4 threads)", t_four), ("to_igraph", t_igraph),
             ("igraph pickle.loads", t_pickle)]
     print(f"  {'':24s} {'wall ms':>10s} {'ns/edge':>9s} {'MB/s':>8s} {'CPU ms':>10s}")
     for name, (wall, cpu) in rows:
         print(f"  {name:24s} {wall * 1e3:10.1f} {wall * 1e9 / edges:9.1f} {size / wall / 1e6:8.0f} {cpu * 1e3:10.1f}")
     print("\ntargets (Python; wall times, to_igraph also by CPU time)")
     targets = [(f"read/T/{scale} MB/s (path)", size / t_read[0] / 1e6, ">=", 1000),
+               (f"read x4 threads/T/{scale} time / one read", t_four[0] / t_one[0], "<=", 1.3),
                (f"write/numpy/T/{scale} time / export time", t_numpy[0] / t_export[0], "<=", 1.5),
                (f"to_igraph/T/{scale} time / pickle load time", t_igraph[0] / t_pickle[0], "<", 1.0),
                (f"to_igraph/T/{scale} CPU / pickle load CPU", t_igraph[1] / t_pickle[1], "<", 1.0)]
