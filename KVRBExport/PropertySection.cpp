@@ -28,6 +28,7 @@
 #include "StagingBuffer.h"
 
 #include "ByteOrder.h"
+#include "Elements.h"
 #include "Properties.h"
 #include "Types.h"
 #include "kvrb/ViewPaths.h"
@@ -37,6 +38,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kvr {
@@ -142,10 +144,8 @@ private:
     return true;
   }
 
-  const std::string &valueOf(node n) const { return p_.getNodeValue(n); }
-  const std::string &valueOf(edge e) const { return p_.getEdgeValue(e); }
-  bool getRun(node first, std::size_t n, Run &run) const { return p_.getNodeValueRun(first, n, run); }
-  bool getRun(edge first, std::size_t n, Run &run) const { return p_.getEdgeValueRun(first, n, run); }
+  const std::string &valueOf(H h) const { return Elements<H>::value(p_, h); }
+  bool getRun(H first, std::size_t n, Run &run) const { return Elements<H>::valueRun(p_, first, n, run); }
   const StringProperty &p_;
 };
 
@@ -188,14 +188,10 @@ private:
   }
   // The batches come from the non-default iteration, so every element
   // holds a value of its own.
-  static void getValues(const P &p, const node *b, std::size_t n, Value *out) {
-    p.getNonDefaultNodeValues(b, n, out);
+  static void getValues(const P &p, const H *b, std::size_t n, Value *out) {
+    Elements<H>::nonDefaultValues(p, b, n, out);
   }
-  static void getValues(const P &p, const edge *b, std::size_t n, Value *out) {
-    p.getNonDefaultEdgeValues(b, n, out);
-  }
-  static bool getRun(const P &p, node first, std::size_t n, Run &run) { return p.getNodeValueRun(first, n, run); }
-  static bool getRun(const P &p, edge first, std::size_t n, Run &run) { return p.getEdgeValueRun(first, n, run); }
+  static bool getRun(const P &p, H first, std::size_t n, Run &run) { return Elements<H>::valueRun(p, first, n, run); }
 
   static constexpr std::size_t RECORD_SIZE = INDEX_SIZE + sizeof(Value);
   static_assert(sizeof(Value) == 4 || sizeof(Value) == 8, "the form of an int or a double");
@@ -299,25 +295,6 @@ bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int
   return false;
 }
 
-/// `viewPaths` is null but for a view path property, as for the edges.
-bool writeNodeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
-                     const kvrb::ViewPaths *viewPaths) {
-  const unsigned int count = p.numberOfNonDefaultValuatedNodes(nullptr);
-  std::unique_ptr<Iterator<node>> it(p.getNonDefaultValuatedNodes(nullptr));
-  const NodeNumbering numbering{ex};
-  if (viewPaths != nullptr)
-    return writeStreamRecords(os, count, *it, 0, numbering, [&p, viewPaths](std::ostream &s, node n) {
-      std::string v = p.getNodeStringValue(n);
-      viewPaths->toFile(v);
-      StringType::write(s, v);
-    });
-  bool ok = false;
-  if (writeKnownValues(os, p, count, *it, numbering, ok))
-    return ok;
-  return writeStreamRecords(os, count, *it, p.nodeValueSize(), numbering,
-                            [&p](std::ostream &s, node n) { p.writeNodeValue(s, n); });
-}
-
 /// `p` as a graph property, whose edge values are sets of edges; null for
 /// any other. The cast also guards against another type that reports the
 /// same type name.
@@ -336,27 +313,32 @@ std::set<edge> renumbered(const KVRBExport &ex, const std::set<edge> &edges) {
   return rEdges;
 }
 
-bool writeEdgeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
-                     const std::string &typeName, const kvrb::ViewPaths *viewPaths) {
-  const unsigned int count = p.numberOfNonDefaultValuatedEdges(nullptr);
-  std::unique_ptr<Iterator<edge>> it(p.getNonDefaultValuatedEdges(nullptr));
-  const EdgeNumbering numbering{ex};
-  const unsigned int valueSize = p.edgeValueSize();
-  if (const GraphProperty *gp = asGraphProperty(p, typeName))
-    return writeStreamRecords(os, count, *it, 0, numbering, [gp, &ex](std::ostream &s, edge e) {
-      EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
-    });
+/// Writes the value part of `p`'s nodes (H node) or edges (H edge), named
+/// through `numbering` (NodeNumbering or EdgeNumbering). `viewPaths` is
+/// null but for a view path property, whose texts it rewrites; a graph
+/// property's edge values are sets of edges, renumbered.
+template <typename H, typename Numbering>
+bool writeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p, const std::string &typeName,
+                 const kvrb::ViewPaths *viewPaths, const Numbering &numbering) {
+  const unsigned int count = Elements<H>::nonDefaultCount(p, nullptr);
+  std::unique_ptr<Iterator<H>> it(Elements<H>::nonDefault(p, nullptr));
+  if constexpr (std::is_same<H, edge>::value) {
+    if (const GraphProperty *gp = asGraphProperty(p, typeName))
+      return writeStreamRecords(os, count, *it, 0, numbering, [gp, &ex](std::ostream &s, edge e) {
+        EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
+      });
+  }
   if (viewPaths != nullptr)
-    return writeStreamRecords(os, count, *it, 0, numbering, [&p, viewPaths](std::ostream &s, edge e) {
-      std::string v = p.getEdgeStringValue(e);
+    return writeStreamRecords(os, count, *it, 0, numbering, [&p, viewPaths](std::ostream &s, H h) {
+      std::string v = Elements<H>::stringValue(p, h);
       viewPaths->toFile(v);
       StringType::write(s, v);
     });
   bool ok = false;
   if (writeKnownValues(os, p, count, *it, numbering, ok))
     return ok;
-  return writeStreamRecords(os, count, *it, valueSize, numbering,
-                            [&p](std::ostream &s, edge e) { p.writeEdgeValue(s, e); });
+  return writeStreamRecords(os, count, *it, Elements<H>::valueSize(p), numbering,
+                            [&p](std::ostream &s, H h) { Elements<H>::writeValue(p, s, h); });
 }
 
 bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p,
@@ -385,7 +367,8 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
     p.writeNodeDefaultValue(os);
     p.writeEdgeDefaultValue(os);
   }
-  return writeNodeValues(os, ex, p, pathsOfP) && writeEdgeValues(os, ex, p, typeName, pathsOfP);
+  return writeValues<node>(os, ex, p, typeName, pathsOfP, NodeNumbering{ex}) &&
+         writeValues<edge>(os, ex, p, typeName, pathsOfP, EdgeNumbering{ex});
 }
 
 /// Appends the properties defined on `g` itself (borrowed from the host).

@@ -13,6 +13,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "Benchmarks.h"
+#include "Elements.h"
 #include "Properties.h"
 
 #include <benchmark/benchmark.h>
@@ -149,14 +150,6 @@ private:
   char block_[8000];
 };
 
-kvr::Iterator<kvr::node> *nonDefault(const kvr::PropertyInterface &p, kvr::node) {
-  return p.getNonDefaultValuatedNodes(nullptr);
-}
-kvr::Iterator<kvr::edge> *nonDefault(const kvr::PropertyInterface &p, kvr::edge) {
-  return p.getNonDefaultValuatedEdges(nullptr);
-}
-void writeValue(const kvr::PropertyInterface &p, std::ostream &os, kvr::node n) { p.writeNodeValue(os, n); }
-void writeValue(const kvr::PropertyInterface &p, std::ostream &os, kvr::edge e) { p.writeEdgeValue(os, e); }
 
 /// The non-default nodes or edges (H) of property `name` with their values
 /// written into a ReusedBlock.
@@ -164,10 +157,10 @@ template <typename H> std::uint64_t writeValues(kvr::Graph &g, const char *name)
   const kvr::PropertyInterface *p = g.getLocalProperty(name);
   ReusedBlock block;
   std::ostream os(&block);
-  std::unique_ptr<kvr::Iterator<H>> it(nonDefault(*p, H()));
+  std::unique_ptr<kvr::Iterator<H>> it(kvr::Elements<H>::nonDefault(*p));
   std::uint64_t n = 0;
   while (it->hasNext()) {
-    writeValue(*p, os, it->next());
+    kvr::Elements<H>::writeValue(*p, os, it->next());
     ++n;
   }
   return n;

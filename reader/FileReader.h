@@ -43,17 +43,6 @@ std::string graphName(const kvr::Graph *g);
 /// after 40 bytes so that a hostile string cannot swell the message.
 std::string shown(const std::string &s);
 
-// Node and edge forms of the host's counts.
-inline unsigned int countOf(const kvr::Graph *g, kvr::node) { return g->nodeCount(); }
-inline unsigned int countOf(const kvr::Graph *g, kvr::edge) { return g->edgeCount(); }
-/// The members of `g` among the ids of runs[0, n).
-inline std::size_t countIn(const kvr::Graph *g, kvr::node, const kvr::IdRun *runs, std::size_t n) {
-  return g->countNodes(runs, n);
-}
-inline std::size_t countIn(const kvr::Graph *g, kvr::edge, const kvr::IdRun *runs, std::size_t n) {
-  return g->countEdges(runs, n);
-}
-
 class FileReader {
 public:
   /// Borrows data[0, size), which must outlive the reader.
@@ -72,7 +61,7 @@ private:
   void readHierarchy();
   void readSubGraph(std::uint32_t record);
   template <typename Handle>
-  void readRanges(kvr::Graph *sg, const kvr::Graph *parent, const char *kind, std::uint32_t count);
+  void readRanges(kvr::Graph *sg, const kvr::Graph *parent, std::uint32_t count);
   void readProperties();
   void readProperty(std::uint32_t record);
   void readAttributes();

@@ -12,6 +12,8 @@
 //===----------------------------------------------------------------------===//
 #include "FileReader.h"
 
+#include "Elements.h"
+
 #include <memory>
 #include <type_traits>
 #include <unordered_set>
@@ -61,25 +63,15 @@ void FileReader::readSubGraph(std::uint32_t record) {
   kvr::Graph *sg = parent->addSubGraph(id);
   byId_.emplace(id, sg);
   graphs_.push_back(sg);
-  readRanges<kvr::node>(sg, parent, "node", numNodes_);
-  readRanges<kvr::edge>(sg, parent, "edge", numEdges_);
+  readRanges<kvr::node>(sg, parent, numNodes_);
+  readRanges<kvr::edge>(sg, parent, numEdges_);
 }
 
 namespace {
 
-// Node and edge forms of the host's calls.
-kvr::Iterator<kvr::node> *iterate(const kvr::Graph *g, kvr::node) { return g->getNodeIterator(); }
-kvr::Iterator<kvr::edge> *iterate(const kvr::Graph *g, kvr::edge) { return g->getEdgeIterator(); }
-std::size_t addRuns(kvr::Graph *g, kvr::node, const std::vector<kvr::IdRun> &runs) {
-  return g->addNodeRuns(runs.data(), runs.size());
-}
-std::size_t addRuns(kvr::Graph *g, kvr::edge, const std::vector<kvr::IdRun> &runs) {
-  return g->addEdgeRuns(runs.data(), runs.size());
-}
-
 /// The id of the member at position `k` of `g`'s iteration, which has more.
 template <typename Handle> std::uint32_t memberAt(const kvr::Graph *g, unsigned int k) {
-  std::unique_ptr<kvr::Iterator<Handle>> it(iterate(g, Handle()));
+  std::unique_ptr<kvr::Iterator<Handle>> it(kvr::Elements<Handle>::iterate(*g));
   for (unsigned int i = 0; i < k; ++i)
     it->next();
   return it->next().id;
@@ -88,7 +80,8 @@ template <typename Handle> std::uint32_t memberAt(const kvr::Graph *g, unsigned 
 } // namespace
 
 template <typename Handle>
-void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, const char *kind, std::uint32_t count) {
+void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, std::uint32_t count) {
+  const char *kind = kvr::Elements<Handle>::name;
   std::uint32_t ranges = in_.u32("range count");
   in_.requireItems(ranges, RANGE_RECORD_SIZE, "range record");
   const std::uint64_t base = in_.offset();
@@ -140,10 +133,10 @@ void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, const char
   // faults of the file, found by the counts. What a graph gains comes at the
   // end of its order, in list order: its first gain is the first member at
   // fault, and no member before it is.
-  const unsigned int parentBefore = countOf(parent, Handle());
+  const unsigned int parentBefore = kvr::Elements<Handle>::count(*parent);
   const unsigned int nodesBefore = sg->nodeCount();
-  const std::size_t added = addRuns(sg, Handle(), runs_);
-  if (countOf(parent, Handle()) != parentBefore) {
+  const std::size_t added = kvr::Elements<Handle>::addRuns(*sg, runs_.data(), runs_.size());
+  if (kvr::Elements<Handle>::count(*parent) != parentBefore) {
     const std::uint32_t stranger = memberAt<Handle>(parent, parentBefore);
     first([&](std::uint32_t k) { return k == stranger; }, "is not in its parent, " + graphName(parent));
   }

@@ -14,6 +14,8 @@
 //===----------------------------------------------------------------------===//
 #include "FileReader.h"
 
+#include "Elements.h"
+
 #include "Properties.h"
 #include "Types.h"
 
@@ -40,23 +42,6 @@ bool isKnownType(const std::string &type) {
   return std::find(known.begin(), known.end(), type) != known.end();
 }
 
-// Node and edge forms of the calls a value part makes.
-unsigned int valueSize(const kvr::PropertyInterface *p, kvr::node) { return p->nodeValueSize(); }
-unsigned int valueSize(const kvr::PropertyInterface *p, kvr::edge) { return p->edgeValueSize(); }
-void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::node n) { p->readNodeValue(in, n); }
-void readBinary(kvr::PropertyInterface *p, kvr::ByteReader &in, kvr::edge e) { p->readEdgeValue(in, e); }
-void reserveValues(kvr::PropertyInterface *p, kvr::node, std::uint32_t n) { p->reserveNodeValues(n); }
-void reserveValues(kvr::PropertyInterface *p, kvr::edge, std::uint32_t n) { p->reserveEdgeValues(n); }
-void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::node, std::uint32_t n, unsigned int highest) {
-  p->readNodeValues(in, n, highest);
-}
-void readBinaries(kvr::ByteReader &in, kvr::PropertyInterface *p, kvr::edge, std::uint32_t n, unsigned int highest) {
-  p->readEdgeValues(in, n, highest);
-}
-bool setText(kvr::PropertyInterface *p, kvr::node n, const std::string &s) { return p->setNodeStringValue(n, s); }
-bool setText(kvr::PropertyInterface *p, kvr::edge e, const std::string &s) { return p->setEdgeStringValue(e, s); }
-const char *kindOf(kvr::node) { return "node"; }
-const char *kindOf(kvr::edge) { return "edge"; }
 
 } // namespace
 
@@ -79,7 +64,7 @@ private:
   Form form(kvr::edge) const { return gp_ != nullptr ? Form::EDGE_SET : view_ ? Form::TEXT : Form::BINARY; }
   /// The fewest bytes a value of form `f` takes.
   template <typename Handle> std::size_t minValueSize(Form f) const {
-    return f == Form::BINARY ? valueSize(p_, Handle()) : f == Form::TEXT ? MIN_TEXT_SIZE : GRAPH_FORM_SIZE;
+    return f == Form::BINARY ? kvr::Elements<Handle>::valueSize(*p_) : f == Form::TEXT ? MIN_TEXT_SIZE : GRAPH_FORM_SIZE;
   }
 
   void readTextDefault(const char *kind, bool (kvr::PropertyInterface::*setAll)(const std::string &));
@@ -166,7 +151,7 @@ void PropertyRecord::readTextDefault(const char *kind, bool (kvr::PropertyInterf
 // ==== Values ===============================================================
 
 template <typename Handle> void PropertyRecord::readValues(std::uint32_t elements) {
-  const char *kind = kindOf(Handle());
+  const char *kind = kvr::Elements<Handle>::name;
   Form f = form(Handle());
   std::uint32_t count = in_.u32("value count");
   in_.requireItems(count, INDEX_SIZE + minValueSize<Handle>(f), "value record");
@@ -195,7 +180,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   // sizes its store once. The other forms go
   // record by record, as do the records from one that the step cannot take
   // (truncated) on, so that its read names the fault.
-  const std::size_t fixed = f == Form::BINARY ? valueSize(p_, Handle()) : 0;
+  const std::size_t fixed = f == Form::BINARY ? kvr::Elements<Handle>::valueSize(*p_) : 0;
   const bool strings = f == Form::BINARY && p_->getPropertyTypeName() == kvr::StringProperty::propertyTypename;
   std::uint32_t checked = 0;
   if (fixed != 0 || strings) {
@@ -221,7 +206,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
         highest = last;
       }
     }
-    const bool holdsAll = g->isRoot() && countOf(g, Handle()) == elements;
+    const bool holdsAll = g->isRoot() && kvr::Elements<Handle>::count(*g) == elements;
     // The block's indexes as runs of consecutive ones: one run for a block
     // of a value on every element.
     file_.runs_.resize(BLOCK);
@@ -253,7 +238,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       whole = n == most;
       // A root that holds as many elements as the file has holds every
       // index below that, which the loop has seen to.
-      if (!holdsAll && countIn(g, Handle(), runs, nRuns) != n) {
+      if (!holdsAll && kvr::Elements<Handle>::countIn(*g, runs, nRuns) != n) {
         // Walked again for the first stranger and its offset.
         std::size_t from = blockAt;
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -265,18 +250,20 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       }
       checked += n;
       if (fixed != 0)
-        readBinaries(in_, p_, Handle(), n, highest);
+        kvr::Elements<Handle>::readValues(*p_, in_, n, highest);
     }
     // Strings go in one call after all are checked: the highest index
     // charged is then the highest of the records.
     if (strings)
-      readBinaries(in_, p_, Handle(), checked, checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
+      kvr::Elements<Handle>::readValues(*p_, in_, checked,
+                                        checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
   }
   // The records left go one by one. Each takes a slot, charged as it comes,
   // so room for as many as the budget allows is never more than the read
   // may build.
   if (checked < count)
-    reserveValues(p_, Handle(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count - checked, file_.budget_.left())));
+    kvr::Elements<Handle>::reserveValues(
+        *p_, static_cast<std::uint32_t>(std::min<std::uint64_t>(count - checked, file_.budget_.left())));
   for (std::uint32_t i = checked; i < count; ++i) {
     const std::uint64_t at = in_.offset();
     const std::uint32_t index = in_.u32("element index");
@@ -289,7 +276,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
 
 template <typename Handle> void PropertyRecord::setValue(Handle h, Form f) {
   if (f == Form::BINARY) {
-    readBinary(p_, in_, h);
+    kvr::Elements<Handle>::readValue(*p_, in_, h);
     return;
   }
   if (f != Form::TEXT) {
@@ -298,8 +285,8 @@ template <typename Handle> void PropertyRecord::setValue(Handle h, Form f) {
   }
   std::uint64_t at = in_.offset();
   readValueText();
-  if (!setText(p_, h, text_))
-    failAt(at, std::string("the value of ") + kindOf(h) + " " + std::to_string(h.id) + " of " + name() + ", " +
+  if (!kvr::Elements<Handle>::setStringValue(*p_, h, text_))
+    failAt(at, std::string("the value of ") + kvr::Elements<Handle>::name + " " + std::to_string(h.id) + " of " + name() + ", " +
                    shown(text_) + ", is not a " + p_->getPropertyTypeName() + " value");
 }
 

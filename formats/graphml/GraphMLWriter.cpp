@@ -19,6 +19,7 @@
 #include "Names.h"
 #include "WriterState.h"
 
+#include "Elements.h"
 #include "PreOrder.h"
 
 #include <algorithm>
@@ -167,20 +168,16 @@ void Writer::collectSubgraphs() {
 /// ids, appended to `out`: the host's runs where it keeps them (already in
 /// that form), else its ids sorted and joined.
 template <typename Element> void appendMemberRuns(const Graph &g, std::vector<kvr::IdRun> &out) {
-  constexpr bool isNode = std::is_same_v<Element, node>;
-  std::unique_ptr<kvr::Iterator<kvr::IdRun>> runs(isNode ? g.getNodeRunIterator() : g.getEdgeRunIterator());
+  typedef kvr::Elements<Element> Of;
+  std::unique_ptr<kvr::Iterator<kvr::IdRun>> runs(Of::iterateRuns(g));
   if (runs != nullptr) {
     while (runs->hasNext())
       out.push_back(runs->next());
     return;
   }
   std::vector<unsigned int> ids;
-  ids.reserve(isNode ? g.nodeCount() : g.edgeCount());
-  std::unique_ptr<kvr::Iterator<Element>> it;
-  if constexpr (isNode)
-    it.reset(g.getNodeIterator());
-  else
-    it.reset(g.getEdgeIterator());
+  ids.reserve(Of::count(g));
+  std::unique_ptr<kvr::Iterator<Element>> it(Of::iterate(g));
   while (it->hasNext())
     ids.push_back(it->next().id);
   std::sort(ids.begin(), ids.end());
@@ -251,7 +248,7 @@ template <typename Element> unsigned int Writer::position(unsigned int id) const
 /// element by element instead, which spares listing them.
 template <typename Element>
 SlotChoice Writer::chooseSlots(const std::vector<ElementSlot> &slots, std::size_t count) const {
-  constexpr bool isNode = std::is_same_v<Element, node>;
+  typedef kvr::Elements<Element> Of;
   // Listing a value costs about as much as looking at this many elements.
   constexpr std::size_t LISTING_COST = 4;
   SlotChoice choice;
@@ -262,8 +259,7 @@ SlotChoice Writer::chooseSlots(const std::vector<ElementSlot> &slots, std::size_
     if (s.owner == nullptr) {
       // Defaults written as data are looked for element by element.
       const bool everyElement = s.alwaysWrite || s.anyExplicit;
-      const std::size_t values =
-          isNode ? s.property->numberOfNonDefaultValuatedNodes() : s.property->numberOfNonDefaultValuatedEdges();
+      const std::size_t values = Of::nonDefaultCount(*s.property);
       if (everyElement || values * LISTING_COST >= count) {
         choice.rootSlots.push_back(si);
         continue;
@@ -271,11 +267,7 @@ SlotChoice Writer::chooseSlots(const std::vector<ElementSlot> &slots, std::size_
     } else {
       assert(!s.alwaysWrite && !s.anyExplicit && "only root properties write defaults as data");
     }
-    std::unique_ptr<kvr::Iterator<Element>> it;
-    if constexpr (isNode)
-      it.reset(s.property->getNonDefaultValuatedNodes(s.owner));
-    else
-      it.reset(s.property->getNonDefaultValuatedEdges(s.owner));
+    std::unique_ptr<kvr::Iterator<Element>> it(Of::nonDefault(*s.property, s.owner));
     while (it->hasNext()) {
       const unsigned int pos = position<Element>(it->next().id);
       if (pos != NONE)

@@ -11,6 +11,7 @@
 #ifndef KVR_PROPERTIES_CXX
 #define KVR_PROPERTIES_CXX
 
+#include "Elements.h"
 #include "Graph.h"
 #include "HugePages.h"
 
@@ -372,14 +373,8 @@ template <typename H, typename T> unsigned int countIn(const ValueStore<T> &stor
   return n;
 }
 
-inline std::size_t countMembers(const Graph *g, node, const IdRun *runs, std::size_t n) { return g->countNodes(runs, n); }
-inline std::size_t countMembers(const Graph *g, edge, const IdRun *runs, std::size_t n) { return g->countEdges(runs, n); }
-
-inline const char *kindOf(node) { return "node"; }
-inline const char *kindOf(edge) { return "edge"; }
-
 template <typename H> std::string notInGraph(H h, const Graph *g) {
-  return std::string(kindOf(h)) + " " + std::to_string(h.id) + " is not an element of graph " +
+  return std::string(Elements<H>::name) + " " + std::to_string(h.id) + " is not an element of graph " +
          std::to_string(g->getId());
 }
 
@@ -392,7 +387,7 @@ template <typename VT, typename H> struct Side {
 
   static void check(const Value &v, const Graph *g) {
     if (!IO::belongs(v, g))
-      throw std::invalid_argument(std::string(kindOf(H())) + " value is not of the property's hierarchy");
+      throw std::invalid_argument(std::string(Elements<H>::name) + " value is not of the property's hierarchy");
   }
   template <typename V> static void set(ValueStore<Value> &store, Graph *g, H h, V &&v) {
     if (!g->isElement(h))
@@ -441,7 +436,7 @@ template <typename VT, typename H> struct Side {
   template <typename Id, typename Offset>
   static void checkMembers(const Graph *g, const IdRun *runs, std::uint32_t nRuns, std::uint32_t n, Id id,
                            Offset offset) {
-    if (countMembers(g, H(), runs, nRuns) == n)
+    if (Elements<H>::countIn(*g, runs, nRuns) == n)
       return;
     for (std::uint32_t i = 0; i < n; ++i)
       if (!g->isElement(H(id(i))))

@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "kvrb/PluginHost.h"
 
+#include "Elements.h"
 #include "HugePages.h"
 #include "kvrb/ViewPaths.h"
 
@@ -76,23 +77,6 @@ std::vector<std::uint32_t> indexList(py::handle h, std::size_t limit, const std:
   return v;
 }
 
-/// The node or edge side of a typed property, for setting.
-template <typename H> struct Setter;
-template <> struct Setter<kvr::node> {
-  template <typename P, typename T> static void setDefault(P &p, const T &v) { p.setAllNodeValue(v); }
-  template <typename P, typename T> static void set(P &p, kvr::node n, const T &v) { p.setNodeValue(n, v); }
-  template <typename P> static auto defaultValue(const P &p) { return p.getNodeDefaultValue(); }
-  static unsigned int all(const kvr::Graph &root) { return root.nodeCount(); }
-  static const char *kind() { return "node"; }
-};
-template <> struct Setter<kvr::edge> {
-  template <typename P, typename T> static void setDefault(P &p, const T &v) { p.setAllEdgeValue(v); }
-  template <typename P, typename T> static void set(P &p, kvr::edge e, const T &v) { p.setEdgeValue(e, v); }
-  template <typename P> static auto defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
-  static unsigned int all(const kvr::Graph &root) { return root.edgeCount(); }
-  static const char *kind() { return "edge"; }
-};
-
 template <typename T> T valueFrom(py::handle h, kvr::Graph &g, const std::string &what) {
   if constexpr (std::is_same<T, kvr::Graph *>::value) {
     return Convert<kvr::Graph *>::fromPython(h, g, what);
@@ -114,23 +98,23 @@ template <typename T> T valueFrom(py::handle h, kvr::Graph &g, const std::string
 /// property's graph.
 template <typename H, typename P>
 void setValues(P &p, py::handle idx, py::handle values, const std::string &what) {
-  typedef std::decay_t<decltype(Setter<H>::defaultValue(p))> T;
+  typedef std::decay_t<decltype(kvr::Elements<H>::defaultValue(p))> T;
   kvr::Graph &g = *p.getGraph();
-  const std::size_t total = Setter<H>::all(*g.getRootGraph());
+  const std::size_t total = kvr::Elements<H>::count(*g.getRootGraph());
   const bool dense = idx.is_none();
   const std::vector<std::uint32_t> ids =
-      dense ? std::vector<std::uint32_t>() : indexList(idx, total, what + " " + Setter<H>::kind() + " indexes");
+      dense ? std::vector<std::uint32_t>() : indexList(idx, total, what + " " + kvr::Elements<H>::name + " indexes");
   const std::size_t n = dense ? total : ids.size();
   auto put = [&](std::size_t k, const T &v) {
     const H h(dense ? static_cast<std::uint32_t>(k) : ids[k]);
     if (dense && !g.isElement(h))
       return;
     if (!g.isElement(h))
-      throw py::value_error(what + ": " + Setter<H>::kind() + " " + std::to_string(h.id) +
+      throw py::value_error(what + ": " + kvr::Elements<H>::name + " " + std::to_string(h.id) +
                             " is not in the property's graph");
-    Setter<H>::set(p, h, v);
+    kvr::Elements<H>::setValue(p, h, v);
   };
-  const std::string valueWhat = what + " " + Setter<H>::kind() + " value";
+  const std::string valueWhat = what + " " + kvr::Elements<H>::name + " value";
   if constexpr (Numeric<T>::value) {
     typedef typename Numeric<T>::Element E;
     constexpr int parts = Numeric<T>::parts;
@@ -176,8 +160,8 @@ void addProperty(kvr::Graph &root, py::handle record) {
     typedef std::decay_t<decltype(typed)> P;
     typedef std::decay_t<decltype(typed.getNodeDefaultValue())> NodeValue;
     typedef std::decay_t<decltype(typed.getEdgeDefaultValue())> EdgeValue;
-    Setter<kvr::node>::setDefault(typed, valueFrom<NodeValue>(t[3], root, what + " node default"));
-    Setter<kvr::edge>::setDefault(typed, valueFrom<EdgeValue>(t[4], root, what + " edge default"));
+    kvr::Elements<kvr::node>::setAllValue(typed, valueFrom<NodeValue>(t[3], root, what + " node default"));
+    kvr::Elements<kvr::edge>::setAllValue(typed, valueFrom<EdgeValue>(t[4], root, what + " edge default"));
     setValues<kvr::node, P>(typed, t[5], t[6], what);
     setValues<kvr::edge, P>(typed, t[7], t[8], what);
   });

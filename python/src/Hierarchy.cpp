@@ -4,6 +4,7 @@
 #include "Typed.h"
 #include "Values.h"
 
+#include "Elements.h"
 #include "PreOrder.h"
 
 #include <cassert>
@@ -72,46 +73,25 @@ template <typename T, typename Fill> py::object column(std::size_t n, const T *d
   }
 }
 
-/// Node or edge side of a typed property.
-template <typename H> struct SideOf;
-template <> struct SideOf<kvr::node> {
-  template <typename P> static const auto &value(const P &p, kvr::node n) { return p.getNodeValue(n); }
-  template <typename P> static const auto &defaultValue(const P &p) { return p.getNodeDefaultValue(); }
-  static kvr::Iterator<kvr::node> *nonDefault(const kvr::PropertyInterface &p) {
-    return p.getNonDefaultValuatedNodes();
-  }
-  static unsigned int count(const kvr::PropertyInterface &p) { return p.numberOfNonDefaultValuatedNodes(); }
-  static unsigned int all(const kvr::Graph &root) { return root.nodeCount(); }
-};
-template <> struct SideOf<kvr::edge> {
-  template <typename P> static const auto &value(const P &p, kvr::edge e) { return p.getEdgeValue(e); }
-  template <typename P> static const auto &defaultValue(const P &p) { return p.getEdgeDefaultValue(); }
-  static kvr::Iterator<kvr::edge> *nonDefault(const kvr::PropertyInterface &p) {
-    return p.getNonDefaultValuatedEdges();
-  }
-  static unsigned int count(const kvr::PropertyInterface &p) { return p.numberOfNonDefaultValuatedEdges(); }
-  static unsigned int all(const kvr::Graph &root) { return root.edgeCount(); }
-};
-
 template <typename H> py::object defaultOf(kvr::PropertyInterface &p) {
   return withTyped(p, [](auto, auto &typed) -> py::object {
-    typedef std::decay_t<decltype(SideOf<H>::defaultValue(typed))> T;
-    return Convert<T>::toPython(SideOf<H>::defaultValue(typed));
+    typedef std::decay_t<decltype(kvr::Elements<H>::defaultValue(typed))> T;
+    return Convert<T>::toPython(kvr::Elements<H>::defaultValue(typed));
   });
 }
 
 /// The values of the non-default elements, or with `dense` of every file
 /// index.
 template <typename H> py::object valuesOf(kvr::PropertyInterface &p, bool dense) {
-  const std::size_t total = SideOf<H>::all(*p.getGraph()->getRootGraph());
+  const std::size_t total = kvr::Elements<H>::count(*p.getGraph()->getRootGraph());
   return withTyped(p, [&](auto, auto &typed) -> py::object {
-    typedef std::decay_t<decltype(SideOf<H>::defaultValue(typed))> T;
-    const std::size_t n = dense ? total : SideOf<H>::count(p);
-    return column<T>(n, dense ? &SideOf<H>::defaultValue(typed) : nullptr, [&](auto put) {
-      std::unique_ptr<kvr::Iterator<H>> it = owned(SideOf<H>::nonDefault(p));
+    typedef std::decay_t<decltype(kvr::Elements<H>::defaultValue(typed))> T;
+    const std::size_t n = dense ? total : kvr::Elements<H>::nonDefaultCount(p);
+    return column<T>(n, dense ? &kvr::Elements<H>::defaultValue(typed) : nullptr, [&](auto put) {
+      std::unique_ptr<kvr::Iterator<H>> it = owned(kvr::Elements<H>::nonDefault(p));
       for (std::size_t k = 0; it->hasNext(); ++k) {
         H h = it->next();
-        put(dense ? h.id : k, SideOf<H>::value(typed, h));
+        put(dense ? h.id : k, kvr::Elements<H>::value(typed, h));
       }
     });
   });
