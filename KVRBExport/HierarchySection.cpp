@@ -42,8 +42,7 @@ typedef std::unique_ptr<Iterator<IdRun>> RunIterator;
 /// whole with its count in front; a longer one goes out batch by batch
 /// behind a count of 0 that finish() patches in place. Most lists are
 /// short, and each patch costs a position query and two moves, which on a
-/// file are system calls and buffer flushes: a chain of 100,000 subgraphs
-/// made 200,000 of them.
+/// file are system calls and buffer flushes, two per subgraph.
 class RangeList {
 public:
   explicit RangeList(std::ostream &os) : os_(os), batch_(os) {}

@@ -1,10 +1,10 @@
 //===- HugePages.h - big vectors on transparent huge pages ------*- C++ -*-===//
 //
 // The first touch of fresh memory costs a page fault per 4 KB page: the 80
-// MB of 10M edge ends are 20,000 faults, about 100 ms, as long as copying
-// the edges themselves. Asking for transparent huge pages turns that into
-// some 40 faults of 2 MB (about 20 ms). Only advice: where the system gives
-// no huge pages on request, nothing changes.
+// MB of 10M edge ends are 20,000 faults, which take about as long as
+// copying the edges themselves. Asking for transparent huge pages turns
+// that into some 40 faults of 2 MB. Only advice: where the system gives no
+// huge pages on request, nothing changes.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVR_HUGEPAGES_H

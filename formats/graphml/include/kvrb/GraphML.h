@@ -12,9 +12,13 @@
 //   "graphml.subgraph";
 // - element ids are kept in the root's StringProperty "graphml.id", the
 //   root's edgedefault in its string attribute "graphml.edgedefault";
-// - the writer writes the root graph flat, with the subgraph tree in the
-//   graph data "kvrb.hierarchy" and each element's subgraphs in its data
-//   "kvrb.subgraphs", which the reader turns back into the hierarchy.
+// - the writer writes a hierarchy whose subgraphs nest as GraphML's graphs
+//   do (each held by a node of its parent, each element in one chain of
+//   subgraphs) nested, each element in the innermost graph holding it; any
+//   other hierarchy flat: every element of the root once, with the
+//   subgraph tree in the graph data "kvrb.hierarchy" and each element's
+//   innermost subgraphs in its data "kvrb.subgraphs", which the reader
+//   turns back into the hierarchy.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_GRAPHML_H
@@ -36,7 +40,9 @@
 namespace kvrb {
 
 /// A document that cannot be read, or a graph that cannot be written as
-/// GraphML. For reading, what() reads "line L, column C: message".
+/// GraphML. For reading, what() reads "line L, column C: message", except
+/// for an input stream that fails before its end: "the input could not be
+/// read", without a place.
 class GraphMLError : public kvr::FormatError {
 public:
   GraphMLError(std::int64_t line, std::int64_t column, const std::string &message)
@@ -61,9 +67,10 @@ public:
 /// Nothing outside the document is ever read.
 std::unique_ptr<kvr::Graph> readGraphML(std::istream &in, const kvr::ReadOptions &options = {});
 
-/// Writes the hierarchy of `g` (any graph of it) to `os`. Throws
-/// GraphMLError for a name or value that XML cannot carry. The caller checks
-/// the stream's state afterwards for write errors.
+/// Writes the hierarchy of `g` (any graph of it) to `os` and flushes it.
+/// Throws GraphMLError for a name or value that XML cannot carry, and
+/// "the document could not be written" as soon as `os` fails; what was
+/// written by then stays in the stream.
 void writeGraphML(std::ostream &os, const kvr::Graph &g);
 
 /// GraphML in the format registry (kvrb/Formats.h).
