@@ -5,12 +5,15 @@
 // except for names or values XML cannot carry; what is written must be
 // well-formed XML with namespaces and read back.
 //
-// Each document is read twice: by one parser, and cut into stretches of a
-// few dozen bytes that are tokenized side by side (a real document is cut
-// only past its first megabyte, which no fuzz input reaches). Both must give
-// the same document back, or the same error.
+// Each document is read three times: by one parser, cut into stretches of
+// a few dozen bytes that are tokenized side by side (a real document is cut
+// only past its first megabyte, which no fuzz input reaches), and without
+// the shortcuts (FastPaths.h). All must give the same document back, or the
+// same error; a budget refusal may stand in the general reading alone,
+// which charges members one by one.
 //
 //===----------------------------------------------------------------------===//
+#include "FastPaths.h"
 #include "kvrb/GraphML.h"
 
 #include <cstddef>
@@ -33,7 +36,8 @@ constexpr std::size_t FUZZ_STRETCH_BYTES = 48;
 }
 
 /// The GraphML written back from `doc`, or the error that stopped it.
-std::string outcome(const std::string &doc, std::size_t stretchBytes) {
+std::string outcome(const std::string &doc, std::size_t stretchBytes, bool shortcuts = true) {
+  kvr::FastPathsScope mode(shortcuts);
   std::istringstream in(doc);
   kvr::ReadOptions options;
   options.stretchBytes = stretchBytes;
@@ -88,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (whole != cut && !otherEncoding(doc)) {
     std::fprintf(stderr, "one parser and stretches differ:\n--- one parser\n%s\n--- stretches\n%s\n", whole.c_str(),
                  cut.c_str());
+    std::abort();
+  }
+  const std::string general = outcome(doc, 0, false);
+  if (whole != general && general.find("would make more than") == std::string::npos) {
+    std::fprintf(stderr, "the shortcuts and the general paths differ:\n--- shortcuts\n%s\n--- general\n%s\n",
+                 whole.c_str(), general.c_str());
     std::abort();
   }
   if (whole.compare(0, 7, "error: ") != 0)
