@@ -20,6 +20,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _describe
+from ._describe import Color, Coord, Size
 from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
 from ._kvrb import build as _build
 from ._kvrb import export as _export
@@ -31,7 +32,7 @@ from ._kvrb import read as _read
 from ._kvrb import read_file as _read_file
 
 __all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "from_arrays",
-           "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge"]
+           "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge", "Color", "Coord", "Size"]
 
 _plugin_loaded = False
 
@@ -114,7 +115,7 @@ def from_arrays(edges: npt.ArrayLike, nodes: Optional[int] = None,
             if values.shape[:1] != (count,):
                 raise ValueError(f"{what}: expected {count} values, got shape {values.shape}")
             type = _describe.dtype_type(values.dtype, what) or \
-                _describe.infer_type(values.tolist(), what) or "string"
+                _describe.resolved(_describe.infer_type(values.tolist(), what)) or "string"
             column = _describe.column(values.tolist() if type == "string" else values, type)
             empty = _describe.column([], type)
             if kind == "node":

@@ -10,6 +10,8 @@ and str (``string``); any other value is refused with an error naming the
 attribute.
 """
 
+from typing import NamedTuple
+
 import numpy as np
 
 # The graph attribute holding the subgraphs (see docs/python.md).
@@ -24,9 +26,56 @@ ABSENT = "kvrb_absent"
 INT32 = (-2**31, 2**31 - 1)
 INT64 = (-2**63, 2**63 - 1)
 
+
+
+class Color(NamedTuple):
+    """A value of a color property: red, green, blue, alpha, each 0 .. 255."""
+    r: int
+    g: int
+    b: int
+    a: int
+
+
+class Coord(NamedTuple):
+    """A node value of a layout property; an edge's value is a list of
+    them, its bends."""
+    x: float
+    y: float
+    z: float
+
+
+class Size(NamedTuple):
+    """A value of a size property."""
+    width: float
+    height: float
+    depth: float
+
+
+# The Python form of a value of each property type whose value is a tuple.
+FORMS = {"color": Color, "layout": Coord, "size": Size}
+
 # Type defaults of the host: a property made without a default has these.
 TYPE_DEFAULTS = {"bool": False, "int": 0, "long": 0, "double": 0.0, "string": "",
+                 "color": Color(0, 0, 0, 255), "layout": Coord(0.0, 0.0, 0.0), "size": Size(1.0, 1.0, 1.0),
                  "vector<double>": [], "vector<string>": []}
+# Where an edge's default is another: a layout edge has no bends.
+EDGE_DEFAULTS = {"layout": []}
+
+# The type of values that are all empty lists: any list type holds them;
+# a property of nothing else is a vector<double>.
+EMPTY_LISTS = "empty lists"
+
+
+def default(type, side):
+    """The host's default of `type` on `side` ("node" or "edge")."""
+    if side == "edge" and type in EDGE_DEFAULTS:
+        return EDGE_DEFAULTS[type]
+    return TYPE_DEFAULTS.get(type)
+
+
+def resolved(type):
+    """`type`, with EMPTY_LISTS as the type that holds them."""
+    return "vector<double>" if type == EMPTY_LISTS else type
 
 
 class Description:
@@ -44,9 +93,9 @@ class Description:
         """Indexes None: the values cover every file index. A default of None
         is the type's (for the types a library attribute can have)."""
         if node_default is None:
-            node_default = TYPE_DEFAULTS.get(type)
+            node_default = default(type, "node")
         if edge_default is None:
-            edge_default = TYPE_DEFAULTS.get(type)
+            edge_default = default(type, "edge")
         self.properties.append((name, graph, type, node_default, edge_default,
                                 node_indexes, node_values, edge_indexes, edge_values))
 
@@ -71,7 +120,7 @@ class RootColumns:
         if not present:
             return
         type = infer_type(present.values(), what)
-        values = [TYPE_DEFAULTS[type]] * self.count[side]
+        values = [default(resolved(type), side)] * self.count[side]
         for i, v in present.items():
             values[i] = v
         absent = [] if len(present) == self.count[side] else \
@@ -85,9 +134,11 @@ class RootColumns:
             types = {t for t, _, _ in sides.values()}
             if types == {"int", "long"}:
                 types = {"long"}
+            if len(types) > 1:
+                types.discard(EMPTY_LISTS)
             if len(types) != 1:
                 raise ValueError(f"attribute '{name}' has values of {' and '.join(sorted(types))} on nodes and edges")
-            type = types.pop()
+            type = resolved(types.pop())
             columns = {side: column(sides[side][1], type) if side in sides else column([], type)
                        for side in ("node", "edge")}
             desc.add_property(name, 0, type,
@@ -138,26 +189,56 @@ def _python_type(value):
         return "double"
     if isinstance(value, str):
         return "string"
+    for type, form in FORMS.items():
+        if isinstance(value, form):
+            return type
+    if isinstance(value, (list, np.ndarray)):
+        return _list_type(list(value))
+    return None
+
+
+def _list_type(items):
+    """The property type of a list value: of numbers vector<double>, of str
+    vector<string>, of Coord a layout edge's bends."""
+    if not items:
+        return EMPTY_LISTS
+    if all(isinstance(x, str) for x in items):
+        return "vector<string>"
+    if all(isinstance(x, Coord) for x in items):
+        return "layout"
+    if all(isinstance(x, (int, float, np.integer, np.floating)) and not isinstance(x, (bool, np.bool_))
+           for x in items):
+        return "vector<double>"
     return None
 
 
 def infer_type(values, what):
     """The one property type that holds every value of `values`; raises
     ValueError naming `what` for a value of no such type or for values of
-    different types (an int property widens to long)."""
+    different types (an int property widens to long; empty lists go with
+    any list type, and are EMPTY_LISTS alone)."""
     found = None
     for v in values:
         t = _python_type(v)
         if t is None:
-            raise ValueError(f"{what}: value {v!r} of type {type(v).__name__} has no .kvrb type "
-                             "(bool, int within 64 bits, float and str have)")
+            raise ValueError(f"{what}: value {v!r:.60} of type {type(v).__name__} has no .kvrb type "
+                             "(bool, int within 64 bits, float, str, kvrb.Color, kvrb.Coord, kvrb.Size, "
+                             "and lists of numbers, of str or of kvrb.Coord have)")
         if found is None or found == t:
+            found = t
+        elif t == EMPTY_LISTS and found in LIST_TYPES:
+            pass
+        elif found == EMPTY_LISTS and t in LIST_TYPES:
             found = t
         elif {found, t} == {"int", "long"}:
             found = "long"
         else:
             raise ValueError(f"{what}: mixes {found} and {t} values")
     return found
+
+
+# The types whose values (or edge values) are lists.
+LIST_TYPES = {"vector<double>", "vector<string>", "layout"}
 
 
 def dtype_type(dtype, what):
@@ -216,7 +297,8 @@ def add_subgraphs(desc, records, node_index, edge_index, what):
             name = p["name"]
             pwhat = f"{what}: subgraph {sid} property '{name}'"
             nvals, evals = p.get("nodes", {}), p.get("edges", {})
-            type = p.get("type") or infer_type(list(nvals.values()) + list(evals.values()), pwhat) or "string"
+            type = p.get("type") or resolved(infer_type(list(nvals.values()) + list(evals.values()), pwhat)) \
+                or "string"
             desc.add_property(name, sid, type, p.get("node_default"), p.get("edge_default"),
                               np.asarray([node_index(n) for n in nvals], dtype=np.uint32),
                               column(list(nvals.values()), type),
@@ -224,7 +306,7 @@ def add_subgraphs(desc, records, node_index, edge_index, what):
                               column(list(evals.values()), type))
 
 
-def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v])[0]):
+def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v], type)[0]):
     """The subgraphs of Hierarchy `h` as records for a graph attribute, nodes
     and edges named by `node_name(index)` and `edge_name(index)`; the values
     of their properties pass through `convert(type, value)`."""
@@ -241,9 +323,9 @@ def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v])
                 "node_default": convert(p.type, p.node_default),
                 "edge_default": convert(p.type, p.edge_default),
                 "nodes": {node_name(i): convert(p.type, v)
-                          for i, v in zip(p.node_indexes.tolist(), plain(p.node_values))},
+                          for i, v in zip(p.node_indexes.tolist(), plain(p.node_values, p.type))},
                 "edges": {edge_name(i): convert(p.type, v)
-                          for i, v in zip(p.edge_indexes.tolist(), plain(p.edge_values))},
+                          for i, v in zip(p.edge_indexes.tolist(), plain(p.edge_values, p.type))},
             })
         records.append({"id": sg.id, "parent": sg.parent,
                         "nodes": [node_name(i) for i in sg.nodes.tolist()],
@@ -252,14 +334,25 @@ def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v])
     return records
 
 
-def plain(values):
-    """Values of a Property as Python objects: numpy rows become tuples
-    (colours, points), scalars Python scalars."""
+def plain(values, type=None):
+    """Values of a Property as Python objects: scalars Python scalars,
+    arrays lists, and the values of a color, layout or size property (of
+    `type`) their forms: Color, Coord (a list of them for a layout edge's
+    bends) and Size. Without a type, rows of a 2-D array become tuples and
+    other arrays lists."""
+    form = FORMS[type]._make if type in FORMS else tuple
     if isinstance(values, np.ndarray):
         if values.ndim == 2:
-            return [tuple(r) for r in values.tolist()]
+            return [form(r) for r in values.tolist()]
         return values.tolist()
-    return [v.tolist() if isinstance(v, np.ndarray) else v for v in values]
+    out = []
+    for v in values:
+        if isinstance(v, np.ndarray):
+            v = [form(r) for r in v.tolist()] if v.ndim == 2 and type in FORMS else v.tolist()
+        elif isinstance(v, tuple) and type in FORMS:
+            v = form(v)
+        out.append(v)
+    return out
 
 
 def root_properties(h):

@@ -8,7 +8,13 @@ from . import _describe as d
 # graph-tool value types and the property types that hold them exactly.
 FROM_GT = {"bool": "bool", "int16_t": "int", "int32_t": "int", "int64_t": "long",
            "double": "double", "string": "string", "vector<double>": "vector<double>",
-           "vector<string>": "vector<string>"}
+           "vector<string>": "vector<string>",
+           # The host has no vectors of integers: a double holds each value
+           # exactly (int64_t values past 2**53 are refused).
+           "vector<bool>": "vector<double>", "vector<int16_t>": "vector<double>",
+           "vector<int32_t>": "vector<double>", "vector<int64_t>": "vector<double>"}
+# Integers a double holds exactly.
+EXACT_IN_DOUBLE = 2**53
 TO_GT = {"bool": "bool", "int": "int32_t", "long": "int64_t", "double": "double", "string": "string",
          "vector<double>": "vector<double>", "vector<string>": "vector<string>"}
 # Attribute types of the host and the graph property types that hold them.
@@ -42,7 +48,7 @@ def _object_type(values, what):
     vector<string> (what _string_type puts there), else by their values."""
     if values and all(isinstance(v, list) and all(isinstance(s, str) for s in v) for v in values):
         return "vector<string>"
-    return d.infer_type(values, what) or "string"
+    return d.resolved(d.infer_type(values, what)) or "string"
 
 
 def _values(g, pmap, elements, positions):
@@ -102,6 +108,9 @@ def describe(g):
             elif type not in FROM_GT:
                 raise ValueError(f"{what}: graph-tool {type} values have no .kvrb type")
             else:
+                if type == "vector<int64_t>" and any(abs(x) > EXACT_IN_DOUBLE for v in values for x in v):
+                    raise ValueError(f"{what}: graph-tool vector<int64_t> values past 2**53 have no .kvrb type "
+                                     "(a vector<double> holds them inexactly)")
                 type = FROM_GT[type]
             columns.add(name, side, type, values)
     columns.describe(desc)
@@ -147,7 +156,7 @@ def build(h):
             if p.type in SCALAR:
                 type = TO_GT[p.type]
             else:
-                values = d.plain(values)
+                values = d.plain(values, p.type)
                 type = _string_type(p.type, values)
             pmap = g.new_vp(type) if side == "node" else g.new_ep(type)
             if p.type in SCALAR:

@@ -48,7 +48,7 @@ def build(h):
                                   (g.es, p.dense_edge_values(), lacking[1])):
             if skip is True:
                 continue
-            values = d.plain(values)
+            values = d.plain(values, p.type)
             for i in skip:
                 values[i] = None
             seq[p.name] = values

@@ -103,7 +103,7 @@ def build(h, create_using=None):
                                     (edge_attrs, p.dense_edge_values(), lacking[1])):
             if skip is True:
                 continue
-            for i, (a, v) in enumerate(zip(attrs, d.plain(values))):
+            for i, (a, v) in enumerate(zip(attrs, d.plain(values, p.type))):
                 if i not in skip:
                     a[p.name] = v
     G.add_nodes_from(zip(keys, node_attrs))

@@ -150,7 +150,8 @@ def test_networkx_numpy_and_other_number_keys(cls, keys, edges, back, tmp_path):
 
 
 @pytest.mark.parametrize("value, says", [
-    ((1, 2), "tuple"), ([1], "list"), (None, "NoneType"), (2**64, "int"), (1j, "complex"), (b"x", "bytes")])
+    # A list of numbers is a vector<double> now; a list of lists has no type.
+    ((1, 2), "tuple"), ([[1]], "list"), (None, "NoneType"), (2**64, "int"), (1j, "complex"), (b"x", "bytes")])
 def test_networkx_values_without_a_type_are_refused_by_name(value, says, tmp_path):
     G = nx.Graph()
     G.add_node(0, good=1)
@@ -297,3 +298,74 @@ def test_a_presence_record_naming_no_element_leaves_nothing_out(convert, tmp_pat
                node_properties={"w": np.zeros(0)},
                attributes={d.ABSENT: {"w": {"absent_nodes": [kvrb.Node(2**32 - 1)]}}})
     convert(kvrb.read(tmp_path / "a.kvrb"))
+
+
+# Every host type but graph (whose node values are graph ids, which no
+# library value tells from an int) crosses a library and back.
+HOST_TYPES = [t for t in __import__("test_write").TYPES if t[0] != "graph"]
+
+
+@pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
+@pytest.mark.parametrize("type, node_default, edge_default, node_values, edge_values", HOST_TYPES,
+                         ids=[t[0] for t in HOST_TYPES])
+def test_every_host_type_crosses_a_library_and_back(type, node_default, edge_default, node_values, edge_values,
+                                                     convert, tmp_path):
+    desc = d.Description(3, np.array([[0, 1], [1, 2]]))
+    desc.add_property("p", 0, type, node_default, edge_default, np.array([0, 2], dtype=np.uint32), node_values,
+                      np.array([1], dtype=np.uint32), edge_values)
+    kvrb.write(tmp_path / "a.kvrb", kvrb._build_description(desc))
+    first = kvrb.read(tmp_path / "a.kvrb").properties[0]
+    kvrb.write(tmp_path / "b.kvrb", convert(kvrb.read(tmp_path / "a.kvrb")))
+    back = {p.name: p for p in kvrb.read(tmp_path / "b.kvrb").properties}["p"]
+    assert back.type == type
+    for side in ("dense_node_values", "dense_edge_values"):
+        assert_same(d.plain(getattr(back, side)(), type), d.plain(getattr(first, side)(), type))
+
+
+def test_library_values_take_their_types_from_their_forms(tmp_path):
+    G = nx.Graph()
+    G.add_node(0, c=kvrb.Color(1, 2, 3, 4), at=kvrb.Coord(1.0, 2.0, 3.0), s=kvrb.Size(2.0, 2.0, 1.0),
+               v=[1.5, 2], w=["a", "b"], e=[])
+    G.add_node(1, e=["x"])
+    G.add_edge(0, 1, at=[kvrb.Coord(0.5, 0.5, 0.0)], v=[])
+    kvrb.write(tmp_path / "g.kvrb", G)
+    props = {p.name: p for p in kvrb.read(tmp_path / "g.kvrb").properties}
+    assert {n: p.type for n, p in props.items()} == {
+        "c": "color", "at": "layout", "s": "size", "v": "vector<double>", "w": "vector<string>", "e": "vector<string>"}
+    back = kvrb.to_networkx(kvrb.read(tmp_path / "g.kvrb"), create_using=nx.Graph)
+    assert_same(dict(back.nodes[0]), G.nodes[0] | {"v": [1.5, 2.0]})
+    assert_same(back.edges[0, 1], G.edges[0, 1])
+
+
+@pytest.mark.parametrize("value, says", [
+    ([1, "a"], "list"), ([[1.0]], "list"), ((1, 2, 3, 4), "tuple"), ({"a": 1}, "dict")])
+def test_lists_and_tuples_of_no_form_are_refused_by_name(value, says, tmp_path):
+    G = nx.Graph()
+    G.add_node(0, bad=value)
+    with pytest.raises(ValueError, match=f"node attribute 'bad'.*{says}"):
+        kvrb.write(tmp_path / "g.kvrb", G)
+
+
+@pytest.mark.parametrize("type, values, back", [
+    ("vector<int32_t>", [[1, -2], []], [[1.0, -2.0], []]),
+    ("vector<int64_t>", [[2**53], [0]], [[float(2**53)], [0.0]]),
+    ("vector<bool>", [[True, False], [True]], [[1.0, 0.0], [1.0]]),
+])
+def test_graph_tool_integer_vectors_are_vectors_of_doubles(type, values, back, tmp_path):
+    g = gt.Graph()
+    g.add_vertex(2)
+    pmap = g.new_vp(type)
+    for v, x in zip(g.vertices(), values):
+        pmap[v] = x
+    g.vp["v"] = pmap
+    kvrb.write(tmp_path / "g.kvrb", g)
+    p = kvrb.read(tmp_path / "g.kvrb").properties[0]
+    assert p.type == "vector<double>" and d.plain(p.dense_node_values()) == back
+
+
+def test_graph_tool_integers_a_double_cannot_hold_are_refused(tmp_path):
+    g = gt.Graph()
+    g.add_vertex(1)
+    g.vp["v"] = g.new_vp("vector<int64_t>", vals=[[2**53 + 1]])
+    with pytest.raises(ValueError, match="vertex property 'v': .*past 2\\*\\*53"):
+        kvrb.write(tmp_path / "g.kvrb", g)
