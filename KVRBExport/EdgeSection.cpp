@@ -20,8 +20,11 @@
 
 namespace kvr {
 
-void KVRBExport::getNodes(unsigned int *ids, std::size_t n) const { nodeIndex->getIds(ids, n); }
-void KVRBExport::getEdges(unsigned int *ids, std::size_t n) const { edgeIndex->getIds(ids, n); }
+template <typename H> void Numbering<H>::indexOf(unsigned int *ids, std::size_t n) const {
+  ex.fileIndexes<H>().getIds(ids, n);
+}
+template struct Numbering<node>;
+template struct Numbering<edge>;
 
 void KVRBExport::renumberNodes() {
   node batch[RecordBatch::CAPACITY];
@@ -72,7 +75,7 @@ void KVRBExport::writeEdges(std::ostream &os) {
       ids[2 * k] = ends[k].first.id;
       ids[2 * k + 1] = ends[k].second.id;
     }
-    getNodes(ids, 2 * n);
+    Numbering<node>{*this}.indexOf(ids, 2 * n);
     vEdges.addAll(ids, n);
   }
   vEdges.flush();

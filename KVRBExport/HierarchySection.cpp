@@ -19,6 +19,7 @@
 #include "KVRBExportImport.h"
 
 #include "ByteOrder.h"
+#include "Elements.h"
 #include "PreOrder.h"
 #include "RecordBatch.h"
 
@@ -33,8 +34,6 @@
 namespace kvr {
 
 namespace {
-
-typedef std::unique_ptr<Iterator<IdRun>> RunIterator;
 
 /// One range list being written: file indexes come in the members' order,
 /// each extending the open range when it follows it, else closing it and
@@ -123,8 +122,8 @@ void takeIds(RangeList &list, std::uint32_t *ids, std::size_t n, const Numbering
     list.take(ids[k], ids[k]);
 }
 
-/// Feeds `list` the file indexes, from `numbering` (NodeNumbering or
-/// EdgeNumbering), of the members that `members` yields.
+/// Feeds `list` the file indexes, from `numbering` (Numbering<node>
+/// or Numbering<edge>), of the members that `members` yields.
 template <typename ELEMENT, typename Numbering>
 void takeMembers(RangeList &list, Iterator<ELEMENT> &members, const Numbering &numbering) {
   ELEMENT batch[RecordBatch::CAPACITY];
@@ -161,17 +160,16 @@ void takeRuns(RangeList &list, Iterator<IdRun> &runs, const Numbering &numbering
   }
 }
 
-/// Writes one range list of `sg`'s nodes or edges: by runs where the host
-/// holds them as runs, else member by member. False as RangeList::finish().
-template <typename ELEMENT, typename Numbering>
-bool writeRanges(std::ostream &os, Iterator<IdRun> *runs, Iterator<ELEMENT> *(Graph::*members)() const,
-                 const Graph *sg, const Numbering &numbering) {
-  std::unique_ptr<Iterator<IdRun>> ownedRuns(runs);
+/// Writes one range list of `sg`'s nodes (H node) or edges: by runs where
+/// the host holds them as runs and the export takes the shortcuts, else
+/// member by member. False as RangeList::finish().
+template <typename H> bool writeRanges(std::ostream &os, const Graph &sg, const Numbering<H> &numbering) {
+  std::unique_ptr<Iterator<IdRun>> runs(numbering.fast() ? Elements<H>::iterateRuns(sg) : nullptr);
   RangeList list(os);
-  if (ownedRuns != nullptr) {
-    takeRuns(list, *ownedRuns, numbering);
+  if (runs != nullptr) {
+    takeRuns(list, *runs, numbering);
   } else {
-    std::unique_ptr<Iterator<ELEMENT>> it((sg->*members)());
+    std::unique_ptr<Iterator<H>> it(Elements<H>::iterate(sg));
     takeMembers(list, *it, numbering);
   }
   return list.finish();
@@ -181,7 +179,7 @@ bool writeRanges(std::ostream &os, Iterator<IdRun> *runs, Iterator<ELEMENT> *(Gr
 
 void KVRBExport::getSubGraphs(Graph *g, std::vector<Graph *> &vsg) {
   assert(g != nullptr && "getSubGraphs needs a graph");
-  walkPreOrder(*g, [g, &vsg](Graph &sg, std::size_t) {
+  kvr::walkPreOrder(*g, [g, &vsg](Graph &sg, std::size_t) {
     if (&sg != g)
       vsg.push_back(&sg);
   });
@@ -200,10 +198,7 @@ bool KVRBExport::writeSubGraphs(std::ostream &os, std::vector<Graph *> &vSubGrap
     // the lists are.
     if (sg == vSubGraphs.front() && os.tellp() == std::streampos(-1))
       return false;
-    if (!writeRanges(os, fast_ ? sg->getNodeRunIterator() : nullptr, &Graph::getNodeIterator, sg,
-                     NodeNumbering{*this}) ||
-        !writeRanges(os, fast_ ? sg->getEdgeRunIterator() : nullptr, &Graph::getEdgeIterator, sg,
-                     EdgeNumbering{*this}))
+    if (!writeRanges(os, *sg, Numbering<node>{*this}) || !writeRanges(os, *sg, Numbering<edge>{*this}))
       return false;
   }
   return true;

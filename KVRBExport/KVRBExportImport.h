@@ -95,18 +95,11 @@ public:
   node getNode(node n) const { return nodeIndex->get(n); }
   /// An edge's file index.
   edge getEdge(edge e) const { return edgeIndex->get(e); }
-  /// Replaces each of the `n` node ids in `ids` by its file index. Called
-  /// once per batch of ids, so it is not inline.
-  void getNodes(unsigned int *ids, std::size_t n) const;
-  /// Replaces each of the `n` edge ids in `ids` by its file index.
-  void getEdges(unsigned int *ids, std::size_t n) const;
   /// Whether this export takes the shortcuts (FastPaths.h), read once as
   /// it starts.
   bool fast() const { return fast_; }
-  /// Whether the nodes with ids first, first + 1, ... (`n` of them) have
-  /// those ids as their file indexes, so getNodes would keep them.
-  bool keepsNodes(unsigned int first, std::size_t n) const { return nodeIndex->isIdentity(first, n); }
-  bool keepsEdges(unsigned int first, std::size_t n) const { return edgeIndex->isIdentity(first, n); }
+  /// The numbering of the nodes (H node) or of the edges (H edge).
+  template <typename H> const FileIndexes<H> &fileIndexes() const;
 
   /// Appends every descendant of `g` to `vsg`, each before its own
   /// subgraphs, children in getChildGraphs() order. Does not add `g`.
@@ -134,24 +127,23 @@ private:
   std::optional<FileIndexes<edge>> edgeIndex;
 };
 
-/// The file indexes of the nodes, as the sections take them a batch at a time:
-/// indexOf(ids, n) turns the n host ids in `ids` into file indexes, and
-/// keeps(first, n) tells when the ids first, first + 1, ... are their own;
-/// fast() whether the export takes the shortcuts.
-struct NodeNumbering {
-  const KVRBExport &ex;
-  void indexOf(unsigned int *ids, std::size_t n) const { ex.getNodes(ids, n); }
-  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsNodes(first, n); }
-  bool fast() const { return ex.fast(); }
-};
+template <> inline const FileIndexes<node> &KVRBExport::fileIndexes<node>() const { return *nodeIndex; }
+template <> inline const FileIndexes<edge> &KVRBExport::fileIndexes<edge>() const { return *edgeIndex; }
 
-/// The same for the edges.
-struct EdgeNumbering {
+/// The file indexes of the nodes (H node) or of the edges (H edge), as the
+/// sections take them a batch at a time: indexOf(ids, n) turns the n host
+/// ids in `ids` into file indexes, keeps(first, n) tells when the ids
+/// first, first + 1, ... are their own, and fast() whether the export takes
+/// the shortcuts.
+template <typename H> struct Numbering {
   const KVRBExport &ex;
-  void indexOf(unsigned int *ids, std::size_t n) const { ex.getEdges(ids, n); }
-  bool keeps(unsigned int first, std::size_t n) const { return ex.keepsEdges(first, n); }
+  /// Called once per batch of ids, so it is not inline.
+  void indexOf(unsigned int *ids, std::size_t n) const;
+  bool keeps(unsigned int first, std::size_t n) const { return ex.fileIndexes<H>().isIdentity(first, n); }
   bool fast() const { return ex.fast(); }
 };
+extern template struct Numbering<node>;
+extern template struct Numbering<edge>;
 
 class KVRBExportFactory : public FactoryInterface {
 public:

@@ -206,7 +206,7 @@ private:
 
 /// Writes `count`, then one record per element of `elements`, staged by
 /// `records` (StreamRecords or BlockRecords) a batch at a time: its file
-/// index, from `numbering` (NodeNumbering or EdgeNumbering), and its
+/// index, from `numbering` (Numbering<node> or Numbering<edge>), and its
 /// value. False when a record came out wrong, when the elements are not
 /// `count` many, or when the output has failed.
 template <typename T, typename Records, typename Numbering>
@@ -314,7 +314,7 @@ std::set<edge> renumbered(const KVRBExport &ex, const std::set<edge> &edges) {
 }
 
 /// Writes the value part of `p`'s nodes (H node) or edges (H edge), named
-/// through `numbering` (NodeNumbering or EdgeNumbering). `viewPaths` is
+/// through `numbering` (Numbering<node> or Numbering<edge>). `viewPaths` is
 /// null but for a view path property, whose texts it rewrites; a graph
 /// property's edge values are sets of edges, renumbered.
 template <typename H, typename Numbering>
@@ -367,8 +367,8 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
     p.writeNodeDefaultValue(os);
     p.writeEdgeDefaultValue(os);
   }
-  return writeValues<node>(os, ex, p, typeName, pathsOfP, NodeNumbering{ex}) &&
-         writeValues<edge>(os, ex, p, typeName, pathsOfP, EdgeNumbering{ex});
+  return writeValues<node>(os, ex, p, typeName, pathsOfP, Numbering<node>{ex}) &&
+         writeValues<edge>(os, ex, p, typeName, pathsOfP, Numbering<edge>{ex});
 }
 
 /// Appends the properties defined on `g` itself (borrowed from the host).
