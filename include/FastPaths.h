@@ -14,8 +14,10 @@
 //                 RUNS), and the hierarchy section writes them run by run;
 //   sparse values a value store holds few values by rank (ValueStore
 //                 sparse);
-//   deferred      the GraphML reader gives elements to the root alone and
-//   memberships   the graphs their members as runs at the end;
+//   bulk reads    the .kvrb reader gives the root all its edges in one
+//                 call and steps over value records a block at a time;
+//   membership    the GraphML reader gives nested and listed members to
+//   runs          their graphs as runs, settled at once;
 //   stretches     the GraphML reader tokenizes a large document cut into
 //                 stretches, side by side.
 //
@@ -23,10 +25,10 @@
 // asks fastPaths() first; turned off, every part takes its general path,
 // so the tests run both and compare: CTest runs every test a second time
 // with KVRB_GENERAL_PATHS=1. A test of what a shortcut itself costs (a
-// budget that counts runs, a form) holds it on with FastPathsScope(true). The switch is read where a piece of
-// work starts (an export, a read, a new member set or value store), never
-// per element. It lives in the host library, so a plugin loaded with
-// dlopen sees the same one.
+// budget that counts runs, a form) holds it on with FastPathsScope(true).
+// The switch is read where a piece of work starts (an export, a read, a
+// new member set or value store), never per element. It lives in the host
+// library, so a plugin loaded with dlopen sees the same one.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVR_FASTPATHS_H

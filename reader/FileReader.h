@@ -78,6 +78,9 @@ private:
 
   friend class PropertyRecord;
 
+  // Whether this read takes the shortcuts (FastPaths.h): all edges in one
+  // call, value records stepped over a block at a time.
+  const bool fast_;
   kvr::ByteReader in_;
   kvr::ReadBudget budget_;
   const kvrb::ViewPaths viewPaths_;

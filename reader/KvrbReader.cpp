@@ -9,6 +9,7 @@
 #include "FileReader.h"
 
 #include "ByteOrder.h"
+#include "FastPaths.h"
 #include "HugePages.h"
 #include "Kavro.h"
 
@@ -93,7 +94,7 @@ std::string shown(const std::string &s) {
 }
 
 FileReader::FileReader(const void *data, std::size_t size, const kvr::ReadOptions &options)
-    : in_(data, size), budget_(options, size),
+    : fast_(kvr::fastPaths()), in_(data, size), budget_(options, size),
       viewPaths_(options.bitmapDir ? *options.bitmapDir : kvr::KavroBitmapDir), root_(kvr::newGraph()) {
   graphs_.push_back(root_.get());
   byId_.emplace(ROOT_ID, root_.get());
@@ -173,7 +174,12 @@ void FileReader::readEdges() {
     ends.insert(ends.end(), EdgeRecords{p + from * EDGE_RECORD_SIZE}, EdgeRecords{p + to * EDGE_RECORD_SIZE});
   }
   root_->addNodes(numNodes_);
-  root_->addEdges(std::move(ends));
+  if (fast_) {
+    root_->addEdges(std::move(ends));
+    return;
+  }
+  for (const std::pair<kvr::node, kvr::node> &e : ends)
+    root_->addEdge(e.first, e.second);
 }
 
 } // namespace detail

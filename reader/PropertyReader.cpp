@@ -179,11 +179,12 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   // handed to the property in bulk calls with a highest index, so that it
   // sizes its store once. The other forms go
   // record by record, as do the records from one that the step cannot take
-  // (truncated) on, so that its read names the fault.
+  // (truncated) on, so that its read names the fault, and every record
+  // without the shortcuts.
   const std::size_t fixed = f == Form::BINARY ? kvr::Elements<Handle>::valueSize(*p_) : 0;
   const bool strings = f == Form::BINARY && p_->getPropertyTypeName() == kvr::StringProperty::propertyTypename;
   std::uint32_t checked = 0;
-  if (fixed != 0 || strings) {
+  if (file_.fast_ && (fixed != 0 || strings)) {
     // The records are stepped over in the bytes left, borrowed from the
     // buffer; q[at] is the byte at file offset origin + at.
     constexpr std::uint32_t BLOCK = 4096;
