@@ -32,9 +32,10 @@ def test_pip_installs_a_working_package_into_a_virtualenv(tmp_path):
     for module in ("ensurepip", "pip", "setuptools", "wheel"):
         if subprocess.run([sys.executable, "-c", f"import {module}"], capture_output=True).returncode != 0:
             pytest.skip(f"{sys.executable} has no {module} (scripts/setup.sh installs it)")
-    source = tmp_path / "source"
-    shutil.copytree(os.environ["KVRB_SOURCE_DIR"], source,
-                    ignore=shutil.ignore_patterns(".git", "build*", "out"))
+    source, root = tmp_path / "source", os.environ["KVRB_SOURCE_DIR"]
+    # Less the checkout's own build folders and output, at its top.
+    left_out = shutil.ignore_patterns(".git", "build*", "out")
+    shutil.copytree(root, source, ignore=lambda folder, names: left_out(folder, names) if folder == root else [])
     venv = tmp_path / "venv"
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)], check=True)
     python = str(venv / "bin" / "python")

@@ -267,6 +267,8 @@ import sys
 import numpy as np
 import kvrb
 
+kvrb.write(sys.argv[1] + ".first", np.array([[0, 1]]))  # the plugin is loaded
+print("ready", flush=True)
 try:
     kvrb.write(sys.argv[1], np.array([[0, 1]]))
 except KeyboardInterrupt as e:
@@ -281,9 +283,9 @@ def test_ctrl_c_while_waiting_on_a_fifo_is_a_clean_keyboard_interrupt(tmp_path):
     os.mkfifo(fifo)
     child = subprocess.Popen([sys.executable, "-c", WAITS_ON_A_FIFO, str(fifo)], stdout=subprocess.PIPE, text=True)
     try:
-        # The child waits in open() once its FIFO shows as held open for
-        # writing in its descriptors... which it is not until open returns,
-        # so wait for the system call itself: openat, 257 on x86-64.
+        assert child.stdout.readline() == "ready\n"
+        # Then it waits in the FIFO's open(): the system call openat, 257
+        # on x86-64 (56 on arm64), shows in /proc while it waits.
         for _ in range(2000):
             try:
                 with open(f"/proc/{child.pid}/syscall") as f:
@@ -297,7 +299,7 @@ def test_ctrl_c_while_waiting_on_a_fifo_is_a_clean_keyboard_interrupt(tmp_path):
     finally:
         child.kill()
     assert out.strip() == "KeyboardInterrupt None"
-    assert fifo.is_fifo() and sorted(os.listdir(tmp_path)) == ["out.kvrb"]
+    assert fifo.is_fifo() and sorted(os.listdir(tmp_path)) == ["out.kvrb", "out.kvrb.first"]
 
 
 class KeptBytesIO(io.BytesIO):
