@@ -139,13 +139,12 @@ def build(h):
     absent = d.absent_elements(attributes, h.node_count, h.edge_count)
     g = gt.Graph(directed=directed)
     g.add_vertex(h.node_count)
-    g.add_edge_list(h.edges)
     for name, value in attributes.items():
         type = ATTRIBUTE_TO_GT.get(types[name], "python::object")
         if type == "string" and not _utf8([value]):
             type = "python::object"
         g.gp[name] = g.new_gp(type, value)
-    vertices = edges = None
+    maps = []  # (side, name, map, values), in the properties' order
     for p in d.root_properties(h):
         lacking = absent.get(p.name, (set(), set()))
         for side, values, skip in (("node", p.dense_node_values, lacking[0]),
@@ -158,23 +157,25 @@ def build(h):
             else:
                 values = d.plain(values, p.type)
                 type = _string_type(p.type, values)
-            pmap = g.new_vp(type) if side == "node" else g.new_ep(type)
-            if p.type in SCALAR:
-                pmap.a[:] = values
-            else:
-                if side == "node":
-                    vertices = vertices if vertices is not None else list(g.vertices())
-                    elements = vertices
-                else:
-                    # add_edge_list gave edge k the index k.
-                    if edges is None:
-                        edges = [None] * h.edge_count
-                        for e in g.edges():
-                            edges[int(g.edge_index[e])] = e
-                    elements = edges
-                for x, v in zip(elements, values):
-                    pmap[x] = v
-            (g.vp if side == "node" else g.ep)[p.name] = pmap
+            maps.append((side, p.name, g.new_vp(type) if side == "node" else g.new_ep(type), values))
+    # Edge values that are no numbers go in with the edges: add_edge_list
+    # stores each row's in its own loop, four times as fast as setting them
+    # edge by edge. Edge k gets the index k either way.
+    listed = [(m, values) for side, _, m, values in maps if side == "edge" and isinstance(values, list)]
+    if listed:
+        g.add_edge_list(zip(h.edges[:, 0].tolist(), h.edges[:, 1].tolist(), *(v for _, v in listed)),
+                        eprops=[m for m, _ in listed])
+    else:
+        g.add_edge_list(h.edges)
+    vertices = None
+    for side, name, pmap, values in maps:
+        if not isinstance(values, list):
+            pmap.a[:] = values
+        elif side == "node":
+            vertices = vertices if vertices is not None else list(g.vertices())
+            for x, v in zip(vertices, values):
+                pmap[x] = v
+        (g.vp if side == "node" else g.ep)[name] = pmap
     if h.subgraphs:
         g.gp[d.SUBGRAPHS] = g.new_gp("python::object", d.subgraph_records(h, int, int))
     return g
