@@ -106,6 +106,8 @@ private:
   /// holds a graph to be written next.
   bool writeNode(std::size_t pos, std::size_t depth);
   void writeEdge(std::size_t pos, std::size_t depth);
+  /// The node's <port>s, opening its start tag first where `open` is false.
+  void writePorts(node n, std::size_t depth, bool &open);
   /// The membership data (flat form) and the values of `x`; true when
   /// that opened the start tag.
   template <typename Element>
@@ -144,6 +146,10 @@ private:
   std::string edgeDefault_ = "directed";
   bool fromGraphML_ = false;
   const kvr::StringVectorProperty *ports_ = nullptr;
+  /// A node holding a graph gives its ports after the graph: the reader,
+  /// meeting them there, made graphml.ports after graphml.subgraph, and
+  /// reads that order back only from ports placed so again.
+  bool portsAfterGraph_ = false;
   const kvr::StringProperty *sourcePorts_ = nullptr, *targetPorts_ = nullptr, *directed_ = nullptr,
                             *extra_ = nullptr;
   KeyPlan plan_;
@@ -378,6 +384,15 @@ void Writer::chooseIds() {
     return dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(name));
   };
   ports_ = dynamic_cast<const kvr::StringVectorProperty *>(root_.getLocalProperty(names::PORTS_PROPERTY));
+  if (ports_ != nullptr) {
+    std::unique_ptr<kvr::Iterator<PropertyInterface *>> it(root_.getLocalPropertyIterator());
+    while (it->hasNext()) {
+      const std::string name = it->next()->getName();
+      if (name == names::PORTS_PROPERTY)
+        break;
+      portsAfterGraph_ = portsAfterGraph_ || name == names::SUBGRAPH_PROPERTY;
+    }
+  }
   sourcePorts_ = stringProperty(names::SOURCEPORT_PROPERTY);
   targetPorts_ = stringProperty(names::TARGETPORT_PROPERTY);
   directed_ = stringProperty(names::DIRECTED_PROPERTY);
@@ -595,6 +610,21 @@ void Writer::writeMembership(const std::string &key, const Innermost &m, std::si
   out_.raw("</data>");
 }
 
+void Writer::writePorts(node n, std::size_t depth, bool &open) {
+  if (ports_ == nullptr)
+    return;
+  for (const std::string &port : ports_->getNodeValue(n)) {
+    if (!open) {
+      out_.raw(">");
+      open = true;
+    }
+    out_.indent(depth);
+    out_.raw("<port");
+    out_.attribute("name", port, [&port] { return "the port '" + port + "'"; });
+    out_.raw("/>");
+  }
+}
+
 bool Writer::writeNode(std::size_t pos, std::size_t depth) {
   node n = index_.nodes()[pos];
   out_.indent(depth);
@@ -604,18 +634,9 @@ bool Writer::writeNode(std::size_t pos, std::size_t depth) {
   if (extra_ != nullptr)
     writeExtra(extra_->getNodeValue(n), "a node");
   bool open = writeContent(plan_.nodeMemberKey, nodeInner_, plan_.nodeSlots, nodeSlots_, n, "node", pos, depth + 1);
-  if (ports_ != nullptr)
-    for (const std::string &port : ports_->getNodeValue(n)) {
-      if (!open) {
-        out_.raw(">");
-        open = true;
-      }
-      out_.indent(depth + 1);
-      out_.raw("<port");
-      out_.attribute("name", port, [&port] { return "the port '" + port + "'"; });
-      out_.raw("/>");
-    }
   bool holds = nested_ && holds_[pos] != NONE;
+  if (!(holds && portsAfterGraph_))
+    writePorts(n, depth + 1, open);
   if (holds) {
     if (!open)
       out_.raw(">");
@@ -754,8 +775,10 @@ void Writer::writeNested() {
     unsigned int g = innerOf(edgeInner_, pos);
     const unsigned int *first = gapNumber.data() + gapStart[g], *last = gapNumber.data() + gapStart[g + 1];
     const unsigned int *at = std::upper_bound(first, last, bound);
-    // Where the order cannot be kept, the edge goes to its graph's first gap.
-    edgeGap[pos] = at == first ? *first : *(at - 1);
+    // Where the order cannot be kept, the edge goes to its graph's last
+    // gap, after the graph's nodes: the order a reader then gives the edges
+    // is kept when the document read is written again.
+    edgeGap[pos] = at == first ? *(last - 1) : *(at - 1);
     bound = edgeGap[pos];
   }
   std::vector<unsigned int> bucketStart(counter + 1, 0), bucket(edgeCount);
@@ -768,6 +791,11 @@ void Writer::writeNested() {
     for (std::size_t pos = 0; pos < edgeCount; ++pos)
       bucket[fill[edgeGap[pos]]++] = static_cast<unsigned int>(pos);
   }
+  // The node holding each graph, by position.
+  std::vector<unsigned int> holder(graphs, NONE);
+  for (std::size_t pos = 0; pos < holds_.size(); ++pos)
+    if (holds_[pos] != NONE)
+      holder[holds_[pos]] = static_cast<unsigned int>(pos);
   // Edges and closing tags come at the depth of the graph's content.
   walk(
       [&](unsigned int g, unsigned int k, std::size_t depth) {
@@ -781,6 +809,10 @@ void Writer::writeNested() {
         out_.indent(2 * depth - 1);
         out_.raw("</graph>");
         if (g != 0) {
+          if (portsAfterGraph_) {
+            bool open = true;
+            writePorts(index_.nodes()[holder[g]], 2 * depth - 1, open);
+          }
           out_.indent(2 * depth - 2);
           out_.raw("</node>");
         }

@@ -345,6 +345,58 @@ void Reader::applyGraphDefaults() {
 
 namespace {
 
+/// The strongly connected components of the graph of `n` vertices and the
+/// edges `pairs`, as a component number per vertex (Tarjan's, without
+/// recursion: 100,000 keys may form one chain).
+std::vector<std::size_t> cyclesOf(std::size_t n, const std::set<std::pair<std::size_t, std::size_t>> &pairs) {
+  constexpr std::size_t NONE = ~std::size_t(0);
+  std::vector<std::size_t> start(n + 1, 0), to;
+  to.reserve(pairs.size());
+  for (const auto &p : pairs)
+    ++start[p.first + 1];
+  for (std::size_t v = 0; v < n; ++v)
+    start[v + 1] += start[v];
+  for (const auto &p : pairs) // sorted by first: each vertex's edges in a row
+    to.push_back(p.second);
+  std::vector<std::size_t> index(n, NONE), low(n, 0), component(n, NONE), stack;
+  std::vector<std::pair<std::size_t, std::size_t>> walk; // vertex, its next edge
+  std::size_t counter = 0, components = 0;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (index[root] != NONE)
+      continue;
+    walk.emplace_back(root, start[root]);
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    while (!walk.empty()) {
+      const std::size_t v = walk.back().first;
+      if (walk.back().second < start[v + 1]) {
+        const std::size_t w = to[walk.back().second++];
+        if (index[w] == NONE) {
+          index[w] = low[w] = counter++;
+          stack.push_back(w);
+          walk.emplace_back(w, start[w]);
+        } else if (component[w] == NONE) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      walk.pop_back();
+      if (!walk.empty())
+        low[walk.back().first] = std::min(low[walk.back().first], low[v]);
+      if (low[v] == index[v]) {
+        std::size_t w = NONE;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          component[w] = components;
+        } while (w != v);
+        ++components;
+      }
+    }
+  }
+  return component;
+}
+
 /// The name of the entry of `k` among `entries`: a key id used again for
 /// other elements gets its domain after it.
 std::string metadataName(const kvr::DataSet &entries, const Key &k) {
@@ -360,11 +412,16 @@ std::string metadataName(const kvr::DataSet &entries, const Key &k) {
 /// with its id and attributes as they were.
 void Reader::writeKeyMetadata() {
   // The order of the keys with data: each element's data one after the
-  // other say which key comes first; ties, and cycles where the elements
-  // disagree, go by declaration.
+  // other say which key comes first; ties go by declaration. Where elements
+  // disagree (keys in a cycle), the pairs against declaration order are
+  // left out: the order is then one that the data written in it say again,
+  // so a document written from it and read gives the same order.
+  const std::vector<std::size_t> cycle = cyclesOf(keys_.size(), dataPairs_);
   std::vector<std::vector<std::size_t>> after(keys_.size());
   std::vector<std::size_t> before(keys_.size(), 0);
   for (const auto &[a, b] : dataPairs_) {
+    if (cycle[a] == cycle[b] && a > b)
+      continue;
     after[a].push_back(b);
     ++before[b];
   }
@@ -374,7 +431,7 @@ void Reader::writeKeyMetadata() {
       (before[k.index] == 0 ? ready : left).insert(k.index);
   std::unordered_map<std::size_t, int> dataOrder;
   while (!ready.empty() || !left.empty()) {
-    if (ready.empty()) { // a cycle: the first declared goes first
+    if (ready.empty()) { // behind keys of no order (the subgraph tree): the first declared
       ready.insert(*left.begin());
       left.erase(left.begin());
     }

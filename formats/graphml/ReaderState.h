@@ -237,7 +237,10 @@ private:
   void endCollect();
   void applyNodeData(node n, std::vector<DataItem> &items, std::size_t count);
   void applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t count);
-  template <typename E> void setData(E el, const DataItem &d);
+  /// `note`: notes the datum's place in the data order (noteData).
+  template <typename E> void setData(E el, const DataItem &d, bool note);
+  /// A value of an edge, an edge set's once the document's edges are known.
+  void setEdgeDatum(edge e, const DataItem &d);
   /// Notes that `k` gave the element `element` (elementCode) a value, as
   /// the `seq`-th data of the document.
   void noteData(Key &k, std::uint64_t element, std::uint64_t seq);
@@ -303,6 +306,7 @@ private:
     node n;
     edge e;
     Graph *g;
+    std::uint64_t code; // of the element (elementCode, graphCode, DOCUMENT_CODE)
   };
   std::vector<Deferred> deferred_;
   /// Declarations the XML content of keys not declared yet uses, by key id.

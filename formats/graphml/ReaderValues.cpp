@@ -340,6 +340,7 @@ void Reader::endCollect() {
     std::string text;
     appendEscaped(text, c.text, false);
     c.text = std::move(text);
+    c.xml = true; // the text is XML content now
   }
   Open &top = open_.back();
   std::uint64_t seq = dataSeq_++;
@@ -370,12 +371,15 @@ void Reader::endCollect() {
   }
   Graph *g = top.graph != nullptr ? top.graph : root_.get();
   DataItem d{c.key, c.keyId, c.text, c.xml, seq, c.pos};
+  const std::uint64_t code = top.frame == Frame::GraphML ? DOCUMENT_CODE : graphCode(g);
   if (d.key == nullptr) {
-    deferred_.push_back({std::move(d), GRAPH, node(), edge(), g});
+    deferred_.push_back({std::move(d), GRAPH, node(), edge(), g, code});
+    // The graph's next datum does not follow this one's key.
+    lastKey_ = nullptr;
     return;
   }
   graphData_.insert({g, d.key});
-  noteData(*d.key, top.frame == Frame::GraphML ? DOCUMENT_CODE : graphCode(g), seq);
+  noteData(*d.key, code, seq);
   if (d.key->special == Special::Hierarchy)
     return readHierarchy(d);
   setAttribute(g, d);
@@ -383,18 +387,34 @@ void Reader::endCollect() {
 
 // ==== Values ================================================================
 
+namespace {
+
+/// Whether one of the items is of a key not declared yet.
+bool holdsUndeclared(const std::vector<DataItem> &items, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (items[i].key == nullptr)
+      return true;
+  return false;
+}
+
+} // namespace
+
 /// Membership first, so the values of subgraph properties find their
-/// element in their graph.
+/// element in their graph. An element with data of a key not declared yet
+/// waits with all its data, so they are noted in their order at the end.
 void Reader::applyNodeData(node n, std::vector<DataItem> &items, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
     if (items[i].key != nullptr && items[i].key->special == Special::Membership)
       setMembership(items[i], n, edge());
+  const bool wait = holdsUndeclared(items, count);
   for (std::size_t i = 0; i < count; ++i) {
     DataItem &d = items[i];
-    if (d.key == nullptr)
-      deferred_.push_back({d, NODE, n, edge(), nullptr});
-    else if (d.key->special == Special::None)
-      setData(n, d);
+    if (d.key != nullptr && d.key->special != Special::None)
+      continue;
+    if (wait)
+      deferred_.push_back({d, NODE, n, edge(), nullptr, elementCode(n)});
+    else
+      setData(n, d, true);
   }
 }
 
@@ -402,48 +422,51 @@ void Reader::applyEdgeData(edge e, std::vector<DataItem> &items, std::size_t cou
   for (std::size_t i = 0; i < count; ++i)
     if (items[i].key != nullptr && items[i].key->special == Special::Membership)
       setMembership(items[i], node(), e);
+  const bool wait = holdsUndeclared(items, count);
   for (std::size_t i = 0; i < count; ++i) {
     DataItem &d = items[i];
-    if (d.key == nullptr) {
-      deferred_.push_back({d, EDGE, node(), e, nullptr});
+    if (d.key != nullptr && d.key->special != Special::None)
       continue;
-    }
-    if (d.key->special != Special::None)
-      continue;
-    if (d.key->propertyType != kvr::GraphProperty::propertyTypename) {
-      setData(e, d);
-      continue;
-    }
-    // An edge set names edges by position; they may come later.
-    std::vector<unsigned int> positions;
-    std::string_view t = trimmed(d.text);
-    if (t.size() >= 2 && t.front() == '(' && t.back() == ')')
-      t = t.substr(1, t.size() - 2);
-    forEachWord(t, [&](std::string_view word) {
-      unsigned int p = 0;
-      if (!parseInteger(word, p))
-        failAt(d.pos, "'" + d.text + "' is not a set of edge positions");
-      positions.push_back(p);
-    });
-    DataItem item = d;
-    atEnd_.push_back([this, item, e, positions] {
-      std::string ids = "(";
-      for (unsigned int p : positions) {
-        if (p >= edgeOrder_.size())
-          failAt(item.pos, "the edge set names the edge " + std::to_string(p) + ", but the document has " +
-                               std::to_string(edgeOrder_.size()));
-        ids += (ids.size() > 1 ? " " : "") + std::to_string(edgeOrder_[p].id);
-      }
-      DataItem set = item;
-      set.text = ids + ")";
-      setData(e, set);
-    });
+    if (wait)
+      deferred_.push_back({d, EDGE, node(), e, nullptr, elementCode(e)});
+    else
+      setEdgeDatum(e, d);
   }
+}
+
+void Reader::setEdgeDatum(edge e, const DataItem &d) {
+  if (d.key->propertyType != kvr::GraphProperty::propertyTypename)
+    return setData(e, d, true);
+  // An edge set names edges by position; they may come later. Its place
+  // among the edge's data is noted now: a set is never no value.
+  std::vector<unsigned int> positions;
+  std::string_view t = trimmed(d.text);
+  if (t.size() >= 2 && t.front() == '(' && t.back() == ')')
+    t = t.substr(1, t.size() - 2);
+  forEachWord(t, [&](std::string_view word) {
+    unsigned int p = 0;
+    if (!parseInteger(word, p))
+      failAt(d.pos, "'" + d.text + "' is not a set of edge positions");
+    positions.push_back(p);
+  });
+  noteData(*d.key, elementCode(e), d.seq);
+  atEnd_.push_back([this, item = d, e, positions] {
+    std::string ids = "(";
+    for (unsigned int p : positions) {
+      if (p >= edgeOrder_.size())
+        failAt(item.pos, "the edge set names the edge " + std::to_string(p) + ", but the document has " +
+                             std::to_string(edgeOrder_.size()));
+      ids += (ids.size() > 1 ? " " : "") + std::to_string(edgeOrder_[p].id);
+    }
+    DataItem set = item;
+    set.text = ids + ")";
+    setData(e, set, false);
+  });
 }
 
 /// One value of a node or edge. A value equal to the default is noted on the
 /// key, so the writer gives it as a value again.
-template <typename E> void Reader::setData(E el, const DataItem &d) {
+template <typename E> void Reader::setData(E el, const DataItem &d, bool note) {
   constexpr bool isNode = std::is_same_v<E, node>;
   Key &k = *d.key;
   // A subgraph's value needs the element in the subgraph now, which nested
@@ -465,7 +488,7 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
       else
         k.explicitEdges.push_back(el);
     }
-    if (!noValue(v, def))
+    if (note && !noValue(v, def))
       noteData(k, elementCode(el), d.seq);
     if constexpr (isNode)
       typed->setNodeValue(el, v);
@@ -514,7 +537,8 @@ template <typename E> void Reader::setData(E el, const DataItem &d) {
     }
     if (!ok)
       bad();
-    noteData(k, elementCode(el), d.seq);
+    if (note)
+      noteData(k, elementCode(el), d.seq);
   } catch (const std::invalid_argument &) {
     failAt(d.pos, "the key '" + k.id + "' belongs to a subgraph that does not hold this element");
   }
@@ -528,8 +552,8 @@ void Reader::noteData(Key &k, std::uint64_t element, std::uint64_t seq) {
   lastKey_ = &k;
 }
 
-template void Reader::setData(node, const DataItem &);
-template void Reader::setData(edge, const DataItem &);
+template void Reader::setData(node, const DataItem &, bool);
+template void Reader::setData(edge, const DataItem &, bool);
 
 void Reader::setAttribute(Graph *g, const DataItem &d) {
   const Key &k = *d.key;
@@ -617,35 +641,41 @@ void Reader::setAttribute(Graph *g, const DataItem &d) {
 /// Data of keys declared after it: GraphML wants keys first, but readers
 /// take them anywhere.
 void Reader::resolveDeferred() {
+  // What was noted last is no neighbour of what waited.
+  lastKey_ = nullptr;
   for (Deferred &x : deferred_) {
     DataItem &d = x.item;
-    auto it = keysById_.find(d.keyId);
-    if (it == keysById_.end())
-      failAt(d.pos, "the key '" + d.keyId + "' is not declared");
-    Key *k = nullptr;
-    for (Key *c : it->second)
-      if (c->domains & x.domain)
-        k = c;
-    if (k == nullptr && (k = keyOfTheSameName(it->second, x.domain)) == nullptr)
-      failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
-    d.key = k;
-    if (x.domain == GRAPH) {
-      unsigned place = deferredPlace_.count(d.keyId) != 0 ? deferredPlace_[d.keyId] : 0;
-      k->beforeGraph = k->beforeGraph || (place & PLACE_BEFORE) != 0;
-      k->afterGraph = k->afterGraph || (place & PLACE_AFTER) != 0;
+    if (d.key == nullptr) {
+      auto it = keysById_.find(d.keyId);
+      if (it == keysById_.end())
+        failAt(d.pos, "the key '" + d.keyId + "' is not declared");
+      for (Key *c : it->second)
+        if (c->domains & x.domain)
+          d.key = c;
+      if (d.key == nullptr && (d.key = keyOfTheSameName(it->second, x.domain)) == nullptr)
+        failAt(d.pos, "the key '" + d.keyId + "' is not for this element");
+      Key *k = d.key;
+      if (x.domain == GRAPH) {
+        unsigned place = deferredPlace_.count(d.keyId) != 0 ? deferredPlace_[d.keyId] : 0;
+        k->beforeGraph = k->beforeGraph || (place & PLACE_BEFORE) != 0;
+        k->afterGraph = k->afterGraph || (place & PLACE_AFTER) != 0;
+      }
+      if (d.xml) {
+        markXml(*k, d.pos);
+        const std::map<std::string, std::string> &needs = deferredNeeds_[d.keyId];
+        k->needs.insert(needs.begin(), needs.end());
+      }
     }
-    if (d.xml) {
-      markXml(*k, d.pos);
-      const std::map<std::string, std::string> &needs = deferredNeeds_[d.keyId];
-      k->needs.insert(needs.begin(), needs.end());
-    } else if (k->xml) {
+    Key *k = d.key;
+    // Text of a key whose values became XML content after it.
+    if (!d.xml && k->xml) {
       std::string text;
       appendEscaped(text, d.text, false);
       d.text = std::move(text);
     }
     if (x.domain == GRAPH) {
       graphData_.insert({x.g, k});
-      noteData(*k, graphCode(x.g), d.seq);
+      noteData(*k, x.code, d.seq);
       if (k->special == Special::Hierarchy)
         failAt(d.pos, "the subgraph tree must come before the elements it holds");
       setAttribute(x.g, d);
@@ -653,9 +683,9 @@ void Reader::resolveDeferred() {
       setMembership(d, x.n, x.e);
     } else if (k->special == Special::None) {
       if (x.domain == NODE)
-        setData(x.n, d);
+        setData(x.n, d, true);
       else
-        setData(x.e, d);
+        setEdgeDatum(x.e, d);
     }
   }
   deferred_.clear();

@@ -145,3 +145,167 @@ TEST(GraphMLReader, GraphKeyDefaultsAreChargedForEveryGraphTheyGoTo) {
     }
   }
 }
+
+namespace {
+
+/// What the .kvrb of a hierarchy holds, as text: each graph's members,
+/// its properties in order with every value, and its attributes in their
+/// serialized form.
+std::string snapshot(const kvr::Graph &g) {
+  std::ostringstream out;
+  out << "graph " << g.getId() << " nodes";
+  for (unsigned int p : kvrbtest::nodePositions(g))
+    out << ' ' << p;
+  out << " edges";
+  for (unsigned int p : kvrbtest::edgePositions(g))
+    out << ' ' << p;
+  out << '\n';
+  kvrb::ElementIndex index(*g.getRootGraph());
+  std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> it(g.getLocalPropertyIterator());
+  while (it->hasNext()) {
+    const kvr::PropertyInterface *p = it->next();
+    out << "property " << p->getName() << ' ' << p->getPropertyTypeName() << " [" << p->getNodeDefaultStringValue()
+        << "] [" << p->getEdgeDefaultStringValue() << "]\n";
+    for (kvr::node n : index.nodes())
+      if (g.isElement(n))
+        out << "  n" << index.nodeIndex(n) << ' ' << p->getNodeStringValue(n) << '\n';
+    for (kvr::edge e : index.edges())
+      if (g.isElement(e))
+        out << "  e" << index.edgeIndex(e) << ' ' << p->getEdgeStringValue(e) << '\n';
+  }
+  std::ostringstream attributes;
+  kvr::DataSet::write(attributes, g.getAttributes());
+  out << "attributes " << attributes.str().size() << ' ' << attributes.str() << '\n';
+  for (const kvr::Graph *c : kvrbtest::children(g))
+    out << snapshot(*c);
+  return out.str();
+}
+
+const std::string XML_HEAD = "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n";
+
+} // namespace
+
+// Read, written and read again, a document gives the same hierarchy (so the
+// same .kvrb), and written again the same document.
+TEST(GraphMLStability, ASecondRoundGivesWhatTheFirstGave) {
+  struct Case {
+    const char *name;
+    std::string doc;
+  } cases[] = {
+      {"data in varying orders (OSMnx, Neo4j APOC)",
+       XML_HEAD + "<key id=\"d0\" for=\"node\" attr.name=\"y\" attr.type=\"double\"/>\n"
+                  "<key id=\"d1\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n"
+                  "<key id=\"d2\" for=\"node\" attr.name=\"street_count\" attr.type=\"long\"/>\n"
+                  "<key id=\"d3\" for=\"node\" attr.name=\"highway\" attr.type=\"string\"/>\n"
+                  "<key id=\"e0\" for=\"edge\" attr.name=\"osmid\" attr.type=\"string\"/>\n"
+                  "<key id=\"e1\" for=\"edge\" attr.name=\"length\" attr.type=\"double\"/>\n"
+                  "<key id=\"e2\" for=\"edge\" attr.name=\"name\" attr.type=\"string\"/>\n<graph>\n"
+                  "<node id=\"1\"><data key=\"d2\">3</data><data key=\"d1\">2.5</data><data key=\"d0\">1</data></node>\n"
+                  "<node id=\"2\"><data key=\"d0\">2</data><data key=\"d3\">stop</data><data key=\"d2\">1</data>"
+                  "<data key=\"d1\">3</data></node>\n"
+                  "<node id=\"3\"><data key=\"d1\">4</data><data key=\"d0\">5</data></node>\n"
+                  "<edge source=\"1\" target=\"2\"><data key=\"e2\">Main</data><data key=\"e1\">10</data>"
+                  "<data key=\"e0\">7</data></edge>\n"
+                  "<edge source=\"2\" target=\"3\"><data key=\"e0\">8</data><data key=\"e1\">4.5</data></edge>\n"
+                  "</graph></graphml>\n"},
+      {"ports after the nested graph (yFiles for HTML 3.0)",
+       XML_HEAD + "<key id=\"d0\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n<graph edgedefault=\"directed\">"
+                  "<node id=\"a\"><data key=\"d0\">1</data><graph id=\"a:\"><node id=\"a::b\"><port name=\"q\"/></node>"
+                  "</graph><port name=\"p\"/></node><node id=\"c\"><port name=\"r\"/></node>"
+                  "<edge source=\"a\" target=\"c\" sourceport=\"p\" targetport=\"r\"/></graph></graphml>\n"},
+      {"keys after </graph>",
+       XML_HEAD + "<key id=\"d0\" for=\"node\" attr.name=\"x\" attr.type=\"double\"/>\n<graph>"
+                  "<node id=\"a\"><data key=\"d0\">1</data><data key=\"d1\">A</data></node>"
+                  "<node id=\"b\"><data key=\"d1\">B</data><data key=\"d0\">2</data></node>"
+                  "<edge source=\"a\" target=\"b\"><data key=\"e0\">3</data></edge></graph>\n"
+                  "<key id=\"d1\" for=\"node\" attr.name=\"name\" attr.type=\"string\"/>\n"
+                  "<key id=\"e0\" for=\"edge\" attr.name=\"w\" attr.type=\"int\"/>\n</graphml>\n"},
+      {"a key declared after its data, between two others",
+       XML_HEAD + "<key id=\"k0\" for=\"node\" attr.name=\"first\" attr.type=\"int\"/>\n"
+                  "<key id=\"k2\" for=\"node\" attr.name=\"last\" attr.type=\"int\"/>\n<graph>"
+                  "<node id=\"a\"><data key=\"k0\">1</data><data key=\"k1\">mid</data><data key=\"k2\">3</data></node>"
+                  "<node id=\"b\"><data key=\"k0\">4</data><data key=\"k2\">6</data></node></graph>\n"
+                  "<key id=\"k1\" for=\"node\" attr.name=\"middle\" attr.type=\"string\"/>\n</graphml>\n"},
+      {"an edge-set key between two int keys",
+       std::string("<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\" "
+                   "xmlns:kvrb=\"urn:x-kvrb:graphml\">\n") +
+           "<key id=\"i0\" for=\"edge\" attr.name=\"a\" attr.type=\"int\"/>\n"
+           "<key id=\"s\" for=\"edge\" attr.name=\"meta\" attr.type=\"string\" kvrb:type=\"graph\"/>\n"
+           "<key id=\"i1\" for=\"edge\" attr.name=\"b\" attr.type=\"int\"/>\n<graph>"
+           "<node id=\"a\"/><node id=\"b\"/>"
+           "<edge source=\"a\" target=\"b\"><data key=\"i1\">2</data><data key=\"i0\">1</data></edge>"
+           "<edge source=\"b\" target=\"a\"><data key=\"i1\">5</data><data key=\"s\">(0)</data>"
+           "<data key=\"i0\">4</data></edge></graph></graphml>\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<kvr::Graph> first = readDoc(c.doc);
+    const std::string written = writeDoc(*first);
+    std::unique_ptr<kvr::Graph> second = readDoc(written);
+    const std::string again = writeDoc(*second);
+    EXPECT_EQ(written, again);
+    EXPECT_EQ(snapshot(*first), snapshot(*second)) << written;
+  }
+}
+
+TEST(GraphMLStability, ANestedEdgeWhoseOrderNoPlaceKeepsStaysWhereItIsWritten) {
+  // t holds T = {x, y}, a holds S = {b, c}; S's edge b -> c comes before
+  // T's edge x -> y in the root's order, which no place in S keeps, since
+  // S comes after T. Written after S's nodes, it stays there when the
+  // document read is written again.
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  std::vector<kvr::node> n = g->addNodes(6); // t x y a b c
+  kvr::Graph *t = g->addSubGraph(), *s = g->addSubGraph();
+  for (unsigned int i : {1, 2})
+    t->addNode(n[i]);
+  for (unsigned int i : {4, 5})
+    s->addNode(n[i]);
+  s->addEdge(n[4], n[5]);
+  t->addEdge(n[1], n[2]);
+  auto *holders = g->getLocalProperty<kvr::GraphProperty>("graphml.subgraph");
+  holders->setNodeValue(n[0], t);
+  holders->setNodeValue(n[3], s);
+  const std::string written = writeDoc(*g);
+  ASSERT_EQ(std::string::npos, written.find("kvrb.subgraphs")) << "nested: " << written;
+  EXPECT_LT(written.find("<node id=\"n5\""), written.find("source=\"n4\"")) << written;
+  std::unique_ptr<kvr::Graph> back = readDoc(written);
+  const std::string again = writeDoc(*back);
+  EXPECT_EQ(written, again);
+  EXPECT_EQ(snapshot(*back), snapshot(*readDoc(again)));
+}
+
+// Each element's data go out in the order of the source's data, also for
+// data the reader holds back until the end.
+TEST(GraphMLStability, DataHeldBackKeepTheirPlaceInTheDataOrder) {
+  struct Case {
+    const char *name;
+    std::string doc, element, expected;
+  } cases[] = {
+      {"a key declared after its data",
+       XML_HEAD + "<key id=\"k0\" for=\"node\" attr.name=\"first\" attr.type=\"int\"/>\n"
+                  "<key id=\"k2\" for=\"node\" attr.name=\"last\" attr.type=\"int\"/>\n<graph>"
+                  "<node id=\"a\"><data key=\"k0\">1</data><data key=\"k1\">mid</data><data key=\"k2\">3</data></node>"
+                  "</graph>\n<key id=\"k1\" for=\"node\" attr.name=\"middle\" attr.type=\"string\"/>\n</graphml>\n",
+       "<node id=\"a\">", "k0 k1 k2"},
+      {"an edge set between two int keys",
+       std::string("<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\" "
+                   "xmlns:kvrb=\"urn:x-kvrb:graphml\">\n") +
+           "<key id=\"i0\" for=\"edge\" attr.name=\"a\" attr.type=\"int\"/>\n"
+           "<key id=\"i1\" for=\"edge\" attr.name=\"b\" attr.type=\"int\"/>\n"
+           "<key id=\"s\" for=\"edge\" attr.name=\"meta\" attr.type=\"string\" kvrb:type=\"graph\"/>\n<graph>"
+           "<node id=\"a\"/><node id=\"b\"/><edge source=\"a\" target=\"b\"><data key=\"i1\">5</data>"
+           "<data key=\"s\">(0)</data><data key=\"i0\">4</data></edge></graph></graphml>\n",
+       "<edge ", "i1 s i0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = writeDoc(*readDoc(c.doc));
+    const std::size_t at = out.find(c.element);
+    ASSERT_NE(std::string::npos, at) << out;
+    const std::size_t end = out.find(c.element[1] == 'n' ? "</node>" : "</edge>", at);
+    std::string keys;
+    for (std::size_t d = out.find("<data key=\"", at); d < end; d = out.find("<data key=\"", d + 1))
+      keys += (keys.empty() ? "" : " ") + out.substr(d + 11, out.find('"', d + 11) - d - 11);
+    EXPECT_EQ(c.expected, keys) << out;
+  }
+}
