@@ -82,6 +82,7 @@ void Reader::refuse(const XmlElement &e) const {
 }
 
 void Reader::charge(std::uint64_t n) {
+  budget_.read(xml_.offset());
   if (!budget_.take(n))
     fail(budget_.refusal("the document", n));
 }

@@ -177,7 +177,6 @@ public:
   void startElement(const XmlElement &e) override;
   void endElement() override;
   void characters(std::string_view text, bool cdata) override;
-  void consumed(std::uint64_t bytes) override { budget_.read(bytes); }
 
 private:
   XmlPos here() const { return xml_.position(); }
@@ -263,7 +262,7 @@ private:
   const bool fast_;
   XmlParser xml_;
   const kvr::ReadOptions &options_; // borrowed for the read
-  kvr::ReadBudget budget_;          // grows with the bytes read (consumed)
+  kvr::ReadBudget budget_;          // grows with the bytes before the event charging it
   std::unique_ptr<Graph> root_;       // handed over by run(); every Graph * and property pointer here is its
   std::vector<Open> open_;
   unsigned skipDepth_ = 0; // inside an element read as nothing

@@ -42,16 +42,22 @@ enum class Kind : std::uint8_t { Start, End, Text, Error };
 /// One event. Start names spans of its batch's text, spans[first, first +
 /// count): the qualified name, then a name and a value per attribute. Text
 /// (its characters) and Error (its message) are text[first, first + count).
-/// 20 bytes, since a batch holds thousands and they all pass through
+/// 24 bytes, since a batch holds thousands and they all pass through
 /// memory twice. The line is counted by the parser that made the event;
 /// the batch's lineBase makes it the document's. Lines and columns past
-/// 4,294,967,295 read as that.
+/// 4,294,967,295 read as that. Text stands where its first character
+/// does; a Text right after a Text (in the batch before, too) continues it,
+/// unless `opens` says a CDATA section starts there.
 struct Event {
   Kind kind;
   bool cdata;      // Text in a CDATA section
+  bool opens;      // Text in a CDATA section: the section's first characters
   bool positioned; // Error: has a place in the document
   std::uint32_t first, count;
   std::uint32_t line, column;
+  /// The document's bytes before where the parser stood at the event (as
+  /// UTF-8), less the batch's base: the same wherever the input was cut.
+  std::uint32_t at;
 };
 
 /// The bytes of a batch. Like std::string's append, but with room left
@@ -91,18 +97,20 @@ struct Batch {
   Chars text;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // offset, length
   std::vector<Event> events;
-  std::uint64_t consumed = 0; // input bytes read when the batch was closed
+  /// The document's bytes before its events, which their `at` count from.
+  std::uint64_t base = 0;
   /// Added to each event's line: the document's line where the parser
   /// that made the batch counts line 0.
   std::int64_t lineBase = 0;
   std::string_view span(std::uint32_t i) const { return text.view().substr(spans[i].first, spans[i].second); }
   std::string_view chars(const Event &ev) const { return text.view().substr(ev.first, ev.count); }
   XmlPos pos(const Event &ev) const { return {ev.line + lineBase, ev.column}; }
+  std::uint64_t offset(const Event &ev) const { return base + ev.at; }
   void clear() {
     text.clear();
     spans.clear();
     events.clear();
-    consumed = 0;
+    base = 0;
     lineBase = 0;
   }
 };

@@ -1,5 +1,6 @@
 //===- XmlOut.cpp - buffered XML output with checked escaping -------------===//
 #include "XmlOut.h"
+#include "Utf8.h"
 
 #include "kvrb/GraphML.h"
 
@@ -41,26 +42,6 @@ constexpr std::array<std::uint8_t, 256> BYTE_CLASS = byteClasses();
   char hex[16];
   std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(cp));
   throw GraphMLError(what() + " holds the character U+" + hex + ", which XML cannot carry");
-}
-
-/// Length of the well-formed UTF-8 sequence at `p` (of `n` bytes left), with
-/// its code point in `cp`; 0 when the bytes are not UTF-8. Overlong forms,
-/// surrogates and values past U+10FFFF are not.
-std::size_t utf8Sequence(const unsigned char *p, std::size_t n, std::uint32_t &cp) {
-  unsigned char b = p[0];
-  std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-  if (len == 0 || b > 0xF4 || n < len)
-    return 0;
-  cp = b & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    if ((p[i] & 0xC0) != 0x80)
-      return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  static const std::uint32_t MIN[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < MIN[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return len;
 }
 
 /// Appends through `append(const char *, std::size_t)`.

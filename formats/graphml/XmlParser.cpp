@@ -15,6 +15,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "XmlParser.h"
+#include "XmlSpace.h"
 #include "XmlTokenizer.h"
 
 #include "kvrb/GraphML.h"
@@ -471,7 +472,10 @@ private:
 struct XmlParser::Impl {
   Impl(std::istream &in, XmlHandler &handler, std::size_t stretch) : in(in), handler(handler), stretch(stretch) {}
 
-  [[noreturn]] void fail(const std::string &message) const { throw GraphMLError(current.line, current.column, message); }
+  [[noreturn]] void fail(const std::string &message) const {
+    XmlPos at = position();
+    throw GraphMLError(at.line, at.column, message);
+  }
 
   const std::string *lookup(std::string_view prefix) const {
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
@@ -532,10 +536,63 @@ struct XmlParser::Impl {
     scopes.pop_back();
   }
 
+  XmlPos position() const {
+    if (text == nullptr)
+      return current;
+    // Past the white space in front, which is not what is wrong.
+    XmlPos p = current;
+    for (char c : *text) {
+      if (!xmlSpace(c))
+        return p;
+      if (c == '\n') {
+        ++p.line;
+        p.column = 1;
+      } else {
+        ++p.column;
+      }
+    }
+    return current;
+  }
+
+  void characters(std::string_view chars, bool cdata, XmlPos where, std::uint64_t at) {
+    current = where;
+    offset = at;
+    text = &chars;
+    handler.characters(chars, cdata);
+    text = nullptr;
+  }
+
+  /// Hands the text held from the end of the last batch over.
+  void flushText() {
+    if (!held.active)
+      return;
+    held.active = false;
+    characters(held.text, held.cdata, held.where, held.at);
+  }
+
   void replay(const Batch &b) {
-    handler.consumed(b.consumed);
-    for (const Event &ev : b.events) {
+    for (std::size_t i = 0; i < b.events.size(); ++i) {
+      const Event &ev = b.events[i];
+      if (ev.kind == Kind::Text) {
+        const bool continues = held.active && held.cdata == ev.cdata && !ev.opens;
+        if (!continues)
+          flushText();
+        if (i + 1 == b.events.size()) {
+          // The next batch may go on with this text.
+          if (!continues)
+            held = {true, ev.cdata, std::string(), b.pos(ev), b.offset(ev)};
+          held.text.append(b.chars(ev));
+        } else if (continues) {
+          held.text.append(b.chars(ev));
+          flushText();
+        } else {
+          characters(b.chars(ev), ev.cdata, b.pos(ev), b.offset(ev));
+        }
+        continue;
+      }
+      flushText();
       current = b.pos(ev);
+      offset = b.offset(ev);
       switch (ev.kind) {
       case Kind::Start:
         start(b, ev);
@@ -544,7 +601,6 @@ struct XmlParser::Impl {
         end();
         break;
       case Kind::Text:
-        handler.characters(b.chars(ev), ev.cdata);
         break;
       case Kind::Error:
         if (!ev.positioned)
@@ -579,6 +635,8 @@ struct XmlParser::Impl {
       replay(*b);
       queue.recycle(std::move(b));
     }
+    if (!failure)
+      flushText();
     if (failure)
       std::rethrow_exception(failure);
   }
@@ -591,6 +649,15 @@ struct XmlParser::Impl {
   XmlHandler &handler;
   const std::size_t stretch;
   XmlPos current;                       // of the event being replayed
+  std::uint64_t offset = 0;             // of the event being replayed
+  const std::string_view *text = nullptr; // the text being handed over, if that is the event
+  /// Text that ended a batch, held until the next shows whether it goes on.
+  struct Held {
+    bool active = false, cdata = false;
+    std::string text;
+    XmlPos where;
+    std::uint64_t at = 0;
+  } held;
   std::vector<Binding> bindings;        // in scope, innermost last
   std::vector<unsigned> scopes;         // bindings each open element made
   std::vector<XmlAttribute> attributes; // of the current start tag
@@ -617,7 +684,9 @@ XmlParser::~XmlParser() = default;
 
 void XmlParser::run() { impl_->run(); }
 
-XmlPos XmlParser::position() const { return impl_->current; }
+XmlPos XmlParser::position() const { return impl_->position(); }
+
+std::uint64_t XmlParser::offset() const { return impl_->offset; }
 
 const std::string *XmlParser::lookup(std::string_view prefix) const { return impl_->lookup(prefix); }
 

@@ -53,11 +53,10 @@ public:
   virtual ~XmlHandler() = default;
   virtual void startElement(const XmlElement &e) = 0;
   virtual void endElement() = 0;
-  /// Character data; `cdata` when it stands in a CDATA section. Comments and
-  /// processing instructions are not reported.
+  /// Character data; `cdata` when it stands in a CDATA section. Text between
+  /// two tags comes in one call (comments and processing instructions, which
+  /// are not reported, do not part it); a CDATA section in one call of its own.
   virtual void characters(std::string_view text, bool cdata) = 0;
-  /// Every so many input bytes, with the count read so far.
-  virtual void consumed(std::uint64_t bytes) = 0;
 };
 
 class XmlParser {
@@ -73,8 +72,12 @@ public:
   /// Reads the whole document. Throws GraphMLError, or what the handler
   /// throws; the parsing thread has ended when it returns or throws.
   void run();
-  /// Where the current event starts (the handler's thread only).
+  /// Where the current event starts (the handler's thread only); for text,
+  /// where its first character other than white space stands.
   XmlPos position() const;
+  /// The document's bytes (as UTF-8) before the current event, the same
+  /// however the document is read: what a budget of bytes read counts.
+  std::uint64_t offset() const;
   /// The namespace `prefix` stands for at the current element ("" for the
   /// default one); null when it is not declared.
   const std::string *lookup(std::string_view prefix) const;

@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 #include "XmlTokenizer.h"
 
+#include "Utf8.h"
 #include "XmlEscape.h"
 #include "XmlSpace.h"
 
@@ -18,6 +19,7 @@
 #include <libxml/xmlerror.h>
 
 #include <cassert>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -97,6 +99,60 @@ std::uint32_t narrow(long v) {
              : static_cast<std::uint32_t>(v);
 }
 
+/// The message for a character XML refuses: `value` a byte that is not
+/// part of a character, or (decoded) a character.
+std::string refusedChar(std::uint32_t value, bool decoded) {
+  char hex[16];
+  if (decoded && value >= 0x80) {
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(value));
+    return std::string("the character ") + hex + " is not allowed in XML";
+  }
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(value));
+  if (decoded)
+    return std::string("the control character ") + hex + " is not allowed in XML";
+  return std::string("the byte ") + hex + " is not part of a valid character of the document's encoding";
+}
+
+bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x80; }
+
+/// Whether the document whose first `n` bytes are at `p` is in UTF-8, as
+/// libxml2 reads it: no other encoding's first bytes, and an XML
+/// declaration, if any, naming UTF-8 or none.
+bool inUtf8(const char *p, std::size_t n) {
+  std::string_view s(p, n);
+  if (s.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    s.remove_prefix(3);
+  if (s.size() < 4 || s.substr(0, 4).find('\0') != std::string_view::npos || s[0] == '\xFE' || s[0] == '\xFF' ||
+      s.compare(0, 4, "\x4C\x6F\xA7\x94") == 0)
+    return false;
+  if (s.compare(0, 5, "<?xml") != 0 || s.size() < 6 || !xmlSpace(s[5]))
+    return true;
+  std::string_view decl = s.substr(0, s.find("?>"));
+  if (decl.size() == s.size())
+    return false; // too long to be a declaration: libxml2 refuses it
+  std::size_t at = decl.find("encoding");
+  if (at == std::string_view::npos)
+    return true;
+  at += 8;
+  while (at < decl.size() && (xmlSpace(decl[at]) || decl[at] == '='))
+    ++at;
+  if (at == decl.size())
+    return false;
+  std::size_t end = decl.find(decl[at], at + 1);
+  std::string name(decl.substr(at + 1, end == std::string_view::npos ? 0 : end - at - 1));
+  for (char &c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "UTF-8" || name == "UTF8";
+}
+
+/// Characters of UTF-8 text (bytes other than continuation bytes).
+long characters(const xmlChar *from, const xmlChar *to) {
+  long n = 0;
+  for (const xmlChar *p = from; p < to; ++p)
+    n += (*p & 0xC0) != 0x80;
+  return n;
+}
+
 } // namespace
 
 void initLibxml() {
@@ -105,7 +161,9 @@ void initLibxml() {
 }
 
 Tokenizer::Tokenizer(BatchSink &sink, std::uint64_t offset, bool track)
-    : sink_(sink), batch_(sink.fresh()), offset_(offset), track_(track) {}
+    : sink_(sink), batch_(sink.fresh()), offset_(offset), track_(track) {
+  batch_->base = offset;
+}
 
 Tokenizer::~Tokenizer() {
   if (ctxt_ != nullptr) {
@@ -127,6 +185,8 @@ void Tokenizer::create() {
   sax.characters = onText;
   sax.ignorableWhitespace = onText;
   sax.cdataBlock = onCdata;
+  sax.comment = onComment;
+  sax.processingInstruction = onInstruction;
   sax.warning = onMessage;
   sax.error = onMessage;
   sax.fatalError = onMessage;
@@ -143,6 +203,22 @@ void Tokenizer::parse(const char *data, std::size_t n, bool terminate) {
   int status = xmlParseChunk(ctxt_, data, static_cast<int>(n), terminate ? 1 : 0);
   if (!failed_ && status != 0)
     error(describe(status), true);
+  // Converted text is libxml2's to check.
+  if (checking_ && ctxt_->input != nullptr && ctxt_->input->buf != nullptr && ctxt_->input->buf->encoder != nullptr)
+    checking_ = false;
+}
+
+std::uint64_t Tokenizer::at() const {
+  if (ctxt_ == nullptr || ctxt_->input == nullptr)
+    return offset_;
+  const xmlParserInput &in = *ctxt_->input;
+  std::uint64_t parsed = in.consumed + static_cast<std::uint64_t>(in.cur - in.base);
+  return offset_ + (parsed > headBytes_ ? parsed - headBytes_ : 0);
+}
+
+Tokenizer::Place Tokenizer::here() const {
+  const xmlParserInput *in = ctxt_->input;
+  return in != nullptr ? Place{in->line, in->col} : Place{};
 }
 
 void Tokenizer::resume(const OpenTags &open, unsigned column, std::int64_t firstLine) {
@@ -154,6 +230,10 @@ void Tokenizer::resume(const OpenTags &open, unsigned column, std::int64_t first
   head.append(column - 1, ' ');
   headStarts_ = open.size();
   headText_ = true;
+  headBytes_ = head.size();
+  // Only a document in UTF-8 is cut.
+  checking_ = true;
+  undecided_ = false;
   if (track_)
     open_ = open;
   // The stretch's first line is the head's second.
@@ -164,19 +244,117 @@ void Tokenizer::resume(const OpenTags &open, unsigned column, std::int64_t first
 }
 
 bool Tokenizer::feed(const char *data, std::size_t n, bool last) {
+  if (undecided_) {
+    undecided_ = false;
+    checking_ = inUtf8(data, n);
+  }
   do {
     if (failed_ || stopped_)
       return false;
     std::size_t piece = n < CHUNK ? n : CHUNK;
     bool end = last && piece == n;
-    parse(data, piece, end);
-    fed_ += piece;
+    std::size_t good = checking_ ? checkChars(data, piece, end) : piece;
+    parse(data, good, end && good == piece);
+    fed_ += good;
+    if (good != piece) {
+      badChar();
+      return false;
+    }
     data += piece;
     n -= piece;
-    if (batch_->text.size() >= BATCH_BYTES || batch_->events.size() >= BATCH_BYTES / 8)
+    // A batch's events count their bytes from its base in 32 bits.
+    if (batch_->text.size() >= BATCH_BYTES || batch_->events.size() >= BATCH_BYTES / 8 ||
+        at() - batch_->base >= (std::uint64_t(1) << 31))
       handOver();
   } while (n != 0);
   return !failed_ && !stopped_;
+}
+
+std::size_t Tokenizer::checkChars(const char *data, std::size_t n, bool last) {
+  const auto *p = reinterpret_cast<const unsigned char *>(data);
+  const std::uint64_t start = offset_ + fed_;
+  std::size_t i = 0;
+  auto refuse = [this](std::uint64_t at, std::uint32_t value, bool decoded) {
+    bad_ = {at, value, decoded};
+  };
+  // A character begun in the bytes before.
+  if (begunBytes_ != 0) {
+    const std::uint64_t lead = start - begunBytes_;
+    while (i < n && utf8Begun(begun_, begunBytes_))
+      begun_[begunBytes_++] = p[i++];
+    std::uint32_t cp = 0;
+    if (utf8Sequence(begun_, begunBytes_, cp) != begunBytes_) {
+      if (utf8Begun(begun_, begunBytes_) && !last)
+        return n; // still begun: all of it went into begun_
+      refuse(lead, begun_[0], false);
+      return 0;
+    }
+    begunBytes_ = 0;
+    if (cp == 0xFFFE || cp == 0xFFFF) {
+      refuse(lead, cp, true);
+      return 0;
+    }
+  }
+  while (i < n) {
+    // Eight plain bytes at a time: none at 0x80 or above, none below 0x20.
+    while (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t HIGH = 0x8080808080808080ull;
+      if ((w & HIGH) != 0 || ((w + 0x6060606060606060ull) & HIGH) != HIGH)
+        break;
+      i += 8;
+    }
+    if (i == n)
+      break;
+    const unsigned char c = p[i];
+    if (plainByte(c) || c == '\t' || c == '\n' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      refuse(start + i, c, true);
+      return i;
+    }
+    std::uint32_t cp = 0;
+    std::size_t len = utf8Sequence(p + i, n - i, cp);
+    if (len == 0) {
+      if (!last && utf8Begun(p + i, n - i)) {
+        begunBytes_ = n - i;
+        std::memcpy(begun_, p + i, begunBytes_);
+        return n;
+      }
+      refuse(start + i, c, false);
+      return i;
+    }
+    if (cp == 0xFFFE || cp == 0xFFFF) {
+      refuse(start + i, cp, true);
+      return i;
+    }
+    i += len;
+  }
+  return n;
+}
+
+void Tokenizer::badChar() {
+  if (ctxt_ == nullptr)
+    create();
+  const xmlParserInput *in = ctxt_->input;
+  long line = 1, column = 1;
+  if (in != nullptr) {
+    // libxml2 stands before the character, with what it has not parsed
+    // yet up to it, and the line's start, unless long gone, before that.
+    const std::uint64_t parsed = at();
+    const xmlChar *to = in->cur + (bad_.at > parsed ? std::min<std::uint64_t>(bad_.at - parsed, in->end - in->cur) : 0);
+    line = in->line;
+    for (const xmlChar *p = in->cur; p < to; ++p)
+      line += *p == '\n';
+    const xmlChar *lineStart = to;
+    while (lineStart > in->base && lineStart[-1] != '\n')
+      --lineStart;
+    column = lineStart > in->base ? characters(lineStart, to) + 1 : in->col + characters(in->cur, to);
+  }
+  error(refusedChar(bad_.value, bad_.decoded), true, line, column);
 }
 
 bool Tokenizer::close(const OpenTags &open) {
@@ -198,7 +376,6 @@ bool Tokenizer::close(const OpenTags &open) {
 void Tokenizer::readError() { error("the input could not be read", false); }
 
 void Tokenizer::give() {
-  batch_->consumed = offset_ + fed_;
   batch_->lineBase = lineBase_;
   if (!sink_.take(std::move(batch_)))
     stopped_ = true;
@@ -207,6 +384,7 @@ void Tokenizer::give() {
 void Tokenizer::handOver() {
   give();
   batch_ = sink_.fresh();
+  batch_->base = at();
   ++batches_;
 }
 
@@ -255,8 +433,10 @@ std::uint32_t Tokenizer::span(std::string_view s) {
 }
 
 void Tokenizer::event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count) {
-  batch_->events.push_back({kind, cdata, true, first, count, 0, 0});
-  place(batch_->events.back());
+  batch_->events.push_back({kind, cdata, false, true, first, count, 0, 0, 0});
+  Event &ev = batch_->events.back();
+  place(ev);
+  ev.at = static_cast<std::uint32_t>(at() - batch_->base);
 }
 
 /// The document's error: the last event; nothing after it is parsed. In
@@ -270,8 +450,8 @@ void Tokenizer::error(const std::string &message, bool positioned, long line, lo
   } else {
     std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
     batch_->text.append(message);
-    batch_->events.push_back(
-        {Kind::Error, false, positioned, first, static_cast<std::uint32_t>(message.size()), 0, 0});
+    batch_->events.push_back({Kind::Error, false, false, positioned, first, static_cast<std::uint32_t>(message.size()),
+                              0, 0, static_cast<std::uint32_t>(at() - batch_->base)});
     if (positioned) {
       Event &ev = batch_->events.back();
       place(ev);
@@ -341,6 +521,11 @@ void Tokenizer::onStart(void *ctx, const xmlChar *local, const xmlChar *prefix, 
     t.span(std::string_view(reinterpret_cast<const char *>(a[3]), static_cast<std::size_t>(a[4] - a[3])));
   }
   t.event(Kind::Start, false, first, count);
+  // libxml2 stands on the tag's '>', or on the '/' of "/>", whose end
+  // follows at once.
+  t.textAt_ = t.here();
+  if (ctx == t.ctxt_ && t.ctxt_->input != nullptr && *t.ctxt_->input->cur == '>')
+    ++t.textAt_.column;
   if (t.track_) {
     OpenTag tag;
     tag.qname = std::string(t.batch_->span(first));
@@ -370,18 +555,19 @@ void Tokenizer::onEnd(void *ctx, const xmlChar *, const xmlChar *, const xmlChar
   }
   t.headText_ = false;
   t.event(Kind::End, false, 0, 0);
+  t.textAt_ = t.here(); // past the end tag
   if (t.track_ && !t.open_.empty())
     t.open_.pop_back();
 }
 
 /// libxml2 reports text in pieces (a few hundred bytes apart, say); one
-/// event takes the pieces that follow each other.
-void Tokenizer::addText(const xmlChar *s, int len, bool cdata) {
+/// event takes the pieces that follow each other, placed at `where`.
+void Tokenizer::addText(const xmlChar *s, int len, bool cdata, bool opens, Place where) {
   if (headText_)
     return; // the head's line break and indentation
   Batch &b = *batch_;
   std::string_view chars(reinterpret_cast<const char *>(s), static_cast<std::size_t>(len));
-  if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == cdata) {
+  if (!b.events.empty() && b.events.back().kind == Kind::Text && b.events.back().cdata == cdata && !opens) {
     b.events.back().count += static_cast<std::uint32_t>(chars.size());
     b.text.append(chars);
     return;
@@ -389,10 +575,59 @@ void Tokenizer::addText(const xmlChar *s, int len, bool cdata) {
   std::uint32_t first = static_cast<std::uint32_t>(b.text.size());
   b.text.append(chars);
   event(Kind::Text, cdata, first, static_cast<std::uint32_t>(chars.size()));
+  Event &ev = b.events.back();
+  ev.opens = opens;
+  ev.line = narrow(where.line);
+  ev.column = narrow(where.column);
 }
 
-void Tokenizer::onText(void *ctx, const xmlChar *s, int len) { of(ctx).addText(s, len, false); }
-void Tokenizer::onCdata(void *ctx, const xmlChar *s, int len) { of(ctx).addText(s, len, true); }
+void Tokenizer::onText(void *ctx, const xmlChar *s, int len) {
+  Tokenizer &t = of(ctx);
+  t.addText(s, len, false, false, t.textAt_);
+}
+
+void Tokenizer::onCdata(void *ctx, const xmlChar *s, int len) {
+  Tokenizer &t = of(ctx);
+  t.cdataPiece(ctx == t.ctxt_, s, len);
+}
+
+/// In the document, libxml2 hands a CDATA section over from where it
+/// stands: in pieces while its end has not come, each piece starting where
+/// the one before ended, so a piece anywhere else starts a section. (An
+/// entity's text hands each section over whole.)
+void Tokenizer::cdataPiece(bool inDocument, const xmlChar *s, int len) {
+  const xmlParserInput *in = ctxt_->input;
+  if (!inDocument || in == nullptr)
+    return addText(s, len, true, true, here());
+  const std::uint64_t from = at();
+  const bool opens = from != cdataEnd_;
+  if (opens)
+    cdataAt_ = {in->line, in->col - 9}; // "<![CDATA[" stands before
+  cdataEnd_ = from + static_cast<std::uint64_t>(len);
+  // Text after the section, should it end here, starts past "]]>".
+  const xmlChar *end = in->cur + len;
+  textAt_ = here();
+  const xmlChar *lastBreak = nullptr;
+  for (const xmlChar *p = in->cur; p < end; ++p) {
+    if (*p == '\n') {
+      ++textAt_.line;
+      lastBreak = p;
+    }
+  }
+  textAt_.column = lastBreak != nullptr ? characters(lastBreak + 1, end) + 1 : textAt_.column + characters(in->cur, end);
+  textAt_.column += 3;
+  addText(s, len, true, opens, cdataAt_);
+}
+
+void Tokenizer::onComment(void *ctx, const xmlChar *) {
+  Tokenizer &t = of(ctx);
+  t.textAt_ = t.here();
+}
+
+void Tokenizer::onInstruction(void *ctx, const xmlChar *, const xmlChar *) {
+  Tokenizer &t = of(ctx);
+  t.textAt_ = t.here();
+}
 
 void Tokenizer::onInternalSubset(void *ctx, const xmlChar *name, const xmlChar *externalId,
                                  const xmlChar *systemId) {
@@ -445,17 +680,21 @@ void Tokenizer::failParse(const xmlError &err, bool undefined, bool inDocument) 
     const xmlParserInput *in = ctxt_->input;
     if (in != nullptr && in->cur != nullptr && in->cur < in->end) {
       unsigned char c = *in->cur;
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "0x%02X", c);
       if (c >= 0x80)
-        return error(std::string("the byte ") + hex + " is not part of a valid character of the document's encoding",
-                     true, line, column);
+        return error(refusedChar(c, false), true, line, column);
       if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-        return error(std::string("the control character ") + hex + " is not allowed in XML", true, line, column);
+        return error(refusedChar(c, true), true, line, column);
     }
   }
-  // At the end of the input libxml2 names an unclosed element as more
-  // content after the root.
+  // At the end of the input libxml2 names an unclosed CDATA section, or
+  // element, as more content after the root, placed where it stopped
+  // handing the section over: the section's start is its own or, when
+  // none of it came, 9 columns before libxml2.
+  const bool atEnd = err.code == XML_ERR_DOCUMENT_END || err.code == XML_ERR_EXTRA_CONTENT;
+  if (atEnd && ctxt_->instate == XML_PARSER_CDATA_SECTION) {
+    const Place start = at() == cdataEnd_ ? cdataAt_ : Place{here().line, here().column - 9};
+    return error(describe(XML_ERR_CDATA_NOT_FINISHED), true, start.line, start.column);
+  }
   if (err.code == XML_ERR_DOCUMENT_END && ctxt_->nameNr > 0)
     return error("the document ends before its root element is closed", true, line, column);
   error(describe(err.code), true, line, column);

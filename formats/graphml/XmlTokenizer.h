@@ -11,6 +11,12 @@
 // the end tags check that the stretch really ended there. XmlParser.cpp
 // cuts a large document into stretches parsed side by side.
 //
+// What an event says must not depend on where the input was cut, nor on
+// how libxml2 happened to hand text over: text is placed where it starts,
+// found from the markup before it; a CDATA section's pieces are told from
+// the next section's; and in a document in UTF-8 only XML characters reach
+// libxml2, so that the first byte that is not one is named where it stands.
+//
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_GRAPHML_XMLTOKENIZER_H
 #define KVRB_GRAPHML_XMLTOKENIZER_H
@@ -65,7 +71,9 @@ public:
   /// events count that line as `firstLine`.
   void resume(const OpenTags &open, unsigned column, std::int64_t firstLine);
   /// Parses the document's next `n` bytes, the last ones when `last`.
-  /// False once it stopped: an error, or the sink wants no more.
+  /// False once it stopped: an error, or the sink wants no more. In a
+  /// document in UTF-8, a byte that is not part of an XML character stops it
+  /// with an error naming the byte, whatever comes before it in the bytes.
   bool feed(const char *data, std::size_t n, bool last);
   /// After the last feed() of a stretch that is not the document's end:
   /// closes the elements `open`, which must be open there. True when they
@@ -90,8 +98,22 @@ public:
   const OpenTags &open() const { return open_; }
 
 private:
+  /// A place as libxml2 counts it: line (from the parser's line 1), column.
+  struct Place {
+    long line = 1, column = 1;
+  };
+
   void create();
   void parse(const char *data, std::size_t n, bool terminate);
+  /// The document's bytes before libxml2's place.
+  std::uint64_t at() const;
+  /// libxml2's place, and where the text after the last markup starts.
+  Place here() const;
+  /// The bytes of data[0, n) before the first one that is not part of an
+  /// XML character (n when all are), noting that one in bad_.
+  std::size_t checkChars(const char *data, std::size_t n, bool last);
+  /// The error naming bad_, once libxml2 has what stands before it.
+  void badChar();
   void handOver();
   /// Passes the batch on to the sink, with where it ends.
   void give();
@@ -100,7 +122,8 @@ private:
   std::uint32_t qualified(const unsigned char *prefix, const unsigned char *local);
   void event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count);
   void place(Event &ev) const;
-  void addText(const unsigned char *s, int len, bool cdata);
+  void addText(const unsigned char *s, int len, bool cdata, bool opens, Place where);
+  void cdataPiece(bool inDocument, const unsigned char *s, int len);
   void error(const std::string &message, bool positioned, long line = 0, long column = 0);
   void failParse(const _xmlError &err, bool undefined, bool inDocument);
 
@@ -111,6 +134,8 @@ private:
   static void onEnd(void *ctx, const unsigned char *, const unsigned char *, const unsigned char *);
   static void onText(void *ctx, const unsigned char *s, int len);
   static void onCdata(void *ctx, const unsigned char *s, int len);
+  static void onComment(void *ctx, const unsigned char *);
+  static void onInstruction(void *ctx, const unsigned char *, const unsigned char *);
   static void onInternalSubset(void *ctx, const unsigned char *name, const unsigned char *externalId,
                                const unsigned char *systemId);
   static void onEntityDecl(void *ctx, const unsigned char *name, int type, const unsigned char *publicId,
@@ -122,6 +147,7 @@ private:
   _xmlParserCtxt *ctxt_ = nullptr; // made at the first bytes; owns its document
   std::unique_ptr<Batch> batch_;
   std::uint64_t offset_ = 0, fed_ = 0; // consumed: offset_ + fed_
+  std::size_t headBytes_ = 0;          // of the made-up head, before the document's bytes
   std::int64_t lineBase_ = 0;
   bool failed_ = false;  // an Error event is the last one, or broken_
   bool broken_ = false;  // the made-up head or end tags did not parse as such
@@ -135,6 +161,30 @@ private:
   std::size_t closingEnds_ = 0; // end tags of the closing still to come
   bool track_ = false;
   OpenTags open_; // with track_: the elements open, outermost first
+
+  /// Where text after the last markup (a tag, comment, instruction, CDATA
+  /// section) would start: libxml2 says where it stands only after text.
+  Place textAt_;
+  /// The document's bytes before the end of the last CDATA piece handed
+  /// over (the next piece of its section starts there), and where that
+  /// section starts.
+  std::uint64_t cdataEnd_ = UINT64_MAX;
+  Place cdataAt_;
+
+  /// Whether the bytes are looked at before libxml2 gets them: in UTF-8,
+  /// which the first bytes tell (undecided_ until they came).
+  bool checking_ = false, undecided_ = true;
+  /// A character begun in the last bytes fed: its bytes so far.
+  unsigned char begun_[4] = {};
+  std::size_t begunBytes_ = 0;
+  /// The first byte that is not part of an XML character: where (the
+  /// document's bytes before it), its value, and whether a well-formed
+  /// sequence that is no XML character (a control, U+FFFE, U+FFFF) starts there.
+  struct Bad {
+    std::uint64_t at = 0;
+    std::uint32_t value = 0;
+    bool decoded = false;
+  } bad_;
 
   /// A name the batch holds at text[at, at + length]; valid while `batch`
   /// is the count of batches begun, i.e. only in the batch that wrote it.
