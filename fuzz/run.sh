@@ -12,12 +12,20 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb kvrbexport
 
-# Seeds: the golden file, the sample, and the sample converted to .kvrb.
+# Seeds: the golden file, the sample, documents in the shapes other tools
+# write (fuzz/graphml_seeds.py), each of them converted to .kvrb, and that
+# written back as our writer's GraphML.
 corpus=$build/corpus
 mkdir -p "$corpus/reader" "$corpus/graphml"
 cp tests/data/*.kvrb "$corpus/reader/"
 cp samples/*.graphml "$corpus/graphml/"
-ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert samples/lesmis.graphml "$corpus/reader/lesmis.kvrb"
+python3 fuzz/graphml_seeds.py "$build/seeds"
+cp "$build"/seeds/*.graphml "$corpus/graphml/"
+for doc in samples/*.graphml "$build"/seeds/*.graphml; do
+  name=$(basename "$doc" .graphml)
+  ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$doc" "$corpus/reader/$name.kvrb"
+  ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$corpus/reader/$name.kvrb" "$corpus/graphml/$name.ours.graphml"
+done
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -115,21 +115,34 @@ std::string refusedChar(std::uint32_t value, bool decoded) {
 
 bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x80; }
 
-/// Whether the document whose first `n` bytes are at `p` is in UTF-8, as
-/// libxml2 reads it: no other encoding's first bytes, and an XML
-/// declaration, if any, naming UTF-8 or none.
-bool inUtf8(const char *p, std::size_t n) {
-  std::string_view s(p, n);
+/// Bytes held to find the end of an XML declaration; a longer one is
+/// libxml2's to refuse.
+constexpr std::size_t MAX_DECLARATION = 1024;
+
+/// Whether the document starting with `s` is in UTF-8, as libxml2 reads
+/// it: no other encoding's first bytes, and an XML declaration, if any,
+/// naming UTF-8 or none. Unknown (false, `known` false) while `s` may be
+/// too short to tell, unless it is all there is.
+bool inUtf8(std::string_view s, bool all, bool &known) {
+  known = true;
   if (s.compare(0, 3, "\xEF\xBB\xBF") == 0)
     s.remove_prefix(3);
-  if (s.size() < 4 || s.substr(0, 4).find('\0') != std::string_view::npos || s[0] == '\xFE' || s[0] == '\xFF' ||
+  if (s.size() < 6 && !all) {
+    known = false;
+    return false;
+  }
+  if (s.substr(0, 4).find('\0') != std::string_view::npos || (!s.empty() && (s[0] == '\xFE' || s[0] == '\xFF')) ||
       s.compare(0, 4, "\x4C\x6F\xA7\x94") == 0)
     return false;
   if (s.compare(0, 5, "<?xml") != 0 || s.size() < 6 || !xmlSpace(s[5]))
     return true;
-  std::string_view decl = s.substr(0, s.find("?>"));
-  if (decl.size() == s.size())
-    return false; // too long to be a declaration: libxml2 refuses it
+  // No '>' stands inside a declaration: the first ends it.
+  std::size_t gt = s.find('>');
+  if (gt == std::string_view::npos) {
+    known = all || s.size() >= MAX_DECLARATION;
+    return false; // libxml2 tells what is wrong with it
+  }
+  std::string_view decl = s.substr(0, gt);
   std::size_t at = decl.find("encoding");
   if (at == std::string_view::npos)
     return true;
@@ -245,9 +258,21 @@ void Tokenizer::resume(const OpenTags &open, unsigned column, std::int64_t first
 
 bool Tokenizer::feed(const char *data, std::size_t n, bool last) {
   if (undecided_) {
+    // The first bytes wait until they tell the encoding, however the
+    // input comes.
+    start_.append(data, n);
+    bool known = false;
+    checking_ = inUtf8(start_, last, known);
+    if (!known)
+      return !failed_ && !stopped_;
     undecided_ = false;
-    checking_ = inUtf8(data, n);
+    const std::string start = std::move(start_);
+    return parseBytes(start.data(), start.size(), last);
   }
+  return parseBytes(data, n, last);
+}
+
+bool Tokenizer::parseBytes(const char *data, std::size_t n, bool last) {
   do {
     if (failed_ || stopped_)
       return false;

@@ -109,6 +109,8 @@ private:
   std::uint64_t at() const;
   /// libxml2's place, and where the text after the last markup starts.
   Place here() const;
+  /// feed() once the encoding is known.
+  bool parseBytes(const char *data, std::size_t n, bool last);
   /// The bytes of data[0, n) before the first one that is not part of an
   /// XML character (n when all are), noting that one in bad_.
   std::size_t checkChars(const char *data, std::size_t n, bool last);
@@ -174,6 +176,7 @@ private:
   /// Whether the bytes are looked at before libxml2 gets them: in UTF-8,
   /// which the first bytes tell (undecided_ until they came).
   bool checking_ = false, undecided_ = true;
+  std::string start_; // while undecided_: the bytes fed so far
   /// A character begun in the last bytes fed: its bytes so far.
   unsigned char begun_[4] = {};
   std::size_t begunBytes_ = 0;

@@ -233,3 +233,26 @@ TEST(GraphMLCut, EveryReadingGivesTheSameEvents) {
     }
   }
 }
+
+/// The first bytes tell how the document is checked, however few of them
+/// the first piece read holds.
+TEST(GraphMLCut, TheFirstBytesAreReadAlikeWhateverTheCut) {
+  const std::string body = "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n\t<graph>\n" +
+                           nodeLines(20) + "\t\t<node id=\"b\">\xC3\x28</node>\n<?p x?>\n" + nodeLines(20) +
+                           "\t</graph>\n</graphml>\n";
+  struct Case {
+    const char *name;
+    std::string doc;
+  } cases[] = {
+      {"no declaration", body},
+      {"a declaration without its end", "<?xml version=\"1.0\" encoding=\"UTF-8\">\n" + body},
+      {"a long declaration", "<?xml version=\"1.0\"      encoding=\"UTF-8\"      standalone=\"yes\"  ?>\n" + body},
+      {"Latin-1 behind a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = outcome(c.doc, 0);
+    for (std::size_t stretch : {std::size_t(16), std::size_t(48), std::size_t(64)})
+      EXPECT_EQ(whole, outcome(c.doc, stretch)) << "stretches of " << stretch;
+  }
+}
