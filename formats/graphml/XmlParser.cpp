@@ -537,10 +537,11 @@ struct XmlParser::Impl {
   }
 
   XmlPos position() const {
+    const XmlPos start = event != nullptr ? batch->pos(*event) : here;
     if (text == nullptr)
-      return current;
+      return start;
     // Past the white space in front, which is not what is wrong.
-    XmlPos p = current;
+    XmlPos p = start;
     for (char c : *text) {
       if (!xmlSpace(c))
         return p;
@@ -551,12 +552,12 @@ struct XmlParser::Impl {
         ++p.column;
       }
     }
-    return current;
+    return start;
   }
 
-  void characters(std::string_view chars, bool cdata, XmlPos where, std::uint64_t at) {
-    current = where;
-    offset = at;
+  std::uint64_t offset() const { return event != nullptr ? batch->offset(*event) : hereAt; }
+
+  void characters(std::string_view chars, bool cdata) {
     text = &chars;
     handler.characters(chars, cdata);
     text = nullptr;
@@ -567,17 +568,22 @@ struct XmlParser::Impl {
     if (!held.active)
       return;
     held.active = false;
-    characters(held.text, held.cdata, held.where, held.at);
+    event = nullptr;
+    here = held.where;
+    hereAt = held.at;
+    characters(held.text, held.cdata);
   }
 
   void replay(const Batch &b) {
-    for (std::size_t i = 0; i < b.events.size(); ++i) {
+    batch = &b;
+    const std::size_t count = b.events.size();
+    for (std::size_t i = 0; i < count; ++i) {
       const Event &ev = b.events[i];
       if (ev.kind == Kind::Text) {
         const bool continues = held.active && held.cdata == ev.cdata && !ev.opens;
         if (!continues)
           flushText();
-        if (i + 1 == b.events.size()) {
+        if (i + 1 == count) {
           // The next batch may go on with this text.
           if (!continues)
             held = {true, ev.cdata, std::string(), b.pos(ev), b.offset(ev)};
@@ -586,13 +592,13 @@ struct XmlParser::Impl {
           held.text.append(b.chars(ev));
           flushText();
         } else {
-          characters(b.chars(ev), ev.cdata, b.pos(ev), b.offset(ev));
+          event = &ev;
+          characters(b.chars(ev), ev.cdata);
         }
         continue;
       }
       flushText();
-      current = b.pos(ev);
-      offset = b.offset(ev);
+      event = &ev;
       switch (ev.kind) {
       case Kind::Start:
         start(b, ev);
@@ -607,6 +613,12 @@ struct XmlParser::Impl {
           throw GraphMLError(std::string(b.chars(ev)));
         fail(std::string(b.chars(ev)));
       }
+    }
+    // The batch goes back for filling: what the handler may still ask is kept.
+    if (event != nullptr) {
+      here = b.pos(*event);
+      hereAt = b.offset(*event);
+      event = nullptr;
     }
   }
 
@@ -648,8 +660,12 @@ struct XmlParser::Impl {
   std::istream &in;
   XmlHandler &handler;
   const std::size_t stretch;
-  XmlPos current;                       // of the event being replayed
-  std::uint64_t offset = 0;             // of the event being replayed
+  /// The event being replayed, in `batch`; else (null) where the last one
+  /// stood and the bytes before it.
+  const Batch *batch = nullptr;
+  const Event *event = nullptr;
+  XmlPos here;
+  std::uint64_t hereAt = 0;
   const std::string_view *text = nullptr; // the text being handed over, if that is the event
   /// Text that ended a batch, held until the next shows whether it goes on.
   struct Held {
@@ -686,7 +702,7 @@ void XmlParser::run() { impl_->run(); }
 
 XmlPos XmlParser::position() const { return impl_->position(); }
 
-std::uint64_t XmlParser::offset() const { return impl_->offset; }
+std::uint64_t XmlParser::offset() const { return impl_->offset(); }
 
 const std::string *XmlParser::lookup(std::string_view prefix) const { return impl_->lookup(prefix); }
 

@@ -115,6 +115,14 @@ std::string refusedChar(std::uint32_t value, bool decoded) {
 
 bool plainByte(unsigned char c) { return c >= 0x20 && c < 0x80; }
 
+constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+
+/// The high bit of each byte of `v` that is zero, exactly (no borrows).
+inline std::uint64_t zeroBytes(std::uint64_t v) {
+  const std::uint64_t LOW = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((v & LOW) + LOW) | v | LOW);
+}
+
 /// Bytes held to find the end of an XML declaration; a longer one is
 /// libxml2's to refuse.
 constexpr std::size_t MAX_DECLARATION = 1024;
@@ -221,18 +229,25 @@ void Tokenizer::parse(const char *data, std::size_t n, bool terminate) {
     checking_ = false;
 }
 
+/// The bytes libxml2 has parsed, the made-up head's included.
+inline std::uint64_t parsedBytes(const xmlParserCtxt *ctxt) {
+  if (ctxt == nullptr || ctxt->input == nullptr)
+    return 0;
+  const xmlParserInput &in = *ctxt->input;
+  return in.consumed + static_cast<std::uint64_t>(in.cur - in.base);
+}
+
+inline Tokenizer::Place Tokenizer::here() const {
+  const xmlParserInput *in = ctxt_ != nullptr ? ctxt_->input : nullptr;
+  return in != nullptr ? Place{in->line, in->col} : Place{};
+}
+
 std::uint64_t Tokenizer::at() const {
-  if (ctxt_ == nullptr || ctxt_->input == nullptr)
-    return offset_;
-  const xmlParserInput &in = *ctxt_->input;
-  std::uint64_t parsed = in.consumed + static_cast<std::uint64_t>(in.cur - in.base);
+  std::uint64_t parsed = parsedBytes(ctxt_);
   return offset_ + (parsed > headBytes_ ? parsed - headBytes_ : 0);
 }
 
-Tokenizer::Place Tokenizer::here() const {
-  const xmlParserInput *in = ctxt_->input;
-  return in != nullptr ? Place{in->line, in->col} : Place{};
-}
+
 
 void Tokenizer::resume(const OpenTags &open, unsigned column, std::int64_t firstLine) {
   assert(ctxt_ == nullptr && !open.empty() && column >= 1 && "a fresh Tokenizer resumes inside the root");
@@ -244,6 +259,7 @@ void Tokenizer::resume(const OpenTags &open, unsigned column, std::int64_t first
   headStarts_ = open.size();
   headText_ = true;
   headBytes_ = head.size();
+  batchFrom_ = headBytes_;
   // Only a document in UTF-8 is cut.
   checking_ = true;
   undecided_ = false;
@@ -289,7 +305,7 @@ bool Tokenizer::parseBytes(const char *data, std::size_t n, bool last) {
     n -= piece;
     // A batch's events count their bytes from its base in 32 bits.
     if (batch_->text.size() >= BATCH_BYTES || batch_->events.size() >= BATCH_BYTES / 8 ||
-        at() - batch_->base >= (std::uint64_t(1) << 31))
+        parsedBytes(ctxt_) - batchFrom_ >= (std::uint64_t(1) << 31))
       handOver();
   } while (n != 0);
   return !failed_ && !stopped_;
@@ -321,12 +337,17 @@ std::size_t Tokenizer::checkChars(const char *data, std::size_t n, bool last) {
     }
   }
   while (i < n) {
-    // Eight plain bytes at a time: none at 0x80 or above, none below 0x20.
+    // Eight bytes at a time while they are ASCII, with no controls but
+    // tab, line feed and carriage return.
     while (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
-      const std::uint64_t HIGH = 0x8080808080808080ull;
-      if ((w & HIGH) != 0 || ((w + 0x6060606060606060ull) & HIGH) != HIGH)
+      if ((w & HIGH) != 0)
+        break;
+      // With no byte past 0x7F nothing carries between bytes.
+      const std::uint64_t controls = ~(w + 0x6060606060606060ull) & HIGH;
+      if (controls != 0 && (controls & ~(zeroBytes(w ^ 0x0909090909090909ull) | zeroBytes(w ^ 0x0A0A0A0A0A0A0A0Aull) |
+                                         zeroBytes(w ^ 0x0D0D0D0D0D0D0D0Dull))) != 0)
         break;
       i += 8;
     }
@@ -364,6 +385,11 @@ std::size_t Tokenizer::checkChars(const char *data, std::size_t n, bool last) {
 void Tokenizer::badChar() {
   if (ctxt_ == nullptr)
     create();
+  // libxml2 may have waited for more before parsing what it was given (a
+  // start tag with no '>' in the last piece, say); an error there comes first.
+  parse(nullptr, 0, false);
+  if (failed_)
+    return;
   const xmlParserInput *in = ctxt_->input;
   long line = 1, column = 1;
   if (in != nullptr) {
@@ -409,7 +435,8 @@ void Tokenizer::give() {
 void Tokenizer::handOver() {
   give();
   batch_ = sink_.fresh();
-  batch_->base = at();
+  batchFrom_ = std::max(parsedBytes(ctxt_), headBytes_);
+  batch_->base = offset_ + batchFrom_ - headBytes_;
   ++batches_;
 }
 
@@ -445,11 +472,6 @@ Tokenizer &Tokenizer::of(void *ctx) {
   return *static_cast<Tokenizer *>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
 }
 
-void Tokenizer::place(Event &ev) const {
-  ev.line = narrow(ctxt_->input != nullptr ? ctxt_->input->line : 1);
-  ev.column = narrow(ctxt_->input != nullptr ? ctxt_->input->col : 1);
-}
-
 std::uint32_t Tokenizer::span(std::string_view s) {
   Batch &b = *batch_;
   b.spans.emplace_back(static_cast<std::uint32_t>(b.text.size()), static_cast<std::uint32_t>(s.size()));
@@ -457,11 +479,13 @@ std::uint32_t Tokenizer::span(std::string_view s) {
   return static_cast<std::uint32_t>(b.spans.size() - 1);
 }
 
-void Tokenizer::event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count) {
-  batch_->events.push_back({kind, cdata, false, true, first, count, 0, 0, 0});
-  Event &ev = batch_->events.back();
-  place(ev);
-  ev.at = static_cast<std::uint32_t>(at() - batch_->base);
+void Tokenizer::event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count, const Place *where) {
+  // Only the document's own events come here, so libxml2 is past the head.
+  const xmlParserInput &in = *ctxt_->input;
+  const std::uint64_t parsed = in.consumed + static_cast<std::uint64_t>(in.cur - in.base);
+  const Place p = where != nullptr ? *where : Place{in.line, in.col};
+  batch_->events.push_back({kind, cdata, false, true, first, count, narrow(p.line), narrow(p.column),
+                            static_cast<std::uint32_t>(parsed - batchFrom_)});
 }
 
 /// The document's error: the last event; nothing after it is parsed. In
@@ -476,10 +500,11 @@ void Tokenizer::error(const std::string &message, bool positioned, long line, lo
     std::uint32_t first = static_cast<std::uint32_t>(batch_->text.size());
     batch_->text.append(message);
     batch_->events.push_back({Kind::Error, false, false, positioned, first, static_cast<std::uint32_t>(message.size()),
-                              0, 0, static_cast<std::uint32_t>(at() - batch_->base)});
+                              0, 0, static_cast<std::uint32_t>(std::max(parsedBytes(ctxt_), batchFrom_) - batchFrom_)});
     if (positioned) {
       Event &ev = batch_->events.back();
-      place(ev);
+      ev.line = narrow(here().line);
+      ev.column = narrow(here().column);
       if (line > 0) {
         ev.line = narrow(line);
         ev.column = narrow(column);
@@ -587,7 +612,7 @@ void Tokenizer::onEnd(void *ctx, const xmlChar *, const xmlChar *, const xmlChar
 
 /// libxml2 reports text in pieces (a few hundred bytes apart, say); one
 /// event takes the pieces that follow each other, placed at `where`.
-void Tokenizer::addText(const xmlChar *s, int len, bool cdata, bool opens, Place where) {
+void Tokenizer::addText(const xmlChar *s, int len, bool cdata, bool opens, const Place &where) {
   if (headText_)
     return; // the head's line break and indentation
   Batch &b = *batch_;
@@ -599,11 +624,8 @@ void Tokenizer::addText(const xmlChar *s, int len, bool cdata, bool opens, Place
   }
   std::uint32_t first = static_cast<std::uint32_t>(b.text.size());
   b.text.append(chars);
-  event(Kind::Text, cdata, first, static_cast<std::uint32_t>(chars.size()));
-  Event &ev = b.events.back();
-  ev.opens = opens;
-  ev.line = narrow(where.line);
-  ev.column = narrow(where.column);
+  event(Kind::Text, cdata, first, static_cast<std::uint32_t>(chars.size()), &where);
+  b.events.back().opens = opens;
 }
 
 void Tokenizer::onText(void *ctx, const xmlChar *s, int len) {

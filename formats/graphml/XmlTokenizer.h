@@ -122,9 +122,9 @@ private:
 
   std::uint32_t span(std::string_view s);
   std::uint32_t qualified(const unsigned char *prefix, const unsigned char *local);
-  void event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count);
-  void place(Event &ev) const;
-  void addText(const unsigned char *s, int len, bool cdata, bool opens, Place where);
+  /// A new event, placed at `where`, else where libxml2 stands.
+  void event(Kind kind, bool cdata, std::uint32_t first, std::uint32_t count, const Place *where = nullptr);
+  void addText(const unsigned char *s, int len, bool cdata, bool opens, const Place &where);
   void cdataPiece(bool inDocument, const unsigned char *s, int len);
   void error(const std::string &message, bool positioned, long line = 0, long column = 0);
   void failParse(const _xmlError &err, bool undefined, bool inDocument);
@@ -150,6 +150,7 @@ private:
   std::unique_ptr<Batch> batch_;
   std::uint64_t offset_ = 0, fed_ = 0; // consumed: offset_ + fed_
   std::size_t headBytes_ = 0;          // of the made-up head, before the document's bytes
+  std::uint64_t batchFrom_ = 0;        // libxml2's bytes parsed, the head's too, at the batch's base
   std::int64_t lineBase_ = 0;
   bool failed_ = false;  // an Error event is the last one, or broken_
   bool broken_ = false;  // the made-up head or end tags did not parse as such

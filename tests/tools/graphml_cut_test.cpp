@@ -234,9 +234,11 @@ TEST(GraphMLCut, EveryReadingGivesTheSameEvents) {
   }
 }
 
-/// The first bytes tell how the document is checked, however few of them
-/// the first piece read holds.
-TEST(GraphMLCut, TheFirstBytesAreReadAlikeWhateverTheCut) {
+/// What fuzzing found to depend on the cut: how few of the first bytes
+/// the first piece holds (they tell how the document is checked), and a
+/// piece ending where libxml2 waits for more (a tag whose '>' came in an
+/// earlier piece) just before a bad byte.
+TEST(GraphMLCut, OddDocumentsReadAlikeWhateverTheCut) {
   const std::string body = "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n\t<graph>\n" +
                            nodeLines(20) + "\t\t<node id=\"b\">\xC3\x28</node>\n<?p x?>\n" + nodeLines(20) +
                            "\t</graph>\n</graphml>\n";
@@ -248,6 +250,10 @@ TEST(GraphMLCut, TheFirstBytesAreReadAlikeWhateverTheCut) {
       {"a declaration without its end", "<?xml version=\"1.0\" encoding=\"UTF-8\">\n" + body},
       {"a long declaration", "<?xml version=\"1.0\"      encoding=\"UTF-8\"      standalone=\"yes\"  ?>\n" + body},
       {"Latin-1 behind a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body},
+      {"a broken tag, then a bad byte on a line that may be cut at",
+       "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n\t<graph>\n" + nodeLines(10) +
+           "\t\t<node id=\"k\"x\"?>\n<graph a=\"" + std::string(300, 'g') + "\xE6h\"/>\n" + nodeLines(10) +
+           "\t</graph>\n</graphml>\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
