@@ -954,12 +954,8 @@ std::vector<std::string> namespaceEntries(const std::string &declarations) {
     if (qe == std::string::npos)
       break;
     std::string prefix = name.size() > 6 && name[5] == ':' ? name.substr(6) : std::string();
-    // A prefix goes into a start tag as it is: only name characters.
-    bool plain = (name == "xmlns" || !prefix.empty()) &&
-                 std::all_of(prefix.begin(), prefix.end(), [](char c) {
-                   unsigned char u = static_cast<unsigned char>(c);
-                   return std::isalnum(u) || c == '_' || c == '-' || c == '.' || u >= 0x80;
-                 });
+    // A prefix goes into a start tag as it is: only a name XML takes.
+    bool plain = name == "xmlns" || isPrefix(prefix);
     if (plain)
       out.push_back(prefix + "=" + unescaped(declarations.substr(q + 1, qe - q - 1)));
     at = qe + 1;

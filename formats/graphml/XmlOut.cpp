@@ -163,6 +163,25 @@ std::string xmlFault(std::string_view doc) {
          XML_ErrorString(XML_GetErrorCode(parser.get()));
 }
 
+bool isPrefix(std::string_view s) {
+  const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+  for (std::size_t i = 0; i < s.size();) {
+    if (p[i] >= 0x80) {
+      std::uint32_t cp = 0;
+      std::size_t len = utf8Sequence(p + i, s.size() - i, cp);
+      if (len == 0)
+        return false;
+      i += len;
+      continue;
+    }
+    const bool letter = std::isalpha(p[i]) || p[i] == '_';
+    if (!letter && (i == 0 || !(std::isdigit(p[i]) || p[i] == '-' || p[i] == '.')))
+      return false;
+    ++i;
+  }
+  return !s.empty();
+}
+
 bool isAttributeText(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   // Names as XML has them, bytes of UTF-8 past ASCII included.

@@ -54,6 +54,10 @@ void appendEscaped(std::string &out, std::string_view s, Escape mode, const What
 /// the tag or start markup: what the writer copies into a start tag.
 bool isAttributeText(std::string_view s);
 
+/// Whether `s` can name a namespace prefix: a name without a colon, its
+/// first character a letter, '_' or past ASCII, in UTF-8.
+bool isPrefix(std::string_view s);
+
 /// Whether `s` is well-formed XML element content (elements, text, CDATA,
 /// comments, references to the predefined entities and characters), the
 /// form kept XML has. Namespace prefixes are not looked at.

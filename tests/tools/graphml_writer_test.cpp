@@ -635,3 +635,22 @@ TEST(GraphMLWriter, KeyIdsAreEscapedWhereverTheyStand) {
     EXPECT_EQ(writeDoc(*second), out) << "a fixed point";
   }
 }
+
+/// A namespace declaration goes out only where its prefix is one XML
+/// takes; the reader keeps what libxml2 only warns about.
+TEST(GraphMLWriter, OnlyPrefixesXmlTakesAreDeclared) {
+  struct Case {
+    const char *prefix;
+    bool kept;
+  } cases[] = {{"a.b-c_1", true}, {"_x", true}, {"\xC3\xA9t\xC3\xA9", true}, {"1a", false},
+               {"-b", false},     {".c", false}, {"a:b", false},            {"\xC3\x28", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.prefix);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    g->addNode();
+    g->setAttribute("graphml.xmlns", std::string("xmlns:") + c.prefix + "=\"urn:p\" xmlns:q=\"urn:q\"");
+    const std::string doc = writeDoc(*g);
+    EXPECT_EQ(c.kept, doc.find(std::string("xmlns:") + c.prefix + "=\"urn:p\"") != std::string::npos) << doc;
+    EXPECT_NE(std::string::npos, doc.find("xmlns:q=\"urn:q\"")) << doc;
+  }
+}
