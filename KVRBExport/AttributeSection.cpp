@@ -15,13 +15,13 @@
 
 #include "ByteOrder.h"
 #include "DataSet.h"
+#include "TypeRegistry.h"
 
 #include <cassert>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -29,51 +29,14 @@ namespace kvr {
 
 namespace {
 
-/// The handle-valued types that are renumbered, tested in this order.
-enum class HandleValue { NONE, NODE, EDGE, NODES, EDGES };
-
-HandleValue handleValue(const DataType &d) {
-  const std::string type = d.getTypeName();
-  if (type == typeid(node).name())
-    return HandleValue::NODE;
-  if (type == typeid(edge).name())
-    return HandleValue::EDGE;
-  if (type == typeid(std::vector<node>).name())
-    return HandleValue::NODES;
-  if (type == typeid(std::vector<edge>).name())
-    return HandleValue::EDGES;
-  return HandleValue::NONE;
-}
-
-template <typename T, typename Renumber>
-std::vector<T> renumberAll(const DataType &d, Renumber renumber) {
-  std::vector<T> v = *static_cast<const std::vector<T> *>(d.value);
-  for (T &x : v)
-    x = renumber(x);
-  return v;
-}
-
-/// Stores in `copy` the renumbered value of entry (`name`, `d`).
-void renumberEntry(const KVRBExport &ex, const std::string &name, const DataType &d,
-                   HandleValue kind, DataSet &copy) {
-  auto nodeIndex = [&ex](node n) { return ex.getNode(n); };
-  auto edgeIndex = [&ex](edge e) { return ex.getEdge(e); };
-  switch (kind) {
-  case HandleValue::NODE:
-    copy.set(name, nodeIndex(*static_cast<const node *>(d.value)));
-    break;
-  case HandleValue::EDGE:
-    copy.set(name, edgeIndex(*static_cast<const edge *>(d.value)));
-    break;
-  case HandleValue::NODES:
-    copy.set(name, renumberAll<node>(d, nodeIndex));
-    break;
-  case HandleValue::EDGES:
-    copy.set(name, renumberAll<edge>(d, edgeIndex));
-    break;
-  case HandleValue::NONE:
-    break;
-  }
+/// A node or an edge as its file index; every element of a vector so.
+node renumbered(const KVRBExport &ex, node n) { return ex.getNode(n); }
+edge renumbered(const KVRBExport &ex, edge e) { return ex.getEdge(e); }
+template <typename H> std::vector<H> renumbered(const KVRBExport &ex, const std::vector<H> &v) {
+  std::vector<H> out(v);
+  for (H &x : out)
+    x = renumbered(ex, x);
+  return out;
 }
 
 /// A copy of `set` with its node and edge values renumbered; none when no
@@ -85,26 +48,27 @@ std::optional<DataSet> renumberedCopy(const KVRBExport &ex, const DataSet &set) 
   std::unique_ptr<Iterator<std::pair<std::string, DataType *>>> it(set.getValues());
   while (it->hasNext()) {
     const std::pair<std::string, DataType *> entry = it->next();
-    const HandleValue kind = handleValue(*entry.second);
-    if (kind == HandleValue::NONE) {
-      // A nested set may hold handles too; left as they are they would name
-      // the exporting host's ids, which mean nothing in the file.
-      if (entry.second->getTypeName() != typeid(DataSet).name())
-        continue;
-      std::optional<DataSet> inner =
-          renumberedCopy(ex, *static_cast<const DataSet *>(entry.second->value));
-      if (!inner)
-        continue;
-      if (!copy)
-        copy.emplace(set);
-      copy->set(entry.first, *inner);
-      continue;
-    }
-    if (!copy)
-      copy.emplace(set);
+    const AttributeKind kind = attributeKind(*entry.second);
+    if (kind == AttributeKind::Unknown)
+      continue; // DataSet::write refuses it
     // Setting a name that the copy holds replaces the value in place, so
     // the entries keep their order.
-    renumberEntry(ex, entry.first, *entry.second, kind, *copy);
+    visitAttribute(*entry.second, kind, [&](auto tag, const auto &value) {
+      if constexpr (decltype(tag)::namesElements) {
+        if (!copy)
+          copy.emplace(set);
+        copy->set(entry.first, renumbered(ex, value));
+      } else if constexpr (decltype(tag)::kind == AttributeKind::Set) {
+        // A nested set may hold handles too; left as they are they would
+        // name the exporting host's ids, which mean nothing in the file.
+        std::optional<DataSet> inner = renumberedCopy(ex, value);
+        if (!inner)
+          return;
+        if (!copy)
+          copy.emplace(set);
+        copy->set(entry.first, *inner);
+      }
+    });
   }
   return copy;
 }

@@ -14,8 +14,10 @@
 // other than the count, stops the export rather than leave a file that a
 // reader would take apart wrongly.
 //
-// The host's own int and double properties have their values put straight
-// into the block, the same bytes their value writers give; every other
+// The host's own properties whose value type has a storeb (int, double)
+// have their values put straight into the block, the same bytes their
+// value writers give, and its strings are staged without a stream; the
+// class is found once per property through the type registry. Every other
 // property goes through the host's value writers and a stream over the
 // block.
 //
@@ -30,6 +32,7 @@
 #include "ByteOrder.h"
 #include "Elements.h"
 #include "Properties.h"
+#include "TypeRegistry.h"
 #include "Types.h"
 #include "kvrb/ViewPaths.h"
 
@@ -269,39 +272,46 @@ bool writeBlockRecords(std::ostream &os, unsigned int count, Iterator<H> &elemen
   return writeValueRecords(os, count, elements, records, numbering);
 }
 
+/// Whether the values of Form (a value type of Types.h) have a storeb that
+/// puts exactly what their writeb writes.
+template <typename Form, typename = void> struct Stored : std::false_type {};
+template <typename Form>
+struct Stored<Form, std::void_t<decltype(Form::storeb(nullptr, std::declval<typename Form::RealType>()))>>
+    : std::true_type {};
+
 /// Writes the value part of `p`'s nodes (H node) or edges (H edge) when `p`
-/// is one of the host's int, double or string properties, whose values are
-/// put straight into the block; answers the part's result in `ok`. False,
-/// and nothing written, for any other property, which goes through the
-/// host's value writers.
+/// is of the host's own class of kind `*kind` and its values can be put
+/// straight into the block: those with a storeb, and strings; answers the
+/// part's result in `ok`. False, and nothing written, for any other
+/// property (and a null `kind`), which goes through the host's value
+/// writers.
 template <typename H, typename Numbering>
-bool writeKnownValues(std::ostream &os, const PropertyInterface &p, unsigned int count, Iterator<H> &it,
-                      const Numbering &numbering, bool &ok) {
-  // The classes are final, so a successful cast means exactly that class,
-  // whose value writers write what storeb puts.
-  if (const auto *ip = dynamic_cast<const IntegerProperty *>(&p)) {
-    ok = writeBlockRecords<IntegerType>(os, count, it, numbering, *ip);
-    return true;
-  }
-  if (const auto *dp = dynamic_cast<const DoubleProperty *>(&p)) {
-    ok = writeBlockRecords<DoubleType>(os, count, it, numbering, *dp);
-    return true;
-  }
-  if (const auto *sp = dynamic_cast<const StringProperty *>(&p)) {
-    StringRecords<H> records(*sp);
-    ok = writeValueRecords(os, count, it, records, numbering);
-    return true;
-  }
-  return false;
+bool writeKnownValues(std::ostream &os, const PropertyInterface &p, const PropertyKind *kind, unsigned int count,
+                      Iterator<H> &it, const Numbering &numbering, bool &ok) {
+  if (kind == nullptr)
+    return false;
+  return visitProperty(p, *kind, [&](auto tag, const auto &typed) {
+    typedef decltype(tag) Tag;
+    typedef std::conditional_t<std::is_same<H, node>::value, typename Tag::NodeForm, typename Tag::EdgeForm> Form;
+    if constexpr (Tag::kind == PropertyKind::String) {
+      StringRecords<H> records(typed);
+      ok = writeValueRecords(os, count, it, records, numbering);
+      return true;
+    } else if constexpr (Stored<Form>::value) {
+      ok = writeBlockRecords<Form>(os, count, it, numbering, typed);
+      return true;
+    } else {
+      return false;
+    }
+  });
 }
 
-/// `p` as a graph property, whose edge values are sets of edges; null for
-/// any other. The cast also guards against another type that reports the
-/// same type name.
-const GraphProperty *asGraphProperty(const PropertyInterface &p, const std::string &typeName) {
-  if (p.edgeValueSize() != 0 || typeName != GraphProperty::propertyTypename)
+/// `p`, of kind `*kind` (null for a class not the host's), as a graph
+/// property, whose edge values are sets of edges; null for any other.
+const GraphProperty *asGraphProperty(const PropertyInterface &p, const PropertyKind *kind) {
+  if (p.edgeValueSize() != 0 || kind == nullptr || *kind != PropertyKind::Graph)
     return nullptr;
-  return dynamic_cast<const GraphProperty *>(&p);
+  return static_cast<const GraphProperty *>(&p);
 }
 
 /// `edges` named by file index: the set the file carries for a graph
@@ -315,15 +325,16 @@ std::set<edge> renumbered(const KVRBExport &ex, const std::set<edge> &edges) {
 
 /// Writes the value part of `p`'s nodes (H node) or edges (H edge), named
 /// through `numbering` (Numbering<node> or Numbering<edge>). `viewPaths` is
-/// null but for a view path property, whose texts it rewrites; a graph
+/// null but for a view path property, whose texts it rewrites, and `kind`
+/// null but for a property of the host's own classes; a graph
 /// property's edge values are sets of edges, renumbered.
 template <typename H, typename Numbering>
-bool writeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p, const std::string &typeName,
+bool writeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface &p, const PropertyKind *kind,
                  const kvrb::ViewPaths *viewPaths, const Numbering &numbering) {
   const unsigned int count = Elements<H>::nonDefaultCount(p, nullptr);
   std::unique_ptr<Iterator<H>> it(Elements<H>::nonDefault(p, nullptr));
   if constexpr (std::is_same<H, edge>::value) {
-    if (const GraphProperty *gp = asGraphProperty(p, typeName))
+    if (const GraphProperty *gp = asGraphProperty(p, kind))
       return writeStreamRecords(os, count, *it, 0, numbering, [gp, &ex](std::ostream &s, edge e) {
         EdgeSetType::writeb(s, renumbered(ex, gp->getEdgeValue(e)));
       });
@@ -335,7 +346,7 @@ bool writeValues(std::ostream &os, const KVRBExport &ex, const PropertyInterface
       StringType::write(s, v);
     });
   bool ok = false;
-  if (writeKnownValues(os, p, count, *it, numbering, ok))
+  if (writeKnownValues(os, p, kind, count, *it, numbering, ok))
     return ok;
   return writeStreamRecords(os, count, *it, Elements<H>::valueSize(p), numbering,
                             [&p](std::ostream &s, H h) { Elements<H>::writeValue(p, s, h); });
@@ -350,6 +361,9 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
   const kvrb::ViewPaths *pathsOfP = kvrb::isViewPathProperty(name) ? &viewPaths : nullptr;
   const std::string typeName = p.getPropertyTypeName();
   writeCounted(os, typeName);
+  // The host's own class, found once for the whole record.
+  PropertyKind hostKind;
+  const PropertyKind *kind = propertyKindOf(p, typeName, hostKind) ? &hostKind : nullptr;
   if (pathsOfP != nullptr) {
     std::string nodeDefault = p.getNodeDefaultStringValue();
     viewPaths.toFile(nodeDefault);
@@ -357,7 +371,7 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
     std::string edgeDefault = p.getEdgeDefaultStringValue();
     viewPaths.toFile(edgeDefault);
     StringType::writeb(os, edgeDefault);
-  } else if (const GraphProperty *gp = asGraphProperty(p, typeName)) {
+  } else if (const GraphProperty *gp = asGraphProperty(p, kind)) {
     // The edge default is a set of edges like the edge values, so it is
     // renumbered the same way; written as it stands it would name the
     // exporting host's ids, which mean nothing in the file.
@@ -367,8 +381,8 @@ bool writePropertyRecord(std::ostream &os, const KVRBExport &ex, const PropertyI
     p.writeNodeDefaultValue(os);
     p.writeEdgeDefaultValue(os);
   }
-  return writeValues<node>(os, ex, p, typeName, pathsOfP, Numbering<node>{ex}) &&
-         writeValues<edge>(os, ex, p, typeName, pathsOfP, Numbering<edge>{ex});
+  return writeValues<node>(os, ex, p, kind, pathsOfP, Numbering<node>{ex}) &&
+         writeValues<edge>(os, ex, p, kind, pathsOfP, Numbering<edge>{ex});
 }
 
 /// Appends the properties defined on `g` itself (borrowed from the host).

@@ -179,9 +179,17 @@ template <> struct AttributeOf<AttributeKind::NodeVector> { typedef std::vector<
 template <> struct AttributeOf<AttributeKind::EdgeVector> { typedef std::vector<edge> Type; };
 template <> struct AttributeOf<AttributeKind::Set> { typedef DataSet Type; };
 
+/// Values that name nodes or edges: a file names them by file index, a
+/// foreign format by position.
+template <typename T> struct NamesElements : std::false_type {};
+template <> struct NamesElements<node> : std::true_type {};
+template <> struct NamesElements<edge> : std::true_type {};
+template <typename H> struct NamesElements<std::vector<H>> : NamesElements<H> {};
+
 template <AttributeKind K> struct AttributeTag {
   static constexpr AttributeKind kind = K;
   typedef typename AttributeOf<K>::Type Value;
+  static constexpr bool namesElements = NamesElements<Value>::value;
   static_assert(IsDataSetType<Value>::value, "a DataSet holds every attribute kind");
 };
 
@@ -243,10 +251,14 @@ const char *attributeKindName(AttributeKind k);
 /// The kind named `name`; Unknown for none.
 AttributeKind attributeKindFromName(std::string_view name);
 
-/// f(tag, value) with the value `d` holds. Precondition: its kind is `k`.
-template <typename F> decltype(auto) visitAttribute(const DataType &d, AttributeKind k, F &&f) {
+/// f(tag, value) with the value `d` (a DataType, const or not) holds, as
+/// const as `d`. Precondition: its kind is `k`.
+template <typename D, typename F> decltype(auto) visitAttribute(D &d, AttributeKind k, F &&f) {
+  static_assert(std::is_base_of<DataType, std::remove_const_t<D>>::value, "visits a DataType");
   return visitAttribute(k, [&](auto tag) -> decltype(auto) {
-    return f(tag, *static_cast<const typename decltype(tag)::Value *>(d.value));
+    typedef typename decltype(tag)::Value Value;
+    typedef std::conditional_t<std::is_const<D>::value, const Value, Value> Held;
+    return f(tag, *static_cast<Held *>(d.value));
   });
 }
 

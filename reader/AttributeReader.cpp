@@ -10,9 +10,9 @@
 #include "FileReader.h"
 
 #include "DataSet.h"
+#include "TypeRegistry.h"
 #include "kvrb/Numbering.h"
 
-#include <typeinfo>
 #include <vector>
 
 namespace kvrb {
@@ -36,24 +36,26 @@ public:
     std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(ds.getValues());
     while (it->hasNext()) {
       std::pair<std::string, kvr::DataType *> entry = it->next();
-      const std::string type = entry.second->getTypeName();
-      void *value = entry.second->value;
-      if (type == typeid(kvr::node).name())
-        settle(entry.first, "node", static_cast<kvr::node *>(value)->id, nodes_);
-      else if (type == typeid(kvr::edge).name())
-        settle(entry.first, "edge", static_cast<kvr::edge *>(value)->id, edges_);
-      else if (type == typeid(std::vector<kvr::node>).name())
-        for (kvr::node &n : *static_cast<std::vector<kvr::node> *>(value))
-          settle(entry.first, "node", n.id, nodes_);
-      else if (type == typeid(std::vector<kvr::edge>).name())
-        for (kvr::edge &e : *static_cast<std::vector<kvr::edge> *>(value))
-          settle(entry.first, "edge", e.id, edges_);
-      else if (type == typeid(kvr::DataSet).name())
-        settle(*static_cast<const kvr::DataSet *>(value));
+      const kvr::AttributeKind kind = kvr::attributeKind(*entry.second);
+      if (kind == kvr::AttributeKind::Unknown)
+        continue; // DataSet::read makes none
+      // The read set is ours to settle in place.
+      kvr::visitAttribute(*entry.second, kind, [&](auto tag, auto &value) {
+        if constexpr (decltype(tag)::namesElements)
+          settleAll(entry.first, value);
+        else if constexpr (decltype(tag)::kind == kvr::AttributeKind::Set)
+          settle(value);
+      });
     }
   }
 
 private:
+  void settleAll(const std::string &name, kvr::node &n) const { settle(name, "node", n.id, nodes_); }
+  void settleAll(const std::string &name, kvr::edge &e) const { settle(name, "edge", e.id, edges_); }
+  template <typename H> void settleAll(const std::string &name, std::vector<H> &v) const {
+    for (H &h : v)
+      settleAll(name, h);
+  }
   void settle(const std::string &name, const char *kind, std::uint32_t &id, std::uint32_t count) const {
     if (kvrb::positionOfKvrbIndex(id, count, id))
       return;

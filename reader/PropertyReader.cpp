@@ -17,6 +17,7 @@
 #include "Elements.h"
 
 #include "Properties.h"
+#include "TypeRegistry.h"
 #include "Types.h"
 
 #include <algorithm>
@@ -37,21 +38,17 @@ constexpr std::size_t INDEX_SIZE = 4;
 constexpr std::size_t MIN_TEXT_SIZE = 2;
 constexpr std::size_t GRAPH_FORM_SIZE = 4;
 
-bool isKnownType(const std::string &type) {
-  const std::vector<std::string> &known = kvr::propertyTypeNames();
-  return std::find(known.begin(), known.end(), type) != known.end();
-}
-
-
 } // namespace
 
 /// Reads the defaults and values of one property record into `p`, a new
 /// property of the file's graph. Borrows the file reader and the property.
 class PropertyRecord {
 public:
-  PropertyRecord(FileReader &file, kvr::PropertyInterface *p)
-      : file_(file), in_(file.in_), p_(p), gp_(dynamic_cast<kvr::GraphProperty *>(p)),
-        view_(kvrb::isViewPathProperty(p->getName())) {}
+  /// `p` is of the host's class of kind `kind`.
+  PropertyRecord(FileReader &file, kvr::PropertyInterface *p, kvr::PropertyKind kind)
+      : file_(file), in_(file.in_), p_(p),
+        gp_(kind == kvr::PropertyKind::Graph ? static_cast<kvr::GraphProperty *>(p) : nullptr),
+        strings_(kind == kvr::PropertyKind::String), view_(kvrb::isViewPathProperty(p->getName())) {}
 
   void readDefaults();
   template <typename Handle> void readValues(std::uint32_t elements);
@@ -90,6 +87,7 @@ private:
   kvr::ByteReader &in_;
   kvr::PropertyInterface *p_;
   kvr::GraphProperty *gp_; // p_ when it is a graph property, else null
+  bool strings_;           // p_ is a string property
   bool view_;
   // The value text being read; one string for all, so that its room is
   // allocated once.
@@ -182,7 +180,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   // (truncated) on, so that its read names the fault, and every record
   // without the shortcuts.
   const std::size_t fixed = f == Form::BINARY ? kvr::Elements<Handle>::valueSize(*p_) : 0;
-  const bool strings = f == Form::BINARY && p_->getPropertyTypeName() == kvr::StringProperty::propertyTypename;
+  const bool strings = f == Form::BINARY && strings_;
   std::uint32_t checked = 0;
   if (file_.fast_ && (fixed != 0 || strings)) {
     // The records are stepped over in the bytes left, borrowed from the
@@ -311,12 +309,13 @@ void FileReader::readProperty(std::uint32_t record) {
     failAt(graphAt, which() + " names graph " + std::to_string(graphId) + ", which the file does not have");
   std::uint64_t typeAt = in_.offset();
   std::string type = in_.lengthPrefixed("property type name");
-  if (!isKnownType(type))
+  const kvr::PropertyTypeInfo *known = kvr::findPropertyType(type);
+  if (known == nullptr)
     failAt(typeAt, which() + " has type " + shown(type) + ", which the host does not know");
   if (g->existLocalProperty(name))
     failAt(at, which() + ": " + graphName(g) + " already has a property of that name");
 
-  PropertyRecord rec(*this, g->addLocalProperty(name, type));
+  PropertyRecord rec(*this, g->addLocalProperty(name, type), known->kind);
   rec.readDefaults();
   rec.readValues<kvr::node>(numNodes_);
   rec.readValues<kvr::edge>(numEdges_);
