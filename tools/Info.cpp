@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,27 +51,18 @@ json propertyEntry(const kvr::PropertyInterface &p) {
 /// Numbers and booleans as JSON's own, everything else (and the doubles
 /// JSON has no spelling for) as its text.
 json attributeValue(const kvr::DataType &d, const kvrb::ElementIndex &index) {
-  switch (kvrb::attributeKind(d)) {
-  case kvrb::AttributeKind::Bool:
-    return *static_cast<const bool *>(d.value);
-  case kvrb::AttributeKind::Int:
-    return *static_cast<const int *>(d.value);
-  case kvrb::AttributeKind::UnsignedInt:
-    return *static_cast<const unsigned int *>(d.value);
-  case kvrb::AttributeKind::Long:
-    return *static_cast<const long *>(d.value);
-  case kvrb::AttributeKind::Double:
-    if (std::isfinite(*static_cast<const double *>(d.value)))
-      return *static_cast<const double *>(d.value);
-    break;
-  case kvrb::AttributeKind::Float:
-    if (std::isfinite(*static_cast<const float *>(d.value)))
-      return json::number_float_t(*static_cast<const float *>(d.value));
-    break;
-  default:
-    break;
-  }
-  return kvrb::attributeText(d, index);
+  const kvr::AttributeKind kind = kvr::attributeKind(d);
+  if (kind == kvr::AttributeKind::Unknown)
+    return kvrb::attributeText(d, index);
+  return kvr::visitAttribute(d, kind, [&](auto tag, const auto &v) -> json {
+    typedef typename decltype(tag)::Value Value;
+    if constexpr (std::is_same<Value, bool>::value || std::is_integral<Value>::value)
+      return v;
+    else if constexpr (std::is_floating_point<Value>::value)
+      return std::isfinite(v) ? json(static_cast<json::number_float_t>(v)) : json(kvrb::attributeText(d, index));
+    else
+      return kvrb::attributeText(d, index);
+  });
 }
 
 /// A text of the file quoted as JSON quotes it, and printable.

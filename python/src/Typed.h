@@ -1,46 +1,33 @@
 //===- Typed.h - a property seen through its value types --------*- C++ -*-===//
 //
 // withTyped(p, f) calls f(type tag, typed property) with p cast to the host's
-// property class it is, so that code written once as
-// a generic lambda handles every property type with its real value types.
+// property class it is (the type registry's visitProperty), so that code
+// written once as a generic lambda handles every property type with its real
+// value types.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_PYTHON_TYPED_H
 #define KVRB_PYTHON_TYPED_H
 
 #include "Properties.h"
+#include "TypeRegistry.h"
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kvrbpy {
 
-template <typename P> struct Tag {
-  typedef P Property;
-  typedef typename P::NodeValue NodeValue;
-  typedef typename P::EdgeValue EdgeValue;
-};
-
+/// f(tag, typed): the tag is kvr::PropertyTag of `p`'s kind (Property,
+/// NodeValue, EdgeValue), found once through the type registry.
 template <typename F> decltype(auto) withTyped(kvr::PropertyInterface &p, F &&f) {
-#define KVRB_TYPED(CLASS)                                                                       \
-  if (auto *typed = dynamic_cast<kvr::CLASS *>(&p))                                             \
-    return f(Tag<kvr::CLASS>(), *typed);
-  KVRB_TYPED(BooleanProperty)
-  KVRB_TYPED(IntegerProperty)
-  KVRB_TYPED(LongProperty)
-  KVRB_TYPED(DoubleProperty)
-  KVRB_TYPED(StringProperty)
-  KVRB_TYPED(ColorProperty)
-  KVRB_TYPED(LayoutProperty)
-  KVRB_TYPED(SizeProperty)
-  KVRB_TYPED(DoubleVectorProperty)
-  KVRB_TYPED(StringVectorProperty)
-  KVRB_TYPED(GraphProperty)
-#undef KVRB_TYPED
-  // The host makes properties of these types only; a plugin's own kind has
-  // no Python form.
-  throw std::invalid_argument("property '" + p.getName() + "' has type " + p.getPropertyTypeName() +
-                              ", which has no Python form");
+  kvr::PropertyKind kind;
+  // The host makes properties of its own classes only; a plugin's own kind
+  // has no Python form.
+  if (!kvr::propertyKindOf(p, kind))
+    throw std::invalid_argument("property '" + p.getName() + "' has type " + p.getPropertyTypeName() +
+                                ", which has no Python form");
+  return kvr::visitProperty(p, kind, std::forward<F>(f));
 }
 
 } // namespace kvrbpy

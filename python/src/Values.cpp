@@ -1,6 +1,8 @@
 //===- Values.cpp - host values as Python objects and back ----------------===//
 #include "Values.h"
 
+#include "TypeRegistry.h"
+
 #include "kvrb/Numbering.h"
 
 #include <climits>
@@ -201,9 +203,6 @@ kvr::Graph *Convert<kvr::Graph *>::fromPython(py::handle h, kvr::Graph &hierarch
 
 namespace {
 
-template <typename T> bool holds(const kvr::DataType *d) { return d->getTypeName() == typeid(T).name(); }
-template <typename T> const T &held(const kvr::DataType *d) { return *static_cast<const T *>(d->value); }
-
 template <typename H> py::list elementList(const std::vector<H> &v) {
   py::list l(v.size());
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -211,62 +210,44 @@ template <typename H> py::list elementList(const std::vector<H> &v) {
   return l;
 }
 
-const char *attributeType(const kvr::DataType *d) {
-  if (holds<bool>(d))
-    return "bool";
-  if (holds<int>(d))
-    return "int";
-  if (holds<unsigned int>(d))
-    return "unsigned int";
-  if (holds<long>(d))
-    return "long";
-  if (holds<double>(d))
-    return "double";
-  if (holds<float>(d))
-    return "float";
-  if (holds<std::string>(d))
-    return "string";
-  if (holds<kvr::node>(d))
-    return "node";
-  if (holds<kvr::edge>(d))
-    return "edge";
-  if (holds<std::vector<kvr::node>>(d))
-    return "vector<node>";
-  if (holds<std::vector<kvr::edge>>(d))
-    return "vector<edge>";
-  if (holds<kvr::DataSet>(d))
-    return "DataSet";
-  // A DataSet holds only the types above.
-  throw std::logic_error("an attribute of type " + d->getTypeName());
+/// The kind of `d`, which a DataSet holds.
+kvr::AttributeKind kindOf(const kvr::DataType *d) {
+  const kvr::AttributeKind kind = kvr::attributeKind(*d);
+  // A DataSet holds only the registry's kinds.
+  if (kind == kvr::AttributeKind::Unknown)
+    throw std::logic_error("an attribute of type " + d->getTypeName());
+  return kind;
 }
 
+const char *attributeType(const kvr::DataType *d) { return kvr::attributeKindName(kindOf(d)); }
+
 py::object attributeToPython(const kvr::DataType *d) {
-  if (holds<bool>(d))
-    return py::bool_(held<bool>(d));
-  if (holds<int>(d))
-    return py::int_(held<int>(d));
-  if (holds<unsigned int>(d))
-    return py::module_::import("numpy").attr("uint32")(held<unsigned int>(d));
-  if (holds<long>(d))
-    return py::int_(held<long>(d));
-  if (holds<double>(d))
-    return py::float_(held<double>(d));
-  if (holds<float>(d))
-    return py::module_::import("numpy").attr("float32")(held<float>(d));
-  if (holds<std::string>(d))
-    return toStr(held<std::string>(d));
-  if (holds<kvr::node>(d))
-    return py::cast(NodeRef{held<kvr::node>(d).id});
-  if (holds<kvr::edge>(d))
-    return py::cast(EdgeRef{held<kvr::edge>(d).id});
-  if (holds<std::vector<kvr::node>>(d))
-    return elementList(held<std::vector<kvr::node>>(d));
-  if (holds<std::vector<kvr::edge>>(d))
-    return elementList(held<std::vector<kvr::edge>>(d));
-  if (holds<kvr::DataSet>(d))
-    return attributesToPython(held<kvr::DataSet>(d));
-  // A DataSet holds only the types above.
-  throw std::logic_error("an attribute of type " + d->getTypeName());
+  using kvr::AttributeKind;
+  return kvr::visitAttribute(*d, kindOf(d), [](auto tag, const auto &v) -> py::object {
+    constexpr AttributeKind K = decltype(tag)::kind;
+    if constexpr (K == AttributeKind::Bool)
+      return py::bool_(v);
+    else if constexpr (K == AttributeKind::Int || K == AttributeKind::Long)
+      return py::int_(v);
+    else if constexpr (K == AttributeKind::UnsignedInt)
+      return py::module_::import("numpy").attr("uint32")(v);
+    else if constexpr (K == AttributeKind::Double)
+      return py::float_(v);
+    else if constexpr (K == AttributeKind::Float)
+      return py::module_::import("numpy").attr("float32")(v);
+    else if constexpr (K == AttributeKind::String)
+      return toStr(v);
+    else if constexpr (K == AttributeKind::Node)
+      return py::cast(NodeRef{v.id});
+    else if constexpr (K == AttributeKind::Edge)
+      return py::cast(EdgeRef{v.id});
+    else if constexpr (K == AttributeKind::NodeVector || K == AttributeKind::EdgeVector)
+      return elementList(v);
+    else if constexpr (K == AttributeKind::Set)
+      return attributesToPython(v);
+    else
+      static_assert(K == AttributeKind::Bool, "every attribute kind has a Python form");
+  });
 }
 
 bool isNumpy(py::handle h, const char *type) {
