@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace kvrb {
 namespace {
@@ -182,14 +183,48 @@ bool isPrefix(std::string_view s) {
   return !s.empty();
 }
 
+namespace {
+
+/// Whether `s` is a qualified name: a prefix, or two apart by one colon.
+bool isQualifiedName(std::string_view s) {
+  std::size_t colon = s.find(':');
+  return colon == std::string_view::npos ? isPrefix(s) : isPrefix(s.substr(0, colon)) && isPrefix(s.substr(colon + 1));
+}
+
+/// Whether `s`, an attribute value as it stands between its quotes, reads
+/// as one: no '<', and each '&' a reference to a predefined entity or to a
+/// character XML has.
+bool isValueText(std::string_view s) {
+  if (s.find('<') != std::string_view::npos)
+    return false;
+  for (std::size_t amp = s.find('&'); amp != std::string_view::npos; amp = s.find('&', amp + 1)) {
+    std::size_t end = s.find(';', amp);
+    if (end == std::string_view::npos)
+      return false;
+    std::string_view ref = s.substr(amp + 1, end - amp - 1);
+    if (ref == "lt" || ref == "gt" || ref == "amp" || ref == "quot" || ref == "apos")
+      continue;
+    if (ref.size() < 2 || ref[0] != '#')
+      return false;
+    const bool hex = ref[1] == 'x';
+    std::string_view digits = ref.substr(hex ? 2 : 1);
+    std::uint32_t cp = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+    if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+      return false;
+    const bool xmlChar = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+                         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+    if (!xmlChar)
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
 bool isAttributeText(std::string_view s) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  // Names as XML has them, bytes of UTF-8 past ASCII included.
-  auto nameChar = [](char c, bool first) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return std::isalpha(u) || c == '_' || c == ':' || u >= 0x80 ||
-           (!first && (std::isdigit(u) || c == '-' || c == '.'));
-  };
+  std::vector<std::string_view> names;
   std::size_t i = 0;
   while (true) {
     std::size_t before = i;
@@ -197,10 +232,15 @@ bool isAttributeText(std::string_view s) {
       ++i;
     if (i == s.size())
       return true;
-    if ((before == i && i != 0) || !nameChar(s[i], true))
+    if (before == i && i != 0)
       return false; // attributes are apart by white space
-    while (i < s.size() && nameChar(s[i], false))
+    const std::size_t nameStart = i;
+    while (i < s.size() && !space(s[i]) && s[i] != '=')
       ++i;
+    const std::string_view name = s.substr(nameStart, i - nameStart);
+    if (!isQualifiedName(name) || std::find(names.begin(), names.end(), name) != names.end())
+      return false;
+    names.push_back(name);
     while (i < s.size() && space(s[i]))
       ++i;
     if (i == s.size() || s[i++] != '=')
@@ -211,7 +251,7 @@ bool isAttributeText(std::string_view s) {
       return false;
     const char quote = s[i++];
     std::size_t end = s.find(quote, i);
-    if (end == std::string_view::npos || s.substr(i, end - i).find('<') != std::string_view::npos)
+    if (end == std::string_view::npos || !isValueText(s.substr(i, end - i)))
       return false;
     i = end + 1;
   }

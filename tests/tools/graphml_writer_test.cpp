@@ -539,7 +539,17 @@ TEST(GraphMLWriter, ExtraAttributesMustBeAttributes) {
                {"a=\"<\"", false},
                {"a=\"1\"b=\"2\"", false},
                {"a", false},
-               {"a=\"open", false}};
+               {"a=\"open", false},
+               // Names and values as XML with namespaces reads them.
+               {"xmlns:p=\"urn:p\" p:q=\"1\" v=\"&amp;&#233;&#x1F600;&lt;\"", true},
+               {":x=\"1\"", false},
+               {"1a=\"1\"", false},
+               {"xmlns:1a=\"urn:a\"", false},
+               {"a:b:c=\"1\"", false},
+               {"a=\"x\" a=\"y\"", false},
+               {"a=\"&undefined;\"", false},
+               {"a=\"&#1;\"", false},
+               {"a=\"& b\"", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     std::unique_ptr<kvr::Graph> g = kvr::newGraph();
