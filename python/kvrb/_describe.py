@@ -306,10 +306,12 @@ def add_subgraphs(desc, records, node_index, edge_index, what):
                               column(list(evals.values()), type))
 
 
-def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v], type)[0]):
+def subgraph_records(h, node_names, edge_names, convert=lambda type, v: plain([v], type)[0]):
     """The subgraphs of Hierarchy `h` as records for a graph attribute, nodes
-    and edges named by `node_name(index)` and `edge_name(index)`; the values
-    of their properties pass through `convert(type, value)`."""
+    and edges named by `node_names[index]` and `edge_names[index]`; the
+    values of their properties pass through `convert(type, value)`. Each
+    record's lists share the name objects and are made by one map each: a
+    deep hierarchy lists every member again at every level."""
     local = {}
     for p in h.properties:
         if p.graph != 0:
@@ -322,16 +324,22 @@ def subgraph_records(h, node_name, edge_name, convert=lambda type, v: plain([v],
                 "name": p.name, "type": p.type,
                 "node_default": convert(p.type, p.node_default),
                 "edge_default": convert(p.type, p.edge_default),
-                "nodes": {node_name(i): convert(p.type, v)
+                "nodes": {node_names[i]: convert(p.type, v)
                           for i, v in zip(p.node_indexes.tolist(), plain(p.node_values, p.type))},
-                "edges": {edge_name(i): convert(p.type, v)
+                "edges": {edge_names[i]: convert(p.type, v)
                           for i, v in zip(p.edge_indexes.tolist(), plain(p.edge_values, p.type))},
             })
         records.append({"id": sg.id, "parent": sg.parent,
-                        "nodes": [node_name(i) for i in sg.nodes.tolist()],
-                        "edges": [edge_name(i) for i in sg.edges.tolist()],
+                        "nodes": list(map(node_names.__getitem__, sg.nodes.tolist())),
+                        "edges": list(map(edge_names.__getitem__, sg.edges.tolist())),
                         "attributes": sg.attributes, "properties": props})
     return records
+
+
+def index_names(h):
+    """Nodes and edges named by their file indexes, as igraph and graph-tool
+    name them: one int object each, for subgraph_records to share."""
+    return list(range(h.node_count)), list(range(h.edge_count))
 
 
 def plain(values, type=None):

@@ -177,5 +177,5 @@ def build(h):
                 pmap[x] = v
         (g.vp if side == "node" else g.ep)[name] = pmap
     if h.subgraphs:
-        g.gp[d.SUBGRAPHS] = g.new_gp("python::object", d.subgraph_records(h, int, int))
+        g.gp[d.SUBGRAPHS] = g.new_gp("python::object", d.subgraph_records(h, *d.index_names(h)))
     return g

@@ -53,5 +53,5 @@ def build(h):
                 values[i] = None
             seq[p.name] = values
     if h.subgraphs:
-        g[d.SUBGRAPHS] = d.subgraph_records(h, int, int)
+        g[d.SUBGRAPHS] = d.subgraph_records(h, *d.index_names(h))
     return g

@@ -117,5 +117,5 @@ def build(h, create_using=None):
             G.add_edge(u, v, **a)
             names.append((u, v))
     if h.subgraphs:
-        G.graph[d.SUBGRAPHS] = d.subgraph_records(h, lambda i: keys[i], lambda i: names[i])
+        G.graph[d.SUBGRAPHS] = d.subgraph_records(h, keys, names)
     return G
