@@ -19,7 +19,9 @@
 //   membership    the GraphML reader gives nested and listed members to
 //   runs          their graphs as runs, settled at once;
 //   stretches     the GraphML reader tokenizes a large document cut into
-//                 stretches, side by side.
+//                 stretches, side by side;
+//   arrays        the Python module reads a numpy array of a value's own
+//                 element type in place.
 //
 // Each shortcut is taken where one predicate says so, and that predicate
 // asks fastPaths() first; turned off, every part takes its general path,

@@ -9,6 +9,7 @@
 #include "kvrb/PluginHost.h"
 
 #include "Elements.h"
+#include "FastPaths.h"
 #include "HugePages.h"
 #include "kvrb/ViewPaths.h"
 
@@ -118,9 +119,9 @@ void setValues(P &p, py::handle idx, py::handle values, const std::string &what)
   if constexpr (Numeric<T>::value) {
     typedef typename Numeric<T>::Element E;
     constexpr int parts = Numeric<T>::parts;
-    // An array of the exact element type is read in place; anything else
-    // goes value by value, each checked.
-    if (py::isinstance<py::array_t<E>>(values)) {
+    // An array of the exact element type is read in place, a shortcut
+    // (FastPaths.h); anything else goes value by value, each checked.
+    if (kvr::fastPaths() && py::isinstance<py::array_t<E>>(values)) {
       auto a = py::array_t<E, py::array::c_style | py::array::forcecast>::ensure(values);
       const bool shaped = parts == 1 ? a.ndim() == 1 : a.ndim() == 2 && a.shape(1) == parts;
       if (!shaped || static_cast<std::size_t>(a.shape(0)) != n)
