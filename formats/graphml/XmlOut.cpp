@@ -143,11 +143,31 @@ void appendEscaped(std::string &out, std::string_view s, Escape mode, const What
   escape([&out](const char *p, std::size_t n) { out.append(p, n); }, s, mode, what);
 }
 
+namespace {
+
+/// Whether `s` is a qualified name: a prefix, or two apart by one colon.
+bool isQualifiedName(std::string_view s) {
+  std::size_t colon = s.find(':');
+  return colon == std::string_view::npos ? isPrefix(s) : isPrefix(s.substr(0, colon)) && isPrefix(s.substr(colon + 1));
+}
+
+} // namespace
+
 bool isXmlContent(std::string_view s) {
   // Text alone needs no parser.
   if (s.find_first_of("<&") == std::string_view::npos)
     return true;
   Expat parser = makeExpat(XML_ParserCreate("UTF-8"));
+  // Names are looked at as namespaces have them; what their prefixes stand
+  // for is declared around the content, not in it.
+  XML_SetUserData(parser.get(), parser.get());
+  XML_SetStartElementHandler(parser.get(), [](void *data, const XML_Char *name, const XML_Char **atts) {
+    bool ok = isQualifiedName(name);
+    for (const XML_Char **a = atts; ok && *a != nullptr; a += 2)
+      ok = isQualifiedName(*a);
+    if (!ok)
+      XML_StopParser(static_cast<XML_Parser>(data), XML_FALSE);
+  });
   // Inside an element of its own, as in <data>; expat reads the pieces as
   // one document.
   return parse(parser.get(), "<c>", false) && parse(parser.get(), s, false) && parse(parser.get(), "</c>", true);
@@ -184,12 +204,6 @@ bool isPrefix(std::string_view s) {
 }
 
 namespace {
-
-/// Whether `s` is a qualified name: a prefix, or two apart by one colon.
-bool isQualifiedName(std::string_view s) {
-  std::size_t colon = s.find(':');
-  return colon == std::string_view::npos ? isPrefix(s) : isPrefix(s.substr(0, colon)) && isPrefix(s.substr(colon + 1));
-}
 
 /// Whether `s`, an attribute value as it stands between its quotes, reads
 /// as one: no '<', and each '&' a reference to a predefined entity or to a

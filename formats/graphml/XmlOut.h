@@ -60,7 +60,8 @@ bool isPrefix(std::string_view s);
 
 /// Whether `s` is well-formed XML element content (elements, text, CDATA,
 /// comments, references to the predefined entities and characters), the
-/// form kept XML has. Namespace prefixes are not looked at.
+/// form kept XML has, its names qualified names. What the prefixes stand
+/// for is not looked at.
 bool isXmlContent(std::string_view s);
 
 /// Shortest text that reads back to `v`, in XML Schema's spelling of the

@@ -592,7 +592,11 @@ TEST(GraphMLWriter, KeptXmlMustBeWellFormed) {
                {"</data></node><node id=\"x\">", false},
                {"<a><b></a></b>", false},
                {"<a>&undefined;</a>", false},
-               {"<a x=\"1\" x=\"2\"/>", false}};
+               {"<a x=\"1\" x=\"2\"/>", false},
+               {"<:yGeometry/>", false},
+               {"<y:a:b/>", false},
+               {"<y:A 1x=\"1\"/>", false},
+               {"<y:A :x=\"1\"/>", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value);
     std::unique_ptr<kvr::Graph> g = kvr::newGraph();
