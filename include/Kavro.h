@@ -10,7 +10,10 @@ namespace kvr {
 constexpr const char *KAVRO_RELEASE = "4.5";
 
 /// The host's bitmap directory, where its icons and textures live. A setting:
-/// it starts as "/usr/share/kavro/bitmaps/" and the host may change it.
+/// it starts as "/usr/share/kavro/bitmaps/" and the host may change it. The
+/// plugin reads it as an export starts; kvrb::exportWithPlugin gives it the
+/// directory of one export at a time, and readers take theirs as an option
+/// (kvrb/ViewPaths.h).
 extern std::string KavroBitmapDir;
 
 } // namespace kvr
