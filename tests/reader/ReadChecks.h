@@ -15,9 +15,12 @@
 
 namespace kvrbtest {
 
+/// The hierarchy `bytes` reads as; a debug build checks its member sets.
 inline std::unique_ptr<kvr::Graph> readBytes(const std::string &bytes,
                                              const kvr::ReadOptions &limits = kvr::ReadOptions()) {
-  return kvrb::readKvrb(bytes.data(), bytes.size(), limits);
+  std::unique_ptr<kvr::Graph> g = kvrb::readKvrb(bytes.data(), bytes.size(), limits);
+  g->assertInvariants();
+  return g;
 }
 
 /// `bytes`, a complete file, reads; each shorter prefix is refused.

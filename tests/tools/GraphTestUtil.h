@@ -21,9 +21,12 @@ inline std::string graphml(const std::string &keys, const std::string &body) {
          "</graphml>\n";
 }
 
+/// The hierarchy `doc` reads as; a debug build checks its member sets.
 inline std::unique_ptr<kvr::Graph> readDoc(const std::string &doc) {
   std::istringstream in(doc);
-  return kvrb::readGraphML(in);
+  std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(in);
+  g->assertInvariants();
+  return g;
 }
 
 /// The GraphML the writer makes of `g`, which must be well-formed XML.
