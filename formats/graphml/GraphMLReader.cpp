@@ -230,9 +230,10 @@ void Reader::startGraph(const XmlElement &e, Open &top) {
     sawRoot_ = true;
     index = members_.openTop();
     g = root_.get();
-    // Host edges are directed; only the other kind needs saying.
-    if (dir != nullptr && *dir == "undirected")
-      root_->setAttribute(names::EDGEDEFAULT_ATTRIBUTE, std::string(*dir));
+    // Host edges are directed; only the other kind, or none said, needs
+    // saying: most readers take a graph without edgedefault as undirected.
+    if (dir == nullptr || *dir == "undirected")
+      root_->setAttribute(names::EDGEDEFAULT_ATTRIBUTE, std::string(dir != nullptr ? *dir : ""));
   } else {
     if (top.holdsGraph)
       fail("a node holds more than one graph");

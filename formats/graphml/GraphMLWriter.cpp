@@ -346,7 +346,7 @@ bool distinctIds(const kvr::StringProperty &ids, const std::vector<node> &nodes)
 }
 
 void Writer::chooseIds() {
-  ids_ = dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(names::ID_PROPERTY));
+  ids_ = dynamic_cast<const kvr::StringProperty *>(identity::idProperty(root_));
   if (ids_ != nullptr)
     nodeIdsFromProperty_ = distinctIds(*ids_, index_.nodes());
   // Edges name two node ids each, in no order: ids "n<host id>" (what
@@ -377,8 +377,9 @@ void Writer::chooseIds() {
     }
   }
   std::string dir;
-  // Written always: readers differ on what a missing edgedefault means.
-  if (root_.getAttribute(names::EDGEDEFAULT_ATTRIBUTE, dir) && (dir == "directed" || dir == "undirected"))
+  // Written but where the source had none: readers differ on what a
+  // missing edgedefault means.
+  if (identity::edgeDefault(root_, dir) && (dir == "directed" || dir == "undirected" || dir.empty()))
     edgeDefault_ = dir;
   auto stringProperty = [this](const char *name) {
     return dynamic_cast<const kvr::StringProperty *>(root_.getLocalProperty(name));
@@ -537,15 +538,17 @@ void Writer::openGraph(unsigned int gi, std::size_t depth) {
   out_.indent(depth);
   out_.raw("<graph");
   std::string id, dir, extra;
-  if (g.getAttribute(names::GRAPH_ID_ATTRIBUTE, id))
+  if (identity::graphId(g, id))
     out_.attribute("id", id, [&id] { return "the graph id '" + id + "'"; });
   else if (gi == 0 && !fromGraphML_)
     out_.raw(" id=\"G\"");
   if (gi == 0) {
-    out_.raw(" edgedefault=\"");
-    out_.raw(edgeDefault_);
-    out_.raw("\"");
-  } else if (g.getAttribute(names::EDGEDEFAULT_ATTRIBUTE, dir)) {
+    if (!edgeDefault_.empty()) {
+      out_.raw(" edgedefault=\"");
+      out_.raw(edgeDefault_);
+      out_.raw("\"");
+    }
+  } else if (identity::edgeDefault(g, dir) && !dir.empty()) {
     out_.attribute("edgedefault", dir, [&dir] { return "the edgedefault '" + dir + "'"; });
   }
   if (g.getAttribute(names::EXTRA_NAME, extra))
@@ -566,7 +569,8 @@ void Writer::writeSlots(const std::vector<ElementSlot> &slots, const SlotChoice 
     // An owned slot comes from its owner's non-default values, which
     // name its own elements only.
     assert((s.owner == nullptr || s.owner->isElement(x)) && "an owned slot is the owner's element's");
-    if (!s.alwaysWrite && s.values->atDefault(x.id) && !(s.anyExplicit && s.explicitIds.test(x.id)))
+    if (s.values->atDefault(x.id) && !(s.alwaysWrite && !(s.anyAbsent && s.absentIds.test(x.id))) &&
+        !(s.anyExplicit && s.explicitIds.test(x.id)))
       continue;
     if (!open) {
       out_.raw(">");

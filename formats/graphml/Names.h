@@ -6,6 +6,8 @@
 #ifndef KVRB_GRAPHML_NAMES_H
 #define KVRB_GRAPHML_NAMES_H
 
+#include "kvrb/Identity.h"
+
 namespace kvrb {
 namespace names {
 
@@ -25,12 +27,14 @@ constexpr const char *KVRB_GRAPH = "graph";
 constexpr const char *HIERARCHY_TYPE = "hierarchy";
 constexpr const char *MEMBERSHIP_TYPE = "subgraphs";
 
-/// Root StringProperty: the document's node and edge ids.
-constexpr const char *ID_PROPERTY = "graphml.id";
+/// Root StringProperty: the document's node and edge ids, as every format
+/// keeps them (kvrb/Identity.h).
+constexpr const char *ID_PROPERTY = identity::ID;
 /// Root GraphProperty: the subgraph a node holds.
 constexpr const char *SUBGRAPH_PROPERTY = "graphml.subgraph";
-/// Root string attribute: the document's edgedefault.
-constexpr const char *EDGEDEFAULT_ATTRIBUTE = "graphml.edgedefault";
+/// Graph string attribute: a <graph>'s edgedefault; the top-level graph's
+/// only when not "directed" ("" for none), as kvrb/Identity.h has it.
+constexpr const char *EDGEDEFAULT_ATTRIBUTE = identity::EDGEDEFAULT;
 /// Graph data: the subgraph tree of a flat document, "id:parent ...".
 constexpr const char *HIERARCHY_KEY = "kvrb.hierarchy";
 /// Node and edge data: the innermost subgraphs holding the element, "id id ...".
@@ -53,7 +57,7 @@ constexpr const char *SOURCEPORT_PROPERTY = "graphml.sourceport";
 constexpr const char *TARGETPORT_PROPERTY = "graphml.targetport";
 constexpr const char *DIRECTED_PROPERTY = "graphml.directed";
 /// Graph string attribute: the <graph> element's id.
-constexpr const char *GRAPH_ID_ATTRIBUTE = "graphml.id";
+constexpr const char *GRAPH_ID_ATTRIBUTE = identity::ID;
 /// Root StringProperty of nodes and edges, and string attribute of graphs:
 /// the element's other attributes, as they stand in a start tag.
 constexpr const char *EXTRA_NAME = "graphml.extra";
@@ -78,12 +82,7 @@ constexpr const char *DEFAULTED_GRAPHS = "defaulted graphs";
 constexpr const char *DATA_ORDER = "data order";
 constexpr const char *BEFORE_GRAPH = "before graph";
 constexpr const char *AFTER_GRAPH = "after graph";
-constexpr const char *EXPLICIT_NODES = "explicit nodes";
-constexpr const char *EXPLICIT_EDGES = "explicit edges";
 } // namespace field
-
-/// In front of a user key's name that is one of ours.
-constexpr const char *USER_PREFIX = "user:";
 
 } // namespace names
 } // namespace kvrb

@@ -11,6 +11,7 @@
 #include "Names.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kvrb {
 namespace gml {
@@ -29,11 +30,6 @@ unsigned domainsOf(std::string_view forValue) {
   if (forValue == "port" || forValue == "hyperedge" || forValue == "endpoint")
     return OTHER;
   return 0;
-}
-
-/// Names our mapping gives a meaning of its own.
-bool reserved(const std::string &name) {
-  return name.rfind("graphml.", 0) == 0 || name.rfind("kvrb.", 0) == 0;
 }
 
 } // namespace
@@ -160,8 +156,8 @@ void Reader::nameKey(Key &k) {
     if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
       base.erase(base.size() - suffix.size());
   }
-  if (!k.ours && reserved(base))
-    base = names::USER_PREFIX + base;
+  if (!k.ours)
+    base = identity::hostName(base);
   unsigned mine = k.domains & (NODE | EDGE);
   std::string scope = k.hasOwner ? std::to_string(k.owner) + "/" : std::string();
   if (mine == 0) {
@@ -443,6 +439,14 @@ void Reader::writeKeyMetadata() {
         ready.insert(j);
   }
   kvr::DataSet all;
+  // An element has a value where it has data: a property's elements at the
+  // default have one only where their data said so, and a side no key is
+  // for has none.
+  struct Sides {
+    const std::vector<node> *nodes = nullptr;
+    const std::vector<edge> *edges = nullptr;
+  };
+  std::map<std::string, Sides> present;
   for (const Key &k : keys_) {
     unsigned mine = k.domains & (NODE | EDGE);
     kvr::DataSet entry;
@@ -487,15 +491,31 @@ void Reader::writeKeyMetadata() {
       entry.set(names::field::BEFORE_GRAPH, true);
     if (k.afterGraph)
       entry.set(names::field::AFTER_GRAPH, true);
-    if (!k.explicitNodes.empty())
-      entry.set(names::field::EXPLICIT_NODES, k.explicitNodes);
-    if (!k.explicitEdges.empty())
-      entry.set(names::field::EXPLICIT_EDGES, k.explicitEdges);
+    if (mine & NODE)
+      present[k.name].nodes = &k.explicitNodes;
+    if (mine & EDGE)
+      present[k.name].edges = &k.explicitEdges;
     all.set(metadataName(all, k), entry);
   }
   // Written for every document, even without keys: it tells the writer
   // the hierarchy came from GraphML.
   root_->setAttribute(names::KEYS_ATTRIBUTE, all);
+  identity::PresenceRecord record;
+  // Every node has an id; an edge only where it gave one.
+  if (ids_ != nullptr)
+    record.set(identity::ID, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
+  for (const auto &[name, sides] : present) {
+    identity::Presence p;
+    p.form = identity::Presence::Form::DefaultsListed;
+    for (node n : sides.nodes != nullptr ? *sides.nodes : std::vector<node>())
+      p.listed.push_back(n.id);
+    record.set(name, identity::Side::Nodes, p);
+    p.listed.clear();
+    for (edge e : sides.edges != nullptr ? *sides.edges : std::vector<edge>())
+      p.listed.push_back(e.id);
+    record.set(name, identity::Side::Edges, p);
+  }
+  record.store(*root_);
 }
 
 } // namespace gml

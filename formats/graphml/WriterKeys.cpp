@@ -285,17 +285,10 @@ std::string graphMLPropertyType(const std::string &hostType, std::string &kvrbTy
 
 // ==== Names ==================================================================
 
-bool startsWith(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
-
-bool reservedName(const std::string &name) { return startsWith(name, "graphml.") || startsWith(name, "kvrb."); }
+using identity::reservedName;
 
 /// A user's name that was kept under "user:" because it is one of ours.
-std::string userName(const std::string &name) {
-  const std::size_t n = std::strlen(names::USER_PREFIX);
-  if (startsWith(name, names::USER_PREFIX) && reservedName(name.substr(n)))
-    return name.substr(n);
-  return name;
-}
+std::string userName(const std::string &name) { return std::string(identity::userName(name)); }
 
 /// Root properties the mapping keeps its own information in; written as
 /// document structure (ids, ports, direction, extra attributes), never as
@@ -368,6 +361,9 @@ private:
                           const std::string &current);
   bool freshDefault(const PropertyInterface &p, bool edgeSide) const;
   bool hasContent(const PropertyInterface &p, bool edgeSide) const;
+  /// The elements of `s` whose value the source had though it is the
+  /// default, and those that had none.
+  void markPresent(ElementSlot &s, const PropertyInterface &p, Domain d) const;
   std::string localNamespaces(const std::string &xmlns) const;
   static std::string rendered(std::initializer_list<std::pair<const char *, std::string>> attrs);
 
@@ -487,7 +483,25 @@ bool Planner::freshDefault(const PropertyInterface &p, bool edgeSide) const {
 /// Whether a key for this side says anything: a value or a default of its own.
 bool Planner::hasContent(const PropertyInterface &p, bool edgeSide) const {
   unsigned int n = edgeSide ? p.numberOfNonDefaultValuatedEdges() : p.numberOfNonDefaultValuatedNodes();
-  return n != 0 || !freshDefault(p, edgeSide);
+  if (n != 0 || !freshDefault(p, edgeSide))
+    return true;
+  // Values at the default that the source had all the same.
+  const identity::Presence present =
+      identity::presence(root_, p.getName(), edgeSide ? identity::Side::Edges : identity::Side::Nodes);
+  const unsigned int all = edgeSide ? root_.edgeCount() : root_.nodeCount();
+  return present.form == identity::Presence::Form::AllBut ? present.listed.size() < all : !present.listed.empty();
+}
+
+void Planner::markPresent(ElementSlot &s, const PropertyInterface &p, Domain d) const {
+  const identity::Presence present =
+      identity::presence(root_, p.getName(), d == EDGE ? identity::Side::Edges : identity::Side::Nodes);
+  const bool allBut = present.form == identity::Presence::Form::AllBut;
+  if (allBut)
+    s.alwaysWrite = true;
+  for (unsigned int id : present.listed) {
+    (allBut ? s.absentIds : s.explicitIds).set(id);
+    (allBut ? s.anyAbsent : s.anyExplicit) = true;
+  }
 }
 
 std::string Planner::localNamespaces(const std::string &xmlns) const {
@@ -614,19 +628,7 @@ void Planner::fromMetadata(const std::string &entryName, const DataSet &m) {
     addElementSlot(plan_.keys[keyIndex], d, *p, std::move(values), attrName.empty() ? propertyName : attrName);
     ElementSlot &s = (d == NODE ? plan_.nodeSlots : plan_.edgeSlots).back();
     s.rank = rank;
-    if (d == NODE) {
-      std::vector<node> ns;
-      if (getField(m, names::field::EXPLICIT_NODES, ns))
-        for (node n : ns)
-          if (n.isValid())
-            s.explicitIds.set(n.id), s.anyExplicit = true;
-    } else {
-      std::vector<edge> es;
-      if (getField(m, names::field::EXPLICIT_EDGES, es))
-        for (edge e : es)
-          if (e.isValid())
-            s.explicitIds.set(e.id), s.anyExplicit = true;
-    }
+    markPresent(s, *p, d);
   }
   Key &key = plan_.keys[keyIndex];
 
@@ -690,7 +692,7 @@ void Planner::genericProperties(const Graph &g) {
     const PropertyInterface &p = *it->next();
     if (&g == &root_ && (derived_.count(p.getName()) != 0 || structuralProperty(p, in_.nested)))
       continue;
-    bool ids = &g == &root_ && p.getName() == names::ID_PROPERTY &&
+    bool ids = &g == &root_ && identity::isIdProperty(p) &&
                p.getPropertyTypeName() == kvr::StringProperty::propertyTypename;
     std::vector<Domain> sides;
     for (Domain d : {NODE, EDGE}) {
@@ -725,13 +727,21 @@ void Planner::genericProperties(const Graph &g) {
       k.defaultMarkup = renderDefault(*values, "the default of '" + p.getName() + "'", any);
       // Only strings have an empty text, and an empty string is what a key
       // without a default gives; some readers take <default/> for a missing
-      // value instead.
-      k.hasDefault = any && !k.defaultMarkup.empty();
+      // value instead. Where the source recorded which elements had a value,
+      // each of them has its data, and a default a new property has anyway
+      // would only give a value to those that had none (igraph applies it).
+      const bool recorded = &g == &root_ && !ids &&
+                            identity::presence(root_, p.getName(), d == EDGE ? identity::Side::Edges
+                                                                             : identity::Side::Nodes)
+                                    .form != identity::Presence::Form::Every;
+      k.hasDefault = any && !k.defaultMarkup.empty() && !(recorded && freshDefault(p, d == EDGE));
       addElementSlot(k, d, p, std::move(values), p.getName());
       // Where node ids are made up, the reader takes them for the ids
       // property's values: every node's own value goes out as data.
       if (ids && d == NODE)
         plan_.nodeSlots.back().alwaysWrite = true;
+      else if (&g == &root_)
+        markPresent((d == NODE ? plan_.nodeSlots : plan_.edgeSlots).back(), p, d);
     }
   }
 }
@@ -748,8 +758,6 @@ void Planner::genericAttributes() {
       const std::string &name = entry.first;
       bool isRoot = g == &root_;
       if (isRoot ? reservedRootAttribute(name) : (in_.nested && reservedSubgraphAttribute(name)))
-        continue;
-      if (isRoot && name == names::EDGEDEFAULT_ATTRIBUTE)
         continue;
       AttributeKind kind = attributeKind(*entry.second);
       if (attributeCovered(g, name, kind))
@@ -873,13 +881,14 @@ KeyPlan Planner::run() {
 } // namespace
 
 bool reservedRootAttribute(const std::string &name) {
-  static const char *const NAMES[] = {names::KEYS_ATTRIBUTE,    names::XMLNS_ATTRIBUTE,  names::SCHEMA_ATTRIBUTE,
-                                      names::DERIVED_ATTRIBUTE, names::GRAPH_ID_ATTRIBUTE, names::EXTRA_NAME};
-  return std::any_of(std::begin(NAMES), std::end(NAMES), [&name](const char *n) { return name == n; });
+  static const char *const NAMES[] = {names::KEYS_ATTRIBUTE, names::XMLNS_ATTRIBUTE, names::SCHEMA_ATTRIBUTE,
+                                      names::DERIVED_ATTRIBUTE, names::EXTRA_NAME};
+  return identity::conventionAttribute(name) ||
+         std::any_of(std::begin(NAMES), std::end(NAMES), [&name](const char *n) { return name == n; });
 }
 
 bool reservedSubgraphAttribute(const std::string &name) {
-  return name == names::GRAPH_ID_ATTRIBUTE || name == names::EDGEDEFAULT_ATTRIBUTE || name == names::EXTRA_NAME;
+  return name == names::EXTRA_NAME || (name != identity::PRESENCE && identity::conventionAttribute(name));
 }
 
 namespace {

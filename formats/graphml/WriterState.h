@@ -76,8 +76,11 @@ struct ElementSlot {
   IdBits explicitIds;
   bool anyExplicit = false;
   /// Every element gets data, defaults too (node ids kept as data where
-  /// the element ids had to be made up).
+  /// the element ids had to be made up; a property every element had in
+  /// its source), but those of `absentIds` at the default.
   bool alwaysWrite = false;
+  IdBits absentIds;
+  bool anyAbsent = false;
   /// Where its data stands among an element's data: the source's order.
   std::size_t rank = 0;
 };

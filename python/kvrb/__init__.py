@@ -22,7 +22,6 @@ import numpy.typing as npt
 from . import _describe
 from ._describe import Color, Coord, Size
 from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
-from ._kvrb import build as _build
 from ._kvrb import export as _export
 from ._kvrb import format_of as _format_of
 from ._kvrb import read_format as _read_format
@@ -107,6 +106,9 @@ def from_arrays(edges: npt.ArrayLike, nodes: Optional[int] = None,
     elif not 0 <= operator.index(nodes) <= 0xffffffff:
         raise ValueError(f"nodes: expected a node count from 0 to 4294967295, got {nodes}")
     desc = _describe.Description(nodes, edges)
+    # A node and an edge property of one name are one host property, each
+    # element of the other kind without a value.
+    columns = _describe.RootColumns(desc.nodes, len(desc.edges))
     for kind, props, count in (("node", node_properties, desc.nodes),
                                ("edge", edge_properties, len(desc.edges))):
         for name, values in (props or {}).items():
@@ -116,18 +118,14 @@ def from_arrays(edges: npt.ArrayLike, nodes: Optional[int] = None,
                 raise ValueError(f"{what}: expected {count} values, got shape {values.shape}")
             type = _describe.dtype_type(values.dtype, what) or \
                 _describe.resolved(_describe.infer_type(values.tolist(), what)) or "string"
-            column = _describe.column(values.tolist() if type == "string" else values, type)
-            empty = _describe.column([], type)
-            if kind == "node":
-                desc.add_property(name, 0, type, node_values=column, edge_indexes=[], edge_values=empty)
-            else:
-                desc.add_property(name, 0, type, node_indexes=[], node_values=empty, edge_values=column)
+            columns.add(name, kind, type, values.tolist() if type == "string" else values)
+    columns.describe(desc)
     desc.attributes = dict(attributes or {})
     return _build_description(desc)
 
 
 def _build_description(desc):
-    return _build(desc.nodes, desc.edges, desc.subgraphs, desc.properties, desc.attributes)
+    return desc.build()
 
 
 def _to_hierarchy(graph, **arrays):

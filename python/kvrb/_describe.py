@@ -14,14 +14,10 @@ from typing import NamedTuple
 
 import numpy as np
 
+from . import _kvrb
+
 # The graph attribute holding the subgraphs (see docs/python.md).
 SUBGRAPHS = "kvrb_subgraphs"
-# The root attribute that marks an undirected graph, as the GraphML reader
-# sets it.
-EDGEDEFAULT = "graphml.edgedefault"
-# The root attribute that says which elements lacked an attribute in the
-# graph library a file was written from (see docs/python.md).
-ABSENT = "kvrb_absent"
 
 INT32 = (-2**31, 2**31 - 1)
 INT64 = (-2**63, 2**63 - 1)
@@ -86,7 +82,25 @@ class Description:
         self.subgraphs = []   # (id, parent, node indexes, edge indexes, attributes)
         self.properties = []  # (name, graph, type, node default, edge default,
         #                        node indexes, node values, edge indexes, edge values)
-        self.attributes = {}
+        self.attributes = {}  # the root's, by the library's names
+        self.undirected = False
+        # Which elements lack a value (docs/identity.md): (property name,
+        # "nodes" or "edges", "absent" or "present", file indexes).
+        self.presence = []
+
+    def add_ids(self, type, values):
+        """The nodes' own keys, one per node, where they are not 0 .. n-1."""
+        self.properties.append((_kvrb.ID, 0, type, default(type, "node"), default(type, "edge"),
+                                None, column(values, type), [], column([], type)))
+
+    def build(self):
+        """The Hierarchy described, with the convention's records."""
+        attributes = {_kvrb.host_name(k): v for k, v in self.attributes.items()}
+        if self.undirected:
+            attributes[_kvrb.EDGEDEFAULT] = "undirected"
+        h = _kvrb.build(self.nodes, self.edges, self.subgraphs, self.properties, attributes)
+        _kvrb.record_presence(h, self.presence)
+        return h
 
     def add_property(self, name, graph, type, node_default=None, edge_default=None,
                      node_indexes=None, node_values=(), edge_indexes=None, edge_values=()):
@@ -96,14 +110,15 @@ class Description:
             node_default = default(type, "node")
         if edge_default is None:
             edge_default = default(type, "edge")
-        self.properties.append((name, graph, type, node_default, edge_default,
+        self.properties.append((_kvrb.host_name(name), graph, type, node_default, edge_default,
                                 node_indexes, node_values, edge_indexes, edge_values))
 
 
 class RootColumns:
     """The root properties of a library graph, gathered by attribute name:
     a node and an edge attribute of one name are one property. Records the
-    elements that lack an attribute, for the ABSENT root attribute."""
+    elements that lack an attribute, as the convention of docs/identity.md
+    has it."""
 
     def __init__(self, nodes, edges):
         self.count = {"node": nodes, "edge": edges}
@@ -128,8 +143,6 @@ class RootColumns:
         self.add(name, side, type, values, absent)
 
     def describe(self, desc):
-        from ._kvrb import Edge, Node
-        absent = {}
         for name, sides in self.sides.items():
             types = {t for t, _, _ in sides.values()}
             if types == {"int", "long"}:
@@ -144,34 +157,57 @@ class RootColumns:
             desc.add_property(name, 0, type,
                               node_indexes=None if "node" in sides else [], node_values=columns["node"],
                               edge_indexes=None if "edge" in sides else [], edge_values=columns["edge"])
-            record = {}
-            for side, ref in (("node", Node), ("edge", Edge)):
+            host = _kvrb.host_name(name)
+            for side in ("node", "edge"):
                 if side not in sides:
-                    record[f"no_{side}s"] = True
-                elif sides[side][2]:
-                    record[f"absent_{side}s"] = [ref(i) for i in sides[side][2]]
-            if record:
-                absent[name] = record
-        if absent:
-            desc.attributes[ABSENT] = absent
+                    desc.presence.append((host, side + "s", "present", np.zeros(0, dtype=np.uint32)))
+                    continue
+                absent = np.asarray(sides[side][2], dtype=np.uint32)
+                if len(absent):
+                    # The shorter list: the elements without a value, or those
+                    # at the default that have one.
+                    at_default = _at_default(columns[side], default(type, side))
+                    at_default[absent] = False
+                    listed = np.flatnonzero(at_default).astype(np.uint32)
+                    if len(listed) < len(absent):
+                        desc.presence.append((host, side + "s", "present", listed))
+                        continue
+                desc.presence.append((host, side + "s", "absent", absent))
 
 
-def absent_elements(attributes, nodes, edges):
-    """Pops the ABSENT record from a root attribute dict: {property name:
-    (nodes, edges)}, each side True when no element of it had the attribute,
-    else the set of file indexes of those that lacked it, of the `nodes`
-    and `edges` there are. A handle that names no element (the invalid one,
-    which a file may hold) leaves nothing out."""
-    record = attributes.pop(ABSENT, None)
+def _at_default(values, default):
+    """A bool array: which of a column's values equal `default`."""
+    if isinstance(values, np.ndarray) and values.dtype != object:
+        equal = values == np.asarray(default, dtype=values.dtype)
+        return np.array(equal if values.ndim == 1 else np.all(equal, axis=1), dtype=bool)
+    sequence = (list, tuple, np.ndarray)
+    return np.array([bool(np.array_equal(v, default)) if isinstance(v, sequence) or isinstance(default, sequence)
+                     else v == default for v in values], dtype=bool)
+
+
+def graph_attributes(h):
+    """The root's attributes of Hierarchy `h` by the library's names, less
+    the convention's records."""
+    return {_kvrb.user_name(k): v for k, v in h.attributes.items() if not _kvrb.convention_attribute(k)}
+
+
+def lacking(h):
+    """{property name: (nodes, edges)} of the root properties of `h`, each
+    side True when no element of it has a value, else the set of file
+    indexes of those that lack one."""
     out = {}
-    if not isinstance(record, dict):
-        return out
-    for name, r in record.items():
-        if isinstance(r, dict):
-            out[name] = tuple(True if r.get(f"no_{side}s") else
-                              {int(i) for i in r.get(f"absent_{side}s", ()) if int(i) < count}
-                              for side, count in (("node", nodes), ("edge", edges)))
+    for p in root_properties(h):
+        sides = []
+        for side, count in (("nodes", h.node_count), ("edges", h.edge_count)):
+            missing = _kvrb.lacking(p, side)
+            sides.append(set() if missing is None else True if len(missing) == count else set(missing.tolist()))
+        out[p.name] = tuple(sides)
     return out
+
+
+def name(p):
+    """The library's name of Property `p`."""
+    return _kvrb.user_name(p.name)
 
 
 def _python_type(value):
@@ -321,7 +357,7 @@ def subgraph_records(h, node_names, edge_names, convert=lambda type, v: plain([v
         props = []
         for p in local.get(sg.id, ()):
             props.append({
-                "name": p.name, "type": p.type,
+                "name": name(p), "type": p.type,
                 "node_default": convert(p.type, p.node_default),
                 "edge_default": convert(p.type, p.edge_default),
                 "nodes": {node_names[i]: convert(p.type, v)
@@ -361,6 +397,19 @@ def plain(values, type=None):
             v = form(v)
         out.append(v)
     return out
+
+
+def node_keys(h):
+    """(keys, name): the nodes' own keys or ids (docs/identity.md) and the
+    name of the property holding them, when every node has its own; else
+    (None, None)."""
+    ids = _kvrb.id_property(h)
+    for p in h.properties:
+        if p.graph == 0 and p.name == ids:
+            keys = plain(p.dense_node_values())
+            if len(set(keys)) == len(keys):
+                return keys, ids
+    return None, None
 
 
 def root_properties(h):

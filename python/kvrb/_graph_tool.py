@@ -74,7 +74,7 @@ def describe(g):
 
     attributes = {}
     for name, pmap in g.gp.items():
-        if name in (d.SUBGRAPHS, d.EDGEDEFAULT, d.ABSENT):
+        if name == d.SUBGRAPHS:
             continue
         v, type = g.gp[name], pmap.value_type()
         if type == "int64_t":
@@ -84,9 +84,8 @@ def describe(g):
         elif type not in ("bool", "int16_t", "int32_t", "double", "string", "python::object"):
             raise ValueError(f"graph property '{name}': graph-tool {type} values have no .kvrb type")
         attributes[name] = v
-    if not g.is_directed():
-        attributes[d.EDGEDEFAULT] = "undirected"
     desc.attributes = attributes
+    desc.undirected = not g.is_directed()
 
     columns = d.RootColumns(n, len(raw))
     vertices = [g.vertex(i) for i in vids] if n and any(pm.value_type() not in SCALAR for pm in g.vp.values()) else []
@@ -133,13 +132,11 @@ def describe(g):
 
 
 def build(h):
-    attributes = h.attributes
-    types = h.root.attribute_types
-    directed = attributes.pop(d.EDGEDEFAULT, None) != "undirected"
-    absent = d.absent_elements(attributes, h.node_count, h.edge_count)
-    g = gt.Graph(directed=directed)
+    types = {d._kvrb.user_name(k): t for k, t in h.root.attribute_types.items()}
+    absent = d.lacking(h)
+    g = gt.Graph(directed=not d._kvrb.undirected(h))
     g.add_vertex(h.node_count)
-    for name, value in attributes.items():
+    for name, value in d.graph_attributes(h).items():
         type = ATTRIBUTE_TO_GT.get(types[name], "python::object")
         if type == "string" and not _utf8([value]):
             type = "python::object"
@@ -157,7 +154,7 @@ def build(h):
             else:
                 values = d.plain(values, p.type)
                 type = _string_type(p.type, values)
-            maps.append((side, p.name, g.new_vp(type) if side == "node" else g.new_ep(type), values))
+            maps.append((side, d.name(p), g.new_vp(type) if side == "node" else g.new_ep(type), values))
     # Edge values that are no numbers go in with the edges: add_edge_list
     # stores each row's in its own loop, four times as fast as setting them
     # edge by edge. Edge k gets the index k either way.

@@ -10,10 +10,8 @@ from ._kvrb import edge_pairs
 def describe(g):
     n, m = g.vcount(), g.ecount()
     desc = d.Description(n, np.array(g.get_edgelist(), dtype=np.uint32).reshape(-1, 2))
-    attributes = {k: g[k] for k in g.attributes() if k not in (d.SUBGRAPHS, d.EDGEDEFAULT, d.ABSENT)}
-    if not g.is_directed():
-        attributes[d.EDGEDEFAULT] = "undirected"
-    desc.attributes = attributes
+    desc.attributes = {k: g[k] for k in g.attributes() if k != d.SUBGRAPHS}
+    desc.undirected = not g.is_directed()
     columns = d.RootColumns(n, m)
     # igraph gives every element every attribute, None where none was set.
     for side, seq in (("node", g.vs), ("edge", g.es)):
@@ -36,11 +34,9 @@ def _index(count, kind):
 
 
 def build(h):
-    attributes = h.attributes
-    directed = attributes.pop(d.EDGEDEFAULT, None) != "undirected"
-    absent = d.absent_elements(attributes, h.node_count, h.edge_count)
-    g = igraph.Graph(n=h.node_count, edges=edge_pairs(h.edges, h.node_count), directed=directed)
-    for k, v in attributes.items():
+    absent = d.lacking(h)
+    g = igraph.Graph(n=h.node_count, edges=edge_pairs(h.edges, h.node_count), directed=not d._kvrb.undirected(h))
+    for k, v in d.graph_attributes(h).items():
         g[k] = v
     for p in d.root_properties(h):
         lacking = absent.get(p.name, (set(), set()))
@@ -51,7 +47,7 @@ def build(h):
             values = d.plain(values, p.type)
             for i in skip:
                 values[i] = None
-            seq[p.name] = values
+            seq[d.name(p)] = values
     if h.subgraphs:
         g[d.SUBGRAPHS] = d.subgraph_records(h, *d.index_names(h))
     return g

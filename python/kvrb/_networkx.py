@@ -5,11 +5,6 @@ import numpy as np
 
 from . import _describe as d
 
-# The root node property that holds the node keys when they are not the
-# file indexes 0 .. n-1.
-KEY = "kvrb_key"
-
-
 def _present(items):
     """{name: {index: value}} of attribute dicts, names in first-seen order."""
     names = {}
@@ -32,7 +27,7 @@ def describe(G):
         index = None
     else:
         index = {k: i for i, k in enumerate(nodes)}
-        d.infer_type(nodes, "networkx node keys (stored in the node property 'kvrb_key')")
+        d.infer_type(nodes, "networkx node keys")
     node_index = (lambda k: int(k) if _is_index(k) and 0 <= k < n else _missing("node", k)) \
         if index is None else (lambda k: index[k] if k in index else _missing("node", k))
 
@@ -41,17 +36,13 @@ def describe(G):
     ends = np.array([(node_index(e[0]), node_index(e[1])) for e in edge_items], dtype=np.uint32)
     desc = d.Description(n, ends)
 
-    attributes = {k: v for k, v in G.graph.items() if k not in (d.SUBGRAPHS, d.EDGEDEFAULT, d.ABSENT)}
-    if not G.is_directed():
-        attributes[d.EDGEDEFAULT] = "undirected"
-    desc.attributes = attributes
+    desc.attributes = {k: v for k, v in G.graph.items() if k != d.SUBGRAPHS}
+    desc.undirected = not G.is_directed()
 
     columns = d.RootColumns(n, len(edge_items))
     node_data = _present(data for _, data in G.nodes(data=True))
     if index is not None:
-        if KEY in node_data:
-            raise ValueError(f"node attribute '{KEY}' is reserved for the node keys")
-        columns.add(KEY, "node", d.infer_type(nodes, "networkx node keys"), nodes)
+        desc.add_ids(d.infer_type(nodes, "networkx node keys"), nodes)
     for name, present in node_data.items():
         columns.add_present(name, "node", present, f"node attribute '{name}'")
     for name, present in _present(e[-1] for e in edge_items).items():
@@ -76,28 +67,20 @@ def _missing(kind, name):
 
 
 def build(h, create_using=None):
-    attributes = h.attributes
-    undirected = attributes.get(d.EDGEDEFAULT) == "undirected"
-    cls = create_using or (nx.MultiGraph if undirected else nx.MultiDiGraph)
+    cls = create_using or (nx.MultiGraph if d._kvrb.undirected(h) else nx.MultiDiGraph)
     G = cls()
-    if not G.is_directed():
-        attributes.pop(d.EDGEDEFAULT, None)
     n, edges = h.node_count, h.edges
-    absent = d.absent_elements(attributes, h.node_count, h.edge_count)
-    G.graph.update(attributes)
+    absent = d.lacking(h)
+    G.graph.update(d.graph_attributes(h))
 
-    roots = d.root_properties(h)
-    keys = list(range(n))
-    for p in roots:
-        if p.name == KEY:
-            keys = d.plain(p.dense_node_values())
-            if len(set(keys)) != n:
-                raise ValueError(f"the node property '{KEY}' does not give every node its own key")
+    keys, ids = d.node_keys(h)
+    keys = keys or list(range(n))
     node_attrs = [{} for _ in range(n)]
     edge_attrs = [{} for _ in range(h.edge_count)]
-    for p in roots:
-        if p.name == KEY:
-            continue
+    for p in d.root_properties(h):
+        if p.name == ids:
+            continue  # the keys
+        name = d.name(p)
         lacking = absent.get(p.name, (set(), set()))
         for attrs, values, skip in ((node_attrs, p.dense_node_values(), lacking[0]),
                                     (edge_attrs, p.dense_edge_values(), lacking[1])):
@@ -105,7 +88,7 @@ def build(h, create_using=None):
                 continue
             for i, (a, v) in enumerate(zip(attrs, d.plain(values, p.type))):
                 if i not in skip:
-                    a[p.name] = v
+                    a[name] = v
     G.add_nodes_from(zip(keys, node_attrs))
     names = []
     multi = G.is_multigraph()

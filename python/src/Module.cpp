@@ -9,6 +9,7 @@
 #include "Build.h"
 #include "EdgePairs.h"
 #include "Formats.h"
+#include "Identity.h"
 #include "Hierarchy.h"
 #include "OwnedBytes.h"
 #include "SystemPath.h"
@@ -228,6 +229,7 @@ PYBIND11_MODULE(_kvrb, m) {
       "A Hierarchy from a description (see kvrb/_describe.py).");
   addEdgePairs(m);
   addFormats(m);
+  addIdentity(m);
   m.def("load_plugin", [](const std::string &dir) { kvrb::loadPlugin(dir); }, py::arg("dir"),
         "Loads the export plugin from `dir` with dlopen, as the host does.");
   m.def(

@@ -24,7 +24,8 @@ def public(names):
 
 def test_the_stub_names_every_function_and_class_of_the_extension():
     tree = stub()
-    stubbed = public(node.name for node in tree.body if isinstance(node, (ast.FunctionDef, ast.ClassDef)))
+    stubbed = public([node.name for node in tree.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))] +
+                     [node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)])
     assert stubbed == public(dir(_kvrb)) - {"EdgePairs"}
     assert os.path.exists(os.path.join(os.path.dirname(kvrb.__file__), "py.typed"))
 

@@ -12,6 +12,8 @@ import pytest
 
 import kvrb
 
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "golden.kvrb")
+
 
 def test_lesmis_hierarchy(lesmis):
     h = kvrb.read(lesmis)
@@ -133,20 +135,35 @@ def test_a_host_file_converts_with_every_property_and_attribute(lesmis):
     G = kvrb.to_networkx(h)
     assert G.is_multigraph() and not G.is_directed()  # the file marks it undirected
     assert (G.number_of_nodes(), G.number_of_edges()) == (84, 254)
-    assert G.graph["name"] == "Les Miserables" and "graphml.edgedefault" not in G.graph
-    # A host file says nothing of absent values: every element has every property.
-    assert all(set(data) == set(props) for _, data in G.nodes(data=True))
-    assert G.nodes[2]["label"] == "Myriel"
+    assert G.graph["name"] == "Les Miserables" and "kvrb.edgedefault" not in G.graph
+    # Read from GraphML: the nodes are its ids, and an element has the values
+    # its data gave (docs/identity.md).
+    ids = props["kvrb.id"].dense_node_values()
+    assert list(G.nodes) == ids and ids[2] == "Myriel"
+    assert G.nodes["Myriel"] == {"label": "Myriel", "graphml.subgraph": None}
+    assert G.nodes["group:digne"]["group"] is True
+    # weight's default is 1: an edge without weight data (157 have some) has none.
+    assert sum("weight" in data for _, _, data in G.edges(data=True)) == 157
+    assert G.edges["Napoleon", "Myriel", 0] == {"graphml.subgraph": []}
     records = G.graph["kvrb_subgraphs"]
     assert [(r["id"], r["parent"], r["attributes"]["name"]) for r in records][:3] == [
         (1, 0, "Digne"), (2, 0, "Fantine's Paris"), (3, 2, "Tholomyes' party")]
-    assert set(G.subgraph(records[0]["nodes"]).nodes) == set(h.subgraphs[0].nodes.tolist())
+    assert set(G.subgraph(records[0]["nodes"]).nodes) == {ids[i] for i in h.subgraphs[0].nodes.tolist()}
 
     g = kvrb.to_igraph(h)
     # An undirected igraph graph keeps each edge's ends in its own order.
     assert not g.is_directed() and [sorted(e) for e in g.get_edgelist()] == [sorted(e) for e in h.edges.tolist()]
-    assert set(g.vs.attributes()) == set(g.es.attributes()) == set(props)
+    assert set(g.vs.attributes()) == {"kvrb.id", "label", "group", "graphml.subgraph"}
+    assert set(g.es.attributes()) == {"weight", "graphml.subgraph"}
+    assert g.vs[2]["group"] is None and g.vs[0]["group"] is True
     assert g["kvrb_subgraphs"][2]["nodes"] == h.subgraphs[2].nodes.tolist()
+
+    # A file the host wrote says nothing of absent values: every element has
+    # every property.
+    host = kvrb.read(GOLDEN)
+    names = {p.name for p in host.properties if p.graph == 0}
+    assert all(set(data) == names for _, data in kvrb.to_networkx(host).nodes(data=True))
+    assert set(kvrb.to_igraph(host).es.attributes()) == names
 
     t = kvrb.to_graph_tool(h)
     assert t.num_vertices() == 84 and not t.is_directed()

@@ -293,10 +293,11 @@ def test_graph_tool_keeps_strings_that_are_not_utf8(tmp_path):
 @pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
 def test_a_presence_record_naming_no_element_leaves_nothing_out(convert, tmp_path):
     # The reader takes the invalid handle in an attribute; in the record of
-    # absent elements it names none.
-    kvrb.write(tmp_path / "a.kvrb", np.zeros((0, 2), dtype=np.uint32), nodes=0,
-               node_properties={"w": np.zeros(0)},
-               attributes={d.ABSENT: {"w": {"absent_nodes": [kvrb.Node(2**32 - 1)]}}})
+    # absent elements (as an earlier version wrote it) it names none.
+    desc = d.Description(0, np.zeros((0, 2), dtype=np.uint32))
+    desc.add_property("w", 0, "double", node_values=np.zeros(0), edge_indexes=[], edge_values=np.zeros(0))
+    old_record = {"kvrb_absent": {"w": {"absent_nodes": [kvrb.Node(2**32 - 1)]}}}
+    kvrb.write(tmp_path / "a.kvrb", kvrb._kvrb.build(0, desc.edges, [], desc.properties, old_record))
     convert(kvrb.read(tmp_path / "a.kvrb"))
 
 

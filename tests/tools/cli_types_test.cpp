@@ -9,6 +9,7 @@
 #include "CliFixture.h"
 
 #include "TypeRegistry.h"
+#include "kvrb/Identity.h"
 
 #include <nlohmann/json.hpp>
 
@@ -98,11 +99,13 @@ TEST_F(CliTypes, OurTypedKeysKeepTheirTypesOnTheSecondRound) {
     EXPECT_EQ(0, r.status) << r.err;
     return nlohmann::json::parse(r.out);
   };
-  // The reader adds its record of the document (graphml.*), nothing else.
+  // The reader adds its record of the document (graphml.*, and the ids and
+  // presence every format records), nothing else.
   auto ours = [](const nlohmann::json &entries) {
     nlohmann::json kept = nlohmann::json::array();
     for (const nlohmann::json &e : entries)
-      if (e["name"].get<std::string>().rfind("graphml.", 0) != 0)
+      if (e["name"].get<std::string>().rfind("graphml.", 0) != 0 &&
+          !kvrb::identity::conventionAttribute(e["name"].get<std::string>()))
         kept.push_back(e);
     return kept;
   };

@@ -5,6 +5,7 @@
 
 #include "Properties.h"
 #include "kvrb/AttributeText.h"
+#include "kvrb/Identity.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +82,11 @@ TEST(GraphMLReader, KeysBecomeTypedPropertiesWithTheirDefaults) {
     EXPECT_EQ(c.nodeB, p->getNodeStringValue(b));
     EXPECT_EQ(c.edge, p->getEdgeStringValue(e));
   }
-  kvr::PropertyInterface *ids = property(*g, "graphml.id");
+  kvr::PropertyInterface *ids = property(*g, "kvrb.id");
   ASSERT_NE(nullptr, ids);
   EXPECT_EQ("a", ids->getNodeStringValue(a));
   EXPECT_EQ("b", ids->getNodeStringValue(b));
-  EXPECT_FALSE(g->getAttributes().exists("graphml.edgedefault")) << "host edges are directed anyway";
+  EXPECT_FALSE(g->getAttributes().exists("kvrb.edgedefault")) << "host edges are directed anyway";
 }
 
 TEST(GraphMLReader, GraphDataBecomeTypedAttributesWithKeyDefaults) {
@@ -200,7 +201,7 @@ TEST(GraphMLReader, EdgesMayNameNodesDeclaredLaterAndKeepTheirOrder) {
 )";
   std::unique_ptr<kvr::Graph> g = readDoc(graphml(keys, body));
   EXPECT_EQ((Ends{{0, 2}, {0, 1}, {1, 0}}), edgeEnds(*g));
-  kvr::PropertyInterface *w = property(*g, "w"), *ids = property(*g, "graphml.id");
+  kvr::PropertyInterface *w = property(*g, "w"), *ids = property(*g, "kvrb.id");
   kvrb::ElementIndex index(*g);
   const char *names[] = {"first", "second", "third"};
   for (unsigned int i = 0; i < 3; ++i) {
@@ -359,7 +360,7 @@ TEST(GraphMLReader, KeepsPortsEdgeDirectionsAndRepeatedEdgeIds) {
   struct Case {
     const char *property;
     const char *values[3];
-  } cases[] = {{"graphml.id", {"0", "0", "1"}},
+  } cases[] = {{"kvrb.id", {"0", "0", "1"}},
                {"graphml.sourceport", {"north", "", ""}},
                {"graphml.targetport", {"", "", ""}},
                {"graphml.directed", {"true", "false", ""}}};
@@ -579,6 +580,13 @@ const kvr::DataSet &keyEntry(const kvr::Graph &g, const std::string &id) {
   return *static_cast<const kvr::DataSet *>(entry->value);
 }
 
+/// The elements at the default of a property that had a value all the same.
+std::vector<unsigned int> presentAtDefault(const kvr::Graph &g, const std::string &name, kvrb::identity::Side side) {
+  const kvrb::identity::Presence p = kvrb::identity::presence(g, name, side);
+  EXPECT_EQ(kvrb::identity::Presence::Form::DefaultsListed, p.form);
+  return p.listed;
+}
+
 template <typename T> T field(const kvr::DataSet &entry, const std::string &name) {
   T v{};
   EXPECT_TRUE(entry.get(name, v)) << "no field " << name;
@@ -611,7 +619,7 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
 </graphml>
 )";
   std::unique_ptr<kvr::Graph> g = readDoc(doc);
-  EXPECT_EQ("a", property(*g, "graphml.id")->getNodeStringValue(kvr::node(0))) << "a user key never takes the ids";
+  EXPECT_EQ("a", property(*g, "kvrb.id")->getNodeStringValue(kvr::node(0))) << "a user key never takes the ids";
   EXPECT_EQ("mine", property(*g, "user:graphml.id")->getNodeStringValue(kvr::node(0)));
   std::string text;
   EXPECT_TRUE(g->getAttribute("graphml.xmlns", text));
@@ -619,16 +627,16 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
             text);
   EXPECT_TRUE(g->getAttribute("graphml.schemaLocation", text));
   EXPECT_EQ("urn:a a.xsd", text);
-  EXPECT_TRUE(g->getAttribute("graphml.id", text));
+  EXPECT_TRUE(g->getAttribute("kvrb.id", text));
   EXPECT_EQ("G", text);
   EXPECT_TRUE(g->getAttribute("graphml.extra", text));
   EXPECT_EQ("parse.order=\"nodesfirst\"", text);
   EXPECT_EQ("yfiles.foldertype=\"group\"", property(*g, "graphml.extra")->getNodeStringValue(kvr::node(0)));
   EXPECT_EQ("kind=\"road\"", property(*g, "graphml.extra")->getEdgeStringValue(kvr::edge(0)));
   kvr::Graph *inner = children(*g).at(0);
-  EXPECT_TRUE(inner->getAttribute("graphml.id", text));
+  EXPECT_TRUE(inner->getAttribute("kvrb.id", text));
   EXPECT_EQ("inner", text);
-  EXPECT_TRUE(inner->getAttribute("graphml.edgedefault", text));
+  EXPECT_TRUE(inner->getAttribute("kvrb.edgedefault", text));
   EXPECT_EQ("directed", text);
 
   const kvr::DataSet &shapes = keyEntry(*g, "d0");
@@ -645,11 +653,11 @@ TEST(GraphMLReader, RecordsWhatTheWriterNeedsToGiveTheDocumentBack) {
   // the defaults are listed.
   const kvr::DataSet &edgeWeight = keyEntry(*g, "d2"), &nodeWeight = keyEntry(*g, "d2@node");
   EXPECT_EQ("weight", field<std::string>(edgeWeight, "property"));
-  EXPECT_EQ((std::vector<kvr::edge>{kvr::edge(0)}), field<std::vector<kvr::edge>>(edgeWeight, "explicit edges"));
+  EXPECT_EQ((std::vector<unsigned int>{0}), presentAtDefault(*g, "weight", kvrb::identity::Side::Edges));
   EXPECT_EQ("weight", field<std::string>(nodeWeight, "property")) << "one double property for nodes and edges";
   EXPECT_EQ("float", field<std::string>(nodeWeight, "attr.type"));
   EXPECT_EQ("1", field<std::string>(nodeWeight, "default"));
-  EXPECT_EQ((std::vector<kvr::node>{kvr::node(0)}), field<std::vector<kvr::node>>(nodeWeight, "explicit nodes"));
+  EXPECT_EQ((std::vector<unsigned int>{0}), presentAtDefault(*g, "weight", kvrb::identity::Side::Nodes));
   // The order of the data: a's d0, d1, d2 one after the other put d1 after
   // d0 and the node key d2 after d1; the rest go by declaration. r's data
   // stood before <graph>.

@@ -11,6 +11,7 @@
 
 #include "Properties.h"
 #include "kvrb/AttributeText.h"
+#include "kvrb/Identity.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 using kvrbtest::children;
 using kvrbtest::edgeEnds;
 using kvrbtest::edgePositions;
+using kvrbtest::graphml;
 using kvrbtest::nodePositions;
 using kvrbtest::readDoc;
 using kvrbtest::writeDoc;
@@ -61,6 +63,11 @@ std::vector<std::string> valuesOf(const kvr::PropertyInterface &p) {
   return out;
 }
 
+/// Whether a root attribute is the reader's record of the document, not data.
+bool isRecord(const std::string &name) {
+  return name.rfind("graphml.", 0) == 0 || kvrb::identity::conventionAttribute(name);
+}
+
 /// The attributes that are not the reader's record of the document
 /// ("graphml.keys", graph ids and the like, which a hierarchy built here
 /// does not have).
@@ -68,7 +75,7 @@ std::size_t userAttributes(const kvr::Graph &g) {
   std::size_t n = 0;
   std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(g.getAttributes().getValues());
   while (it->hasNext())
-    n += it->next().first.rfind("graphml.", 0) != 0;
+    n += !isRecord(it->next().first);
   return n;
 }
 
@@ -98,7 +105,7 @@ void expectSameHierarchy(const kvr::Graph &a, const kvr::Graph &b) {
     std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> at(ga[i]->getAttributes().getValues());
     while (at->hasNext()) {
       std::pair<std::string, kvr::DataType *> x = at->next();
-      if (x.first.rfind("graphml.", 0) == 0)
+      if (isRecord(x.first))
         continue; // the reader's record of the document it read
       SCOPED_TRACE(x.first);
       const kvr::DataType *y = gb[i]->getAttributes().getData(x.first);
@@ -668,3 +675,75 @@ TEST(GraphMLWriter, OnlyPrefixesXmlTakesAreDeclared) {
     EXPECT_NE(std::string::npos, doc.find("xmlns:q=\"urn:q\"")) << doc;
   }
 }
+
+namespace {
+
+TEST(GraphMLWriter, WritesTheEdgeDefaultTheSourceHad) {
+  auto viaHost = [](const char *name, const char *value) {
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    g->addNodes(2);
+    if (name != nullptr)
+      g->setAttribute(name, std::string(value));
+    return writeDoc(*g);
+  };
+  struct Case {
+    const char *name;
+    std::string written;
+    const char *expected; // the top-level <graph>'s attributes
+  } cases[] = {
+      {"none given", writeDoc(*readDoc(graphml("", "<graph id=\"g\"><node id=\"a\"/></graph>"))), "<graph id=\"g\">"},
+      {"directed", writeDoc(*readDoc(graphml("", "<graph id=\"g\" edgedefault=\"directed\"/>"))),
+       "<graph id=\"g\" edgedefault=\"directed\">"},
+      {"undirected", writeDoc(*readDoc(graphml("", "<graph id=\"g\" edgedefault=\"undirected\"/>"))),
+       "<graph id=\"g\" edgedefault=\"undirected\">"},
+      {"a host graph", viaHost(nullptr, ""), "<graph id=\"G\" edgedefault=\"directed\">"},
+      {"an earlier version's record", viaHost("graphml.edgedefault", "undirected"),
+       "<graph id=\"G\" edgedefault=\"undirected\">"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(std::string::npos, c.written.find(c.expected)) << c.written;
+  }
+}
+
+TEST(GraphMLWriter, AnElementWithAValueGetsItsDataAtTheDefaultToo) {
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  std::vector<kvr::node> n = g->addNodes(4);
+  g->addEdge(n[0], n[1]);
+  auto *w = g->getLocalProperty<kvr::IntegerProperty>("w");
+  w->setNodeValue(n[3], 5);
+  auto *s = g->getLocalProperty<kvr::StringProperty>("s");
+  s->setNodeValue(n[0], "x");
+  kvrb::identity::PresenceRecord record;
+  using Form = kvrb::identity::Presence::Form;
+  record.set("w", kvrb::identity::Side::Nodes, {Form::AllBut, {1}});
+  record.set("w", kvrb::identity::Side::Edges, {Form::DefaultsListed, {}});
+  record.set("s", kvrb::identity::Side::Nodes, {Form::DefaultsListed, {2}});
+  record.set("s", kvrb::identity::Side::Edges, {Form::DefaultsListed, {}});
+  record.store(*g);
+  const std::string doc = writeDoc(*g);
+  struct Case {
+    const char *what;
+    const char *text;
+    bool found;
+  } cases[] = {
+      {"node 0's w at the default", "<node id=\"n0\">\n      <data key=\"d0\">0</data>", true},
+      {"node 1 has no w", "<node id=\"n1\">\n      <data key=\"d0\">", false},
+      {"node 2's s at the default", "<data key=\"d1\"></data>", true},
+      {"node 3's w", "<data key=\"d0\">5</data>", true},
+      {"no edge key", "for=\"edge\"", false},
+      {"no default where every value is data", "<default>", false},
+      {"the record is no data", "kvrb.presence", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.found, doc.find(c.text) != std::string::npos) << doc;
+  }
+  // Read back, the record says the same.
+  std::unique_ptr<kvr::Graph> back = readDoc(doc);
+  EXPECT_EQ((std::vector<unsigned int>{1}), kvrb::identity::lacking(*back->getLocalProperty("w"), kvrb::identity::Side::Nodes));
+  EXPECT_EQ((std::vector<unsigned int>{1, 3}), kvrb::identity::lacking(*back->getLocalProperty("s"), kvrb::identity::Side::Nodes));
+  EXPECT_EQ((std::vector<unsigned int>{0}), kvrb::identity::lacking(*back->getLocalProperty("s"), kvrb::identity::Side::Edges));
+}
+
+} // namespace

@@ -10,8 +10,9 @@
 // - a <graph> nested in a <node> becomes a subgraph of the graph holding that
 //   node, and the node names it through the root's GraphProperty
 //   "graphml.subgraph";
-// - element ids are kept in the root's StringProperty "graphml.id", the
-//   root's edgedefault in its string attribute "graphml.edgedefault";
+// - element ids, the edgedefault and which elements have data are kept as
+//   every format keeps them (kvrb/Identity.h): the root's StringProperty
+//   "kvrb.id", string attributes "kvrb.edgedefault", DataSet "kvrb.presence";
 // - the writer writes a hierarchy whose subgraphs nest as GraphML's graphs
 //   do (each held by a node of its parent, each element in one chain of
 //   subgraphs) nested, each element in the innermost graph holding it; any
