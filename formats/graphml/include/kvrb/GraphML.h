@@ -59,7 +59,7 @@ public:
 /// that is not well-formed or that uses what the mapping cannot carry
 /// (hyperedges, nested ports, undeclared keys, duplicate node ids, dangling
 /// edge ends), or that would make more than the element budget of
-/// `options` allows for the bytes read so far (a node, an edge and a graph
+/// `options` allows for the bytes before what costs it (a node, an edge and a graph
 /// one each; a nested graph's members what the host holds for them, one per
 /// run of ids it keeps alone, or per member where it holds them one by one;
 /// a membership given by data one, and once the subgraph tree is read each
