@@ -25,13 +25,13 @@ constexpr std::array<PropertyTypeInfo, PROPERTY_KINDS> PROPERTY_TYPES = {{
     propertyEntry<PropertyKind::Int>("int", "-2", "int", false, "int", "int32"),
     propertyEntry<PropertyKind::Long>("long", "-5000000000", "long", false, "int", "int64"),
     propertyEntry<PropertyKind::Double>("double", "0.1", "double", false, "float", "float64"),
-    propertyEntry<PropertyKind::String>("string", "any bytes", "string", false, "str", ""),
-    propertyEntry<PropertyKind::Color>("color", "(r,g,b,a)", "string", true, "tuple (r, g, b, a)", "uint8"),
-    propertyEntry<PropertyKind::Layout>("layout", "(x,y,z)", "string", true, "tuple (x, y, z)", "float32"),
-    propertyEntry<PropertyKind::Size>("size", "(x,y,z)", "string", true, "tuple (x, y, z)", "float32"),
+    propertyEntry<PropertyKind::String>("string", "text", "string", false, "str", ""),
+    propertyEntry<PropertyKind::Color>("color", "(1,2,3,255)", "string", true, "tuple (r, g, b, a)", "uint8"),
+    propertyEntry<PropertyKind::Layout>("layout", "(1.5,2,0)", "string", true, "tuple (x, y, z)", "float32"),
+    propertyEntry<PropertyKind::Size>("size", "(2,2,1)", "string", true, "tuple (x, y, z)", "float32"),
     propertyEntry<PropertyKind::DoubleVector>("vector<double>", "(1.5, 2)", "string", true, "float64 array", ""),
     propertyEntry<PropertyKind::StringVector>("vector<string>", "(\"a\", \"b\")", "string", true, "list of str", ""),
-    propertyEntry<PropertyKind::Graph>("graph", "graph id", "string", true, "graph id or None", ""),
+    propertyEntry<PropertyKind::Graph>("graph", "4294967295", "string", true, "graph id or None", ""),
 }};
 
 /// Entry i is of kind i, so the kind is the index.

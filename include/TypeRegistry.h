@@ -110,7 +110,8 @@ struct PropertyTypeInfo {
   /// The bytes of a node (edge) value's binary form when that is the same
   /// for every value, else 0 (the form carries its count or length).
   unsigned int nodeSize, edgeSize;
-  /// The text form of a node value, as the host's string accessors give it.
+  /// A node value in its text form, as the host's string accessors give
+  /// and take it (for a graph: no graph).
   const char *textForm;
   /// The attr.type a GraphML writer gives the type's keys.
   const char *graphMLType;

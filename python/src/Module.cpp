@@ -17,6 +17,7 @@
 
 #include "Errors.h"
 #include "KvrbReader.h"
+#include "TypeRegistry.h"
 #include "kvrb/PluginHost.h"
 
 #include <pybind11/stl.h>
@@ -230,6 +231,18 @@ PYBIND11_MODULE(_kvrb, m) {
   addEdgePairs(m);
   addFormats(m);
   addIdentity(m);
+  m.def(
+      "property_types",
+      [] {
+        py::dict d;
+        for (std::size_t k = 0; k < kvr::PROPERTY_KINDS; ++k) {
+          const kvr::PropertyTypeInfo &t = kvr::propertyType(static_cast<kvr::PropertyKind>(k));
+          d[t.name] = py::make_tuple(t.pythonType, t.numpyDtype);
+        }
+        return d;
+      },
+      "The host's property types, from its type registry: name -> (a node value in Python, the numpy dtype of "
+      "an array of node values or '' where they come as a list).");
   m.def("load_plugin", [](const std::string &dir) { kvrb::loadPlugin(dir); }, py::arg("dir"),
         "Loads the export plugin from `dir` with dlopen, as the host does.");
   m.def(

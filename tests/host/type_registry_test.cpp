@@ -58,6 +58,8 @@ TEST(TypeRegistry, EveryPropertyTypeIsItsClass) {
     EXPECT_EQ(found, k);
     EXPECT_EQ(p->nodeValueSize(), t.nodeSize);
     EXPECT_EQ(p->edgeValueSize(), t.edgeSize);
+    EXPECT_TRUE(p->setAllNodeStringValue(t.textForm));
+    EXPECT_EQ(p->getNodeDefaultStringValue(), t.textForm);
     // The visit hands over the class the factory made.
     const PropertyInterface *seen = visitProperty(*p, k, [](auto, auto &typed) -> const PropertyInterface * {
       return &typed;

@@ -87,6 +87,21 @@ def test_every_value_type_goes_through_the_plugin(type, node_default, edge_defau
     assert p.node_indexes.tolist() == [0, 2] and p.edge_indexes.tolist() == [1]
 
 
+def test_every_host_type_has_its_registry_form():
+    # A type the host gains is tested above too; node values come in the
+    # registry's dtype, or as a list where it names none.
+    registry = kvrb._kvrb.property_types()
+    assert sorted(registry) == sorted(t[0] for t in TYPES)
+    for type, node_default, edge_default, node_values, edge_values in TYPES:
+        h = described(type, node_default, edge_default, node_values, edge_values)
+        prop = next(q for q in h.properties if q.name == "p")
+        dtype = registry[type][1]
+        if dtype:
+            assert prop.node_values.dtype == np.dtype(dtype), type
+        else:
+            assert isinstance(prop.node_values, list), type
+
+
 @pytest.mark.parametrize("type, value, says", [
     ("int", 2**31, "within 32 bits"), ("bool", 1, "a bool"), ("double", "x", "a float"),
     ("color", (1, 2, 3), "colour"), ("color", (1, 2, 3, 256), "colour"), ("string", b"x", "a str"),
