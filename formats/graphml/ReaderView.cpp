@@ -10,9 +10,9 @@
 #include "ReaderState.h"
 
 #include "Names.h"
+#include "kvrb/ViewProperties.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kvrb {
 namespace gml {
@@ -21,39 +21,9 @@ namespace {
 
 constexpr std::string_view YED_NS = "http://www.yworks.com/xml/graphml";
 
-constexpr const char *VIEW_LABEL = "viewLabel";
-constexpr const char *VIEW_LAYOUT = "viewLayout";
-constexpr const char *VIEW_SIZE = "viewSize";
-constexpr const char *VIEW_COLOR = "viewColor";
-
 bool number(const XmlElement &e, const char *name, double &v) {
   const std::string_view *s = e.find(name);
   return s != nullptr && parseDouble(*s, v);
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-/// "#RRGGBB" or "#RRGGBBAA", as yEd writes colours.
-bool parseColor(std::string_view s, kvr::Color &c) {
-  if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
-    return false;
-  std::uint8_t parts[4] = {0, 0, 0, 255};
-  for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-    int hi = hexDigit(s[i + 1]), lo = i + 2 < s.size() ? hexDigit(s[i + 2]) : -1;
-    if (hi < 0 || lo < 0)
-      return false;
-    parts[i / 2] = static_cast<std::uint8_t>(hi * 16 + lo);
-  }
-  c = kvr::Color(parts[0], parts[1], parts[2], parts[3]);
-  return true;
 }
 
 float toFloat(double v) { return static_cast<float>(v); }
@@ -73,11 +43,11 @@ void Reader::viewStart(const XmlElement &e) {
                  number(e, "height", v.h);
   } else if (e.local == "Fill" && !v.fill) {
     if (const std::string_view *c = e.find("color"))
-      v.fill = parseColor(*c, v.color);
+      v.fill = view::parseHexColor(*c, v.color);
   } else if (e.local == "LineStyle" && !v.line && !v.fill) {
     // An edge's colour; a node's line is its border, which its fill outweighs.
     if (const std::string_view *c = e.find("color"))
-      v.line = parseColor(*c, v.color);
+      v.line = view::parseHexColor(*c, v.color);
   } else if ((e.local == "NodeLabel" || e.local == "EdgeLabel") && !v.label && !v.inLabel) {
     v.inLabel = true;
     v.labelDepth = depth;
@@ -121,28 +91,28 @@ PropertyInterface *Reader::derived(const char *name, const std::string &type) {
 void Reader::settleNodeView(node n) {
   const ViewState &v = view_;
   if (v.geometry) {
-    if (auto *p = static_cast<kvr::LayoutProperty *>(derived(VIEW_LAYOUT, kvr::LayoutProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::LayoutProperty *>(derived(view::LAYOUT, kvr::LayoutProperty::propertyTypename)))
       p->setNodeValue(n, kvr::Coord(toFloat(v.x + v.w / 2), toFloat(v.y + v.h / 2), 0));
-    if (auto *p = static_cast<kvr::SizeProperty *>(derived(VIEW_SIZE, kvr::SizeProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::SizeProperty *>(derived(view::SIZE, kvr::SizeProperty::propertyTypename)))
       p->setNodeValue(n, kvr::Size(toFloat(v.w), toFloat(v.h), 1));
   }
   if (v.fill || v.line)
-    if (auto *p = static_cast<kvr::ColorProperty *>(derived(VIEW_COLOR, kvr::ColorProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::ColorProperty *>(derived(view::COLOR, kvr::ColorProperty::propertyTypename)))
       p->setNodeValue(n, v.color);
   if (v.label)
-    if (auto *p = static_cast<kvr::StringProperty *>(derived(VIEW_LABEL, kvr::StringProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::StringProperty *>(derived(view::LABEL, kvr::StringProperty::propertyTypename)))
       p->setNodeValue(n, std::string(trimmed(v.text)));
 }
 
 void Reader::settleEdgeView(edge e, const ViewState &v) {
   if (!v.bends.empty())
-    if (auto *p = static_cast<kvr::LayoutProperty *>(derived(VIEW_LAYOUT, kvr::LayoutProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::LayoutProperty *>(derived(view::LAYOUT, kvr::LayoutProperty::propertyTypename)))
       p->setEdgeValue(e, v.bends);
   if (v.fill || v.line)
-    if (auto *p = static_cast<kvr::ColorProperty *>(derived(VIEW_COLOR, kvr::ColorProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::ColorProperty *>(derived(view::COLOR, kvr::ColorProperty::propertyTypename)))
       p->setEdgeValue(e, v.color);
   if (v.label)
-    if (auto *p = static_cast<kvr::StringProperty *>(derived(VIEW_LABEL, kvr::StringProperty::propertyTypename)))
+    if (auto *p = static_cast<kvr::StringProperty *>(derived(view::LABEL, kvr::StringProperty::propertyTypename)))
       p->setEdgeValue(e, std::string(trimmed(v.text)));
 }
 
@@ -161,12 +131,6 @@ bool numericValue(const PropertyInterface *p, node n, double &v) {
   else
     return false;
   return true;
-}
-
-std::uint8_t channel(double v) {
-  if (!(v > 0))
-    return 0;
-  return v >= 255 ? 255 : static_cast<std::uint8_t>(std::lround(v));
 }
 
 } // namespace
@@ -190,12 +154,12 @@ void Reader::deriveFromGephi() {
   kvr::LayoutProperty *layout = nullptr;
   kvr::SizeProperty *sizes = nullptr;
   kvr::ColorProperty *colors = nullptr;
-  if (x != nullptr && y != nullptr && fresh(VIEW_LAYOUT))
-    layout = static_cast<kvr::LayoutProperty *>(derived(VIEW_LAYOUT, kvr::LayoutProperty::propertyTypename));
-  if (size != nullptr && fresh(VIEW_SIZE))
-    sizes = static_cast<kvr::SizeProperty *>(derived(VIEW_SIZE, kvr::SizeProperty::propertyTypename));
-  if (r != nullptr && g != nullptr && b != nullptr && fresh(VIEW_COLOR))
-    colors = static_cast<kvr::ColorProperty *>(derived(VIEW_COLOR, kvr::ColorProperty::propertyTypename));
+  if (x != nullptr && y != nullptr && fresh(view::LAYOUT))
+    layout = static_cast<kvr::LayoutProperty *>(derived(view::LAYOUT, kvr::LayoutProperty::propertyTypename));
+  if (size != nullptr && fresh(view::SIZE))
+    sizes = static_cast<kvr::SizeProperty *>(derived(view::SIZE, kvr::SizeProperty::propertyTypename));
+  if (r != nullptr && g != nullptr && b != nullptr && fresh(view::COLOR))
+    colors = static_cast<kvr::ColorProperty *>(derived(view::COLOR, kvr::ColorProperty::propertyTypename));
   if (layout == nullptr && sizes == nullptr && colors == nullptr)
     return;
   for (node n : nodeOrder_) {
@@ -206,7 +170,7 @@ void Reader::deriveFromGephi() {
     if (sizes != nullptr && numericValue(size, n, vs))
       sizes->setNodeValue(n, kvr::Size(toFloat(vs), toFloat(vs), toFloat(vs)));
     if (colors != nullptr && numericValue(r, n, vr) && numericValue(g, n, vg) && numericValue(b, n, vb))
-      colors->setNodeValue(n, kvr::Color(channel(vr), channel(vg), channel(vb)));
+      colors->setNodeValue(n, kvr::Color(view::channel(vr), view::channel(vg), view::channel(vb)));
   }
 }
 

@@ -1,10 +1,13 @@
 //===- formats_test.cpp - the format registry -----------------------------===//
 #include "kvrb/Formats.h"
+#include "kvrb/ViewProperties.h"
 #include "kvrb/XmlHead.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
+#include <utility>
 #include <string>
 
 namespace {
@@ -30,6 +33,30 @@ TEST(XmlHead, FindsTheRootElementPastTheProlog) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.root, kvrb::xmlRootName(c.head));
+  }
+}
+
+TEST(ViewProperties, ColoursAsDrawingsWriteThem) {
+  struct Case {
+    const char *text;
+    bool parsed;
+    kvr::Color color;
+  } cases[] = {
+      {"#FF8000", true, kvr::Color(255, 128, 0, 255)},  {"#ff800040", true, kvr::Color(255, 128, 0, 64)},
+      {"#FF80", false, kvr::Color(1, 2, 3, 4)},         {"FF8000", false, kvr::Color(1, 2, 3, 4)},
+      {"#FF80G0", false, kvr::Color(1, 2, 3, 4)},       {"#FF8000A", false, kvr::Color(1, 2, 3, 4)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    kvr::Color got(1, 2, 3, 4);
+    EXPECT_EQ(c.parsed, kvrb::view::parseHexColor(c.text, got));
+    EXPECT_TRUE(got == c.color) << "left alone when not parsed";
+  }
+  const double nan = std::nan("");
+  const std::pair<double, int> channels[] = {{-3, 0}, {nan, 0}, {0.4, 0}, {127.5, 128}, {254.6, 255}, {300, 255}};
+  for (const auto &[v, expected] : channels) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(expected, kvrb::view::channel(v));
   }
 }
 

@@ -1,0 +1,40 @@
+//===- kvrb/ViewProperties.h - the host's view properties, as drawings give them -*- C++ -*-===//
+//
+// A host shows a graph through its view properties. Readers of drawings
+// (yEd's and Gephi's GraphML, and the formats to come: GEXF's viz, DOT's
+// attributes) make them from what the drawing says; these are the names and
+// the value forms they share.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_VIEWPROPERTIES_H
+#define KVRB_VIEWPROPERTIES_H
+
+#include "Types.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace kvrb {
+namespace view {
+
+/// StringProperty: each element's label.
+constexpr const char *LABEL = "viewLabel";
+/// LayoutProperty: a node's centre, an edge's bends.
+constexpr const char *LAYOUT = "viewLayout";
+/// SizeProperty: a node's width, height and depth.
+constexpr const char *SIZE = "viewSize";
+/// ColorProperty.
+constexpr const char *COLOR = "viewColor";
+
+/// "#RRGGBB" or "#RRGGBBAA" (any case), opaque without the alpha; false,
+/// leaving `c` alone, for any other text.
+bool parseHexColor(std::string_view text, kvr::Color &c);
+
+/// A colour channel given as a number from 0 to 255: rounded, and clamped
+/// (NaN as 0).
+std::uint8_t channel(double v);
+
+} // namespace view
+} // namespace kvrb
+
+#endif // KVRB_VIEWPROPERTIES_H
