@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,24 +44,43 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T> {
   }
 };
 
-/// Per-id values with a bit per id marking the non-default ones, in one of
-/// two forms chosen by density:
-///   dense   values_[id] is the value of id;
-///   sparse  values_[k] is the value of the k-th marked id in id order, and
-///           ranks_[w] counts the marks in the words below word w.
+/// Per-id values, in one of three forms chosen by density, so that what a
+/// store holds follows its values, not the highest id among them:
+///   dense   a bit per id marks the non-default ones; values_[id] is the
+///           value of id;
+///   sparse  the same bits; values_[k] is the value of the k-th marked id in
+///           id order, and ranks_[w] counts the marks in the words below
+///           word w;
+///   hash    hashed_ maps each id with a value to it; no bits.
 /// A store starts sparse and stays so while it is filled in ascending id
-/// order with fewer than 3 values per 8 ids up to the highest; it turns dense
-/// beyond that, or on the first store below its highest id or erase of a
-/// marked id, and goes back only when emptied (clear(), or prepare() on a
-/// store without values or room for them). Without the shortcuts
-/// (FastPaths.h, read when the store is made) it is always dense. Example: ids 0, 8, 16, ... up to 10M take 1.25M slots
-/// sparse instead of 10M dense, and ids 0, 1, 2, ... turn dense at id 63.
-/// Invariants: every marked id is below bits_.size() * 64; dense: every
-/// marked id is below values_.size(), ranks_ is empty, and an unmarked id
-/// reads as the default whatever its slot holds; sparse: values_.size() ==
-/// count_, ranks_.size() == bits_.size(), ranks_[w] is right for every word
-/// up to last_'s, and no id above last_ is marked; count_ is the number of
-/// marked ids.
+/// order with fewer than 3 values per 8 ids up to the highest; it turns
+/// dense beyond that. A store below its highest id or an erase of a marked
+/// id turns a sparse store dense where the values are that dense (or the ids
+/// below 64), else hash. Marks that would take more than MARK_WORDS words
+/// and more than 2 words (128 ids) per value take the hash form instead (a
+/// value on the last of a million nodes). A dense store grows its slots only
+/// while the values stay 3 in 8 ids; beyond, it turns hash. A hash store
+/// turns dense once its values are 3 in 4 ids, and sparse once its values,
+/// all stored in ascending order, are 1 in 64 ids or need no more than
+/// MARK_WORDS words: twice what sends a store the other way, so that no
+/// store turns back and forth value by value. So every form holds at most a
+/// few tens of bytes per value besides the values themselves (dense at most
+/// 8/3 slots a value, sparse at most 2 words of marks, hash one table
+/// entry), or MARK_WORDS words in all.
+/// Without the shortcuts (FastPaths.h, read when the store is made) the
+/// sparse form is never taken: a store is dense but where its marks would be
+/// too few for it, and there hash.
+/// Examples: ids 0, 8, 16, ... up to 10M take 1.25M slots sparse instead of
+/// 10M dense; ids 0, 1, 2, ... turn dense at id 63; one value at id 999,999
+/// takes one hash entry instead of 16 KB of marks.
+/// Invariants: count_ is the number of ids with a value. Dense and sparse:
+/// hashed_ is empty and every marked id is below bits_.size() * 64; dense:
+/// every marked id is below values_.size(), ranks_ is empty, and an unmarked
+/// id reads as the default whatever its slot holds; sparse: values_.size()
+/// == count_, ranks_.size() == bits_.size(), ranks_[w] is right for every
+/// word up to last_'s, and no id above last_ is marked. Hash: bits_, ranks_
+/// and values_ are empty, hashed_ holds count_ values, last_ is the highest
+/// id among them, and ordered_ says that each came above the ones before.
 template <typename T> class ValueStore {
   struct Slot; // below
 
@@ -78,7 +98,14 @@ public:
     const Slot *slots_ = nullptr;
   };
 
-  explicit ValueStore(T def) : def_(std::move(def)), fast_(fastPaths()), sparse_(fast_) {}
+  enum class Form : std::uint8_t { Dense, Sparse, Hash };
+
+  /// Marks up to this many words (8,192 ids, 1.5 KB with their ranks) are
+  /// kept however few the values.
+  static constexpr std::size_t MARK_WORDS = 128;
+
+  explicit ValueStore(T def)
+      : def_(std::move(def)), fast_(fastPaths()), form_(fast_ ? Form::Sparse : Form::Dense) {}
   /// A reference owned by the store, valid until the store changes.
   const T &get(unsigned int id) const;
   /// Stores `v` for `id`; the default unmarks `id` instead.
@@ -93,8 +120,8 @@ public:
   /// room is made so that those stores grow nothing.
   void prepare(std::size_t count, unsigned int highest);
   /// About to store up to `count` values in ascending order, their ids not
-  /// known: the sparse form makes room for them (the dense form cannot
-  /// without the ids).
+  /// known: the sparse and hash forms make room for them (the dense form
+  /// cannot without the ids).
   void reserve(std::size_t count);
   void erase(unsigned int id);
   /// Unmarks every id and releases the storage.
@@ -105,13 +132,18 @@ public:
   bool isSet(unsigned int id) const;
   /// out[k] = get(ids[k].id) for `n` handles whose ids are all marked.
   template <typename H> void getMarked(const H *ids, std::size_t n, T *out) const;
-  /// Whether the `n` ids first, first + 1, ... are all marked; `run` then
-  /// reads their values, which lie in consecutive slots in either form.
+  /// Whether the `n` ids first, first + 1, ... all hold a value in
+  /// consecutive slots, which they do in the dense and sparse forms; `run`
+  /// then reads their values. In the hash form only a row of one id does.
   bool getRun(unsigned int first, std::size_t n, Run &run) const;
-  bool isSparse() const { return sparse_; }
-  /// The marks: bit id % 64 of word id / 64 is set for every marked id.
-  /// Walking the words in order visits the ids in ascending order.
+  Form form() const { return form_; }
+  bool isSparse() const { return form_ == Form::Sparse; }
+  /// Dense and sparse: the marks, bit id % 64 of word id / 64 set for every
+  /// id with a value; walking the words in order visits the ids in
+  /// ascending order. Empty in the hash form.
   const std::vector<std::uint64_t> &marks() const { return bits_; }
+  /// The ids with a value, ascending, in any form.
+  std::vector<unsigned int> markedIds() const;
   /// Checks the invariants below (assertions: a debug build's tests call it
   /// after every step).
   void assertInvariants() const;
@@ -121,16 +153,48 @@ private:
   // it rather than call it through the PLT for every value.
   template <typename V> inline void put(unsigned int id, V &&v);
   template <typename V> void append(unsigned int id, V &&v);
+  template <typename V> void hashPut(unsigned int id, V &&v);
+  const T &hashGet(unsigned int id) const;
   /// Room for the ids below `ids` in the dense form; their slots are made
   /// when stored.
   void reserveDense(std::size_t ids);
   void toDense();
+  /// From the dense or sparse form; `ordered` as the values came so far.
+  void toHash(bool ordered);
+  void hashToSparse();
   /// Where the value of marked id `id` is in values_.
   std::size_t slotOf(unsigned int id) const;
   /// True when `n` values up to `id` are too many for the sparse form.
   static bool denseEnough(std::uint64_t n, unsigned int id) {
     // 3 values per 8 ids: the sparse slots then cost 3/8 of the dense ones.
     return std::uint64_t(id) + 1 >= 64 && n * 8 > (std::uint64_t(id) + 1) * 3;
+  }
+  /// True when `n` values up to `id` are too few for marks: more than
+  /// MARK_WORDS words, and more than 2 a value.
+  static bool tooFewForMarks(std::uint64_t n, unsigned int id) {
+    const std::uint64_t words = std::uint64_t(id) / 64 + 1;
+    return words > MARK_WORDS && words > 2 * n;
+  }
+  /// True when a hash store of `n` values up to `id` may turn sparse: half
+  /// the marks a value that would send it back, so that a store does not
+  /// turn back and forth.
+  static bool fewMarksEnough(std::uint64_t n, unsigned int id) {
+    const std::uint64_t words = std::uint64_t(id) / 64 + 1;
+    return words <= MARK_WORDS || words <= n;
+  }
+  /// True when the dense form may hold slots up to `id` for `n` values: 3 in
+  /// 8 ids with the shortcuts (else the sparse or hash form holds less),
+  /// marks that are not too few without (the dense form stands in for the
+  /// sparse one there).
+  bool growsDense(std::uint64_t n, unsigned int id) const {
+    return fast_ ? id < 64 || denseEnough(n, id) : !tooFewForMarks(n, id);
+  }
+  /// True when a hash store of `n` values up to `id` turns dense: twice the
+  /// density that growsDense needs, so that a store does not turn back and
+  /// forth.
+  bool backToDense(std::uint64_t n, unsigned int id) const {
+    return fast_ ? id < 64 || (std::uint64_t(id) + 1 >= 64 && n * 4 > (std::uint64_t(id) + 1) * 3)
+                 : fewMarksEnough(n, id);
   }
 
   // A wrapper, so that bool values get their own bytes instead of
@@ -147,10 +211,12 @@ private:
   std::vector<Slot, DefaultInitAllocator<Slot>> values_;
   std::vector<std::uint64_t> bits_;
   std::vector<std::uint32_t> ranks_;
+  std::unordered_map<unsigned int, Slot> hashed_;
   unsigned int count_ = 0;
-  unsigned int last_ = 0; // sparse: the highest marked id, when count_ != 0
-  bool fast_;   // the sparse form may be taken
-  bool sparse_; // only when fast_
+  unsigned int last_ = 0; // sparse and hash: the highest marked id, when count_ != 0
+  bool fast_;             // the sparse form may be taken
+  Form form_;             // sparse only when fast_
+  bool ordered_ = true;   // hash: every value came above the ones before
 };
 
 template <typename NodeType, typename EdgeType = NodeType>

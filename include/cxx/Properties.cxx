@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
@@ -25,7 +26,7 @@ namespace kvr {
 // ==== ValueStore ===========================================================
 
 template <typename T> inline std::size_t ValueStore<T>::slotOf(unsigned int id) const {
-  if (!sparse_)
+  if (form_ == Form::Dense)
     return id;
   // The marks below id in its own word, after those of the words before.
   const std::uint64_t below = bits_[id / 64] & ((std::uint64_t(1) << (id % 64)) - 1);
@@ -33,7 +34,15 @@ template <typename T> inline std::size_t ValueStore<T>::slotOf(unsigned int id) 
 }
 
 template <typename T> inline const T &ValueStore<T>::get(unsigned int id) const {
-  return isSet(id) ? values_[slotOf(id)].v : def_;
+  // The hash form has no marks, so its lookups are off the marks' path.
+  if (id / 64 < bits_.size())
+    return ((bits_[id / 64] >> (id % 64)) & 1) != 0 ? values_[slotOf(id)].v : def_;
+  return form_ == Form::Hash ? hashGet(id) : def_;
+}
+
+template <typename T> const T &ValueStore<T>::hashGet(unsigned int id) const {
+  const auto found = hashed_.find(id);
+  return found != hashed_.end() ? found->second.v : def_;
 }
 
 template <typename T> template <typename V> void ValueStore<T>::put(unsigned int id, V &&v) {
@@ -42,16 +51,37 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
     erase(id);
     return;
   }
+  if (form_ == Form::Hash) {
+    hashPut(id, std::forward<V>(v));
+    return;
+  }
   if (isSet(id)) {
     values_[slotOf(id)].v = std::forward<V>(v);
     return;
   }
-  if (sparse_) {
-    if ((count_ == 0 || id > last_) && !denseEnough(std::uint64_t(count_) + 1, id)) {
-      append(id, std::forward<V>(v));
+  if (form_ == Form::Sparse) {
+    const bool above = count_ == 0 || id > last_;
+    const unsigned int highest = above ? id : last_;
+    if (above && !denseEnough(std::uint64_t(count_) + 1, id)) {
+      if (!tooFewForMarks(std::uint64_t(count_) + 1, id)) {
+        append(id, std::forward<V>(v));
+        return;
+      }
+      toHash(true);
+      hashPut(id, std::forward<V>(v));
+      return;
+    }
+    if (!growsDense(std::uint64_t(count_) + 1, highest)) {
+      toHash(false);
+      hashPut(id, std::forward<V>(v));
       return;
     }
     toDense();
+  } else if (id >= values_.capacity() && !growsDense(std::uint64_t(count_) + 1, id)) {
+    // Slots up to id would be more than the values are worth.
+    toHash(false);
+    hashPut(id, std::forward<V>(v));
+    return;
   }
   if (id >= values_.size() && (id >= values_.capacity() || id / 64 >= bits_.size()))
     reserveDense(std::size_t(id) + 1);
@@ -66,8 +96,22 @@ template <typename T> template <typename V> void ValueStore<T>::put(unsigned int
   ++count_;
 }
 
+template <typename T> template <typename V> void ValueStore<T>::hashPut(unsigned int id, V &&v) {
+  auto placed = hashed_.try_emplace(id);
+  placed.first->second.v = std::forward<V>(v);
+  if (!placed.second)
+    return;
+  ordered_ = ordered_ && (count_ == 0 || id > last_);
+  last_ = count_ == 0 ? id : std::max(last_, id);
+  ++count_;
+  if (backToDense(count_, last_))
+    toDense();
+  else if (fast_ && ordered_ && fewMarksEnough(count_, last_))
+    hashToSparse();
+}
+
 template <typename T> template <typename... A> void ValueStore<T>::emplace(unsigned int id, A &&...args) {
-  if (sparse_ || id < values_.size() || id >= values_.capacity() || id / 64 >= bits_.size()) {
+  if (form_ != Form::Dense || id < values_.size() || id >= values_.capacity() || id / 64 >= bits_.size()) {
     put(id, T(std::forward<A>(args)...));
     return;
   }
@@ -105,28 +149,44 @@ template <typename T> void ValueStore<T>::prepare(std::size_t count, unsigned in
     return;
   // Only a store without values or room picks its form again: one that
   // has room from an earlier call keeps it.
-  if (count_ == 0 && values_.capacity() == 0) {
+  if (count_ == 0 && values_.capacity() == 0 && hashed_.empty()) {
     clear();
-    sparse_ = fast_ && !denseEnough(count, highest);
+    form_ = tooFewForMarks(count, highest) ? Form::Hash
+            : !fast_ || denseEnough(count, highest) ? Form::Dense
+                                                    : Form::Sparse;
   }
-  if (!sparse_) {
-    reserveDense(std::size_t(highest) + 1);
+  const std::uint64_t values = std::uint64_t(count_) + count;
+  switch (form_) {
+  case Form::Dense:
+    // Room up to the highest only where the values fill it as densely as
+    // the form needs; else the stores themselves decide.
+    if (growsDense(values, highest))
+      reserveDense(std::size_t(highest) + 1);
     return;
-  }
-  reserveOnHugePages(values_, values_.size() + count);
-  if (highest / 64 >= bits_.size()) {
-    reserveOnHugePages(bits_, highest / 64 + 1);
-    ranks_.reserve(highest / 64 + 1);
+  case Form::Sparse:
+    if (tooFewForMarks(values, highest))
+      return;
+    reserveOnHugePages(values_, values_.size() + count);
+    if (highest / 64 >= bits_.size()) {
+      reserveOnHugePages(bits_, highest / 64 + 1);
+      ranks_.reserve(highest / 64 + 1);
+    }
+    return;
+  case Form::Hash:
+    hashed_.reserve(static_cast<std::size_t>(values));
+    return;
   }
 }
 
 template <typename T> void ValueStore<T>::reserve(std::size_t count) {
-  if (sparse_)
+  if (form_ == Form::Sparse)
     reserveOnHugePages(values_, values_.size() + count);
+  else if (form_ == Form::Hash)
+    hashed_.reserve(hashed_.size() + count);
 }
 
 template <typename T> void ValueStore<T>::reserveDense(std::size_t ids) {
-  assert(!sparse_ && "the dense form only");
+  assert(form_ == Form::Dense && "the dense form only");
   reserveOnHugePages(values_, ids);
   // Slots that take no writes to make (numbers) are made at once; the others
   // as the values come (put), so that a store filled in ascending order
@@ -138,13 +198,24 @@ template <typename T> void ValueStore<T>::reserveDense(std::size_t ids) {
 }
 
 template <typename T> void ValueStore<T>::toDense() {
-  assert(sparse_ && "from the sparse form");
+  assert(form_ != Form::Dense && "from the sparse or hash form");
   // Built aside and swapped in, so that a failed allocation leaves the
-  // sparse form as it was.
+  // store as it was.
   decltype(values_) dense;
+  std::vector<std::uint64_t> bits;
   if (count_ != 0) {
     reserveOnHugePages(dense, std::size_t(last_) + 1);
     dense.resize(std::size_t(last_) + 1);
+  }
+  if (form_ == Form::Hash) {
+    bits.resize(count_ != 0 ? std::size_t(last_) / 64 + 1 : 0);
+    for (auto &entry : hashed_) {
+      dense[entry.first].v = std::move(entry.second.v);
+      bits[entry.first / 64] |= std::uint64_t(1) << (entry.first % 64);
+    }
+    bits_.swap(bits);
+    decltype(hashed_)().swap(hashed_);
+  } else {
     std::size_t k = 0;
     for (std::size_t w = 0; w < bits_.size(); ++w)
       for (std::uint64_t m = bits_[w]; m != 0; m &= m - 1)
@@ -152,16 +223,67 @@ template <typename T> void ValueStore<T>::toDense() {
   }
   values_.swap(dense);
   std::vector<std::uint32_t>().swap(ranks_);
-  sparse_ = false;
+  form_ = Form::Dense;
+}
+
+template <typename T> void ValueStore<T>::toHash(bool ordered) {
+  assert(form_ != Form::Hash && "from the dense or sparse form");
+  decltype(hashed_) hashed;
+  hashed.reserve(std::size_t(count_) + 1);
+  unsigned int highest = 0;
+  std::size_t k = 0;
+  for (std::size_t w = 0; w < bits_.size(); ++w)
+    for (std::uint64_t m = bits_[w]; m != 0; m &= m - 1) {
+      const unsigned int id = static_cast<unsigned int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(m)));
+      hashed[id].v = std::move(values_[form_ == Form::Dense ? id : k++].v);
+      highest = id;
+    }
+  hashed_.swap(hashed);
+  decltype(values_)().swap(values_);
+  std::vector<std::uint64_t>().swap(bits_);
+  std::vector<std::uint32_t>().swap(ranks_);
+  last_ = highest;
+  ordered_ = ordered;
+  form_ = Form::Hash;
+}
+
+template <typename T> void ValueStore<T>::hashToSparse() {
+  assert(form_ == Form::Hash && "from the hash form");
+  const std::vector<unsigned int> ids = markedIds();
+  decltype(values_) values;
+  reserveOnHugePages(values, ids.size());
+  std::vector<std::uint64_t> bits(ids.empty() ? 0 : std::size_t(last_) / 64 + 1);
+  std::vector<std::uint32_t> ranks(bits.size());
+  std::size_t word = 0;
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    const unsigned int id = ids[k];
+    for (; word <= id / 64; ++word)
+      ranks[word] = static_cast<std::uint32_t>(k);
+    bits[id / 64] |= std::uint64_t(1) << (id % 64);
+    values.emplace_back(std::in_place, std::move(hashed_.find(id)->second.v));
+  }
+  values_.swap(values);
+  bits_.swap(bits);
+  ranks_.swap(ranks);
+  decltype(hashed_)().swap(hashed_);
+  form_ = Form::Sparse;
 }
 
 template <typename T> void ValueStore<T>::erase(unsigned int id) {
   if (!isSet(id))
     return;
-  if (sparse_)
-    toDense();
-  bits_[id / 64] &= ~(std::uint64_t(1) << (id % 64));
+  if (form_ == Form::Sparse) {
+    if (growsDense(count_, last_))
+      toDense();
+    else
+      toHash(true);
+  }
   --count_;
+  if (form_ == Form::Hash) {
+    hashed_.erase(id);
+    return;
+  }
+  bits_[id / 64] &= ~(std::uint64_t(1) << (id % 64));
   // Frees what a string or vector value holds.
   values_[id].v = T();
 }
@@ -170,18 +292,29 @@ template <typename T> void ValueStore<T>::clear() {
   decltype(values_)().swap(values_);
   std::vector<std::uint64_t>().swap(bits_);
   std::vector<std::uint32_t>().swap(ranks_);
+  decltype(hashed_)().swap(hashed_);
   count_ = 0;
   last_ = 0;
-  sparse_ = fast_;
+  form_ = fast_ ? Form::Sparse : Form::Dense;
+  ordered_ = true;
 }
 
 template <typename T> void ValueStore<T>::assertInvariants() const {
-  assert((fast_ || !sparse_) && "the sparse form is a shortcut");
+  assert((fast_ || form_ != Form::Sparse) && "the sparse form is a shortcut");
+  if (form_ == Form::Hash) {
+    assert(bits_.empty() && ranks_.empty() && values_.empty() && "no marks or slots in the hash form");
+    assert(hashed_.size() == count_ && "count_ counts the hashed values");
+    assert(std::all_of(hashed_.begin(), hashed_.end(), [this](const auto &entry) { return entry.first <= last_; }) &&
+           "last_ is the highest id");
+    assert((count_ == 0 || hashed_.count(last_) != 0) && "last_ holds a value");
+    return;
+  }
+  assert(hashed_.empty() && "no table in the dense and sparse forms");
   std::size_t marked = 0;
   for (std::uint64_t w : bits_)
     marked += static_cast<std::size_t>(__builtin_popcountll(w));
   assert(marked == count_ && "count_ counts the marks");
-  if (!sparse_) {
+  if (form_ == Form::Dense) {
     assert(ranks_.empty() && "ranks in the sparse form only");
     for (std::size_t w = 0; w < bits_.size(); ++w)
       assert((bits_[w] == 0 || w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits_[w])) < values_.size()) &&
@@ -205,13 +338,37 @@ template <typename T> void ValueStore<T>::assertInvariants() const {
 }
 
 template <typename T> inline bool ValueStore<T>::isSet(unsigned int id) const {
-  return id / 64 < bits_.size() && ((bits_[id / 64] >> (id % 64)) & 1) != 0;
+  if (id / 64 < bits_.size())
+    return ((bits_[id / 64] >> (id % 64)) & 1) != 0;
+  return form_ == Form::Hash && hashed_.count(id) != 0;
+}
+
+template <typename T> std::vector<unsigned int> ValueStore<T>::markedIds() const {
+  std::vector<unsigned int> ids;
+  ids.reserve(count_);
+  if (form_ == Form::Hash) {
+    for (const auto &entry : hashed_)
+      ids.push_back(entry.first);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+  for (std::size_t w = 0; w < bits_.size(); ++w)
+    for (std::uint64_t m = bits_[w]; m != 0; m &= m - 1)
+      ids.push_back(static_cast<unsigned int>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(m))));
+  return ids;
 }
 
 template <typename T>
 template <typename H>
 inline void ValueStore<T>::getMarked(const H *ids, std::size_t n, T *out) const {
-  if (sparse_) {
+  if (form_ == Form::Hash) {
+    for (std::size_t k = 0; k < n; ++k) {
+      assert(isSet(ids[k].id) && "a marked id");
+      out[k] = hashed_.find(ids[k].id)->second.v;
+    }
+    return;
+  }
+  if (form_ == Form::Sparse) {
     for (std::size_t k = 0; k < n; ++k) {
       assert(isSet(ids[k].id) && "a marked id");
       out[k] = values_[slotOf(ids[k].id)].v;
@@ -227,6 +384,13 @@ inline void ValueStore<T>::getMarked(const H *ids, std::size_t n, T *out) const 
 }
 
 template <typename T> bool ValueStore<T>::getRun(unsigned int first, std::size_t n, Run &run) const {
+  if (form_ == Form::Hash) {
+    const auto found = n == 1 ? hashed_.find(first) : hashed_.end();
+    if (found == hashed_.end())
+      return false;
+    run = Run(&found->second);
+    return true;
+  }
   const std::uint64_t end = std::uint64_t(first) + n;
   if (n == 0 || end > std::uint64_t(bits_.size()) * 64)
     return false;
@@ -361,13 +525,54 @@ private:
   unsigned int next_ = INVALID_ID;
 };
 
+/// The elements with a value of a store in the hash form, ascending,
+/// optionally only those of graph `g` (borrowed); the ids are copied, so
+/// the store may change while the iterator lives.
+template <typename H> class ListedIterator final : public Iterator<H> {
+public:
+  ListedIterator(std::vector<unsigned int> ids, const Graph *g) : ids_(std::move(ids)), g_(g) { skip(); }
+  bool hasNext() override { return at_ < ids_.size(); }
+  H next() override {
+    assert(hasNext() && "next() past the end");
+    H h(ids_[at_++]);
+    skip();
+    return h;
+  }
+  std::size_t nextBatch(H *out, std::size_t max) override {
+    std::size_t n = 0;
+    for (; n < max && at_ < ids_.size(); ++n) {
+      out[n] = H(ids_[at_++]);
+      skip();
+    }
+    return n;
+  }
+
+private:
+  void skip() {
+    while (g_ != nullptr && at_ < ids_.size() && !g_->isElement(H(ids_[at_])))
+      ++at_;
+  }
+
+  std::vector<unsigned int> ids_;
+  std::size_t at_ = 0;
+  const Graph *g_;
+};
+
+/// A new iterator over the elements with a value of `store`, ascending,
+/// optionally only those of `g`.
+template <typename H, typename T> Iterator<H> *iterateValued(const ValueStore<T> &store, const Graph *g) {
+  if (store.form() == ValueStore<T>::Form::Hash)
+    return new ListedIterator<H>(store.markedIds(), g);
+  return new NonDefaultIterator<H, T>(store, g);
+}
+
 template <typename H, typename T> unsigned int countIn(const ValueStore<T> &store, const Graph *g) {
   if (g == nullptr)
     return store.count();
   unsigned int n = 0;
-  NonDefaultIterator<H, T> it(store, g);
-  while (it.hasNext()) {
-    it.next();
+  std::unique_ptr<Iterator<H>> it(iterateValued<H>(store, g));
+  while (it->hasNext()) {
+    it->next();
     ++n;
   }
   return n;
@@ -645,12 +850,12 @@ unsigned int TypedProperty<NT, ET>::numberOfNonDefaultValuatedEdges(const Graph 
 
 template <typename NT, typename ET>
 Iterator<node> *TypedProperty<NT, ET>::getNonDefaultValuatedNodes(const Graph *g) const {
-  return new detail::NonDefaultIterator<node, NodeValue>(nodeValues_, g);
+  return detail::iterateValued<node>(nodeValues_, g);
 }
 
 template <typename NT, typename ET>
 Iterator<edge> *TypedProperty<NT, ET>::getNonDefaultValuatedEdges(const Graph *g) const {
-  return new detail::NonDefaultIterator<edge, EdgeValue>(edgeValues_, g);
+  return detail::iterateValued<edge>(edgeValues_, g);
 }
 
 // ==== TypedProperty: element values ========================================

@@ -377,7 +377,7 @@ TEST_F(PropertyTest, EdgeSetValuesAreHeldByTheProperty) {
   EXPECT_THROW(p->readEdgeValue(in, edges[3]), FormatError);
 }
 
-// ==== The store's two forms ================================================
+// ==== The store's forms ===================================================
 
 /// Stores into a ValueStore, a range of ids [first, last] by `stride` at a
 /// time.
@@ -398,9 +398,9 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
       {"every 8th id ascending stays sparse", {{S::SET, 0, 8000, 8}}, true},
       {"every id ascending turns dense", {{S::SET, 0, 199, 1}}, false},
       {"few ids of a short range stay as they are", {{S::SET, 0, 40, 1}}, true},
-      {"a store below the highest turns dense", {{S::SET, 0, 800, 8}, {S::SET, 3, 3, 1}}, false},
+      {"a store below the highest leaves the sparse form", {{S::SET, 0, 800, 8}, {S::SET, 3, 3, 1}}, false},
       {"values stored again stay sparse", {{S::SET, 5, 805, 100}, {S::SET, 105, 505, 200}}, true},
-      {"erasing a value turns dense", {{S::SET, 0, 800, 100}, {S::ERASE, 300, 300, 1}}, false},
+      {"erasing a value leaves the sparse form", {{S::SET, 0, 800, 100}, {S::ERASE, 300, 300, 1}}, false},
       {"the default stored over a value erases it", {{S::SET, 0, 800, 100}, {S::SET_DEFAULT, 0, 800, 200}}, false},
       {"erasing ids without values changes nothing", {{S::SET, 0, 800, 100}, {S::ERASE, 1, 799, 2}}, true},
       {"words without marks between values", {{S::SET, 63, 63, 1}, {S::SET, 64, 64, 1}, {S::SET, 1000, 1000, 1},
@@ -453,11 +453,7 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
           ASSERT_EQ(store.isSet(id), it != want.end()) << "id " << id;
           ASSERT_EQ(store.get(id), it != want.end() ? it->second : "") << "id " << id;
         }
-        std::vector<unsigned int> marked;
-        for (std::size_t w = 0; w < store.marks().size(); ++w)
-          for (unsigned int b = 0; b < 64; ++b)
-            if ((store.marks()[w] >> b) & 1)
-              marked.push_back(static_cast<unsigned int>(w * 64 + b));
+        const std::vector<unsigned int> marked = store.markedIds();
         std::vector<unsigned int> wantMarked;
         for (const auto &entry : want)
           wantMarked.push_back(entry.first);
@@ -487,6 +483,101 @@ TEST(ValueStoreForms, EveryFormHoldsWhatAMapHolds) {
       EXPECT_EQ(store.isSparse(), shortcuts && c.sparseAtEnd);
     }
   }
+}
+
+// Which form a store takes, and that each holds what a map holds: the
+// sparse form for values few beside their ids, the hash form where marks
+// up to the highest id would cost more than the values, the dense form
+// where the values fill their ids. A store below the highest, or an erase,
+// turns dense only where the values are that dense.
+TEST(ValueStoreForms, EachFormHoldsWhatItsValuesAreWorth) {
+  FastPathsScope shortcuts(true); // the forms themselves are under test
+  typedef ValueStore<double>::Form F;
+  struct Step {
+    unsigned int first, last, stride;
+    bool erase;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Step> steps;
+    F form;
+  } cases[] = {
+      {"one value on the last of a million ids", {{999999, 999999, 1, false}}, F::Hash},
+      {"a value on each of 20 ids a million apart", {{0, 19000000, 1000000, false}}, F::Hash},
+      {"few values far apart, then filling in order", {{0, 100000, 50000, false}, {100001, 102000, 1, false}}, F::Sparse},
+      {"few values far apart, then filling every id", {{0, 100000, 50000, false}, {0, 100000, 1, false}}, F::Dense},
+      {"dense, then one value far past the end", {{0, 99, 1, false}, {5000000, 5000000, 1, false}}, F::Hash},
+      {"dense, erased down to one value", {{0, 99, 1, false}, {1, 99, 1, true}}, F::Dense},
+      {"sparse, then stored below the highest", {{0, 80000, 80, false}, {3, 3, 1, false}}, F::Hash},
+      {"sparse, then the default over one value", {{0, 80000, 80, false}, {800, 800, 1, true}}, F::Hash},
+      {"descending: hash, then dense once dense enough", {{2999, 2999, 1, false}, {2998, 0, 0, false}}, F::Dense},
+      {"two consecutive ids in the hash form", {{700000, 700001, 1, false}}, F::Hash},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ValueStore<double> store(0.0);
+    std::map<unsigned int, double> want;
+    auto apply = [&](unsigned int id, const Step &st) {
+      if (st.erase) {
+        store.set(id, 0.0); // the default: no value
+        want.erase(id);
+      } else {
+        store.set(id, 1.0 + id);
+        want[id] = 1.0 + id;
+      }
+    };
+    for (const Step &st : c.steps) {
+      if (st.stride == 0) // descending
+        for (unsigned int id = st.first + 1; id-- > st.last;)
+          apply(id, st);
+      else
+        for (unsigned int id = st.first; id <= st.last; id += st.stride)
+          apply(id, st);
+    }
+    EXPECT_EQ(static_cast<int>(c.form), static_cast<int>(store.form()));
+    ASSERT_EQ(want.size(), store.count());
+    std::vector<unsigned int> wantIds;
+    for (const auto &entry : want) {
+      wantIds.push_back(entry.first);
+      ASSERT_TRUE(store.isSet(entry.first)) << entry.first;
+      ASSERT_EQ(entry.second, store.get(entry.first)) << entry.first;
+      ValueStore<double>::Run run;
+      ASSERT_TRUE(store.getRun(entry.first, 1, run)) << entry.first;
+      ASSERT_EQ(entry.second, run[0]) << entry.first;
+      for (unsigned int near : {entry.first - 1, entry.first + 1})
+        ASSERT_EQ(want.count(near) != 0, store.isSet(near)) << near;
+    }
+    EXPECT_EQ(wantIds, store.markedIds());
+    if (store.form() == F::Hash) {
+      // No marks up to the highest id; rows of ids read one by one.
+      EXPECT_TRUE(store.marks().empty());
+      ValueStore<double>::Run run;
+      EXPECT_FALSE(store.getRun(wantIds[0], 2, run));
+    }
+  }
+}
+
+// A property's non-default elements come in ascending order in every form,
+// those of a subgraph too.
+TEST(ValueStoreForms, TheHashFormIteratesInAscendingOrder) {
+  std::unique_ptr<Graph> g = newGraph();
+  g->addNodes(3000000);
+  Graph *sub = g->addSubGraph();
+  sub->addNode(node(2999999));
+  sub->addNode(node(7));
+  DoubleProperty *p = g->getLocalProperty<DoubleProperty>("w");
+  for (unsigned int id : {2999999u, 1500000u, 7u})
+    p->setNodeValue(node(id), 0.5);
+  std::vector<unsigned int> all, ofSub;
+  std::unique_ptr<Iterator<node>> it(p->getNonDefaultValuatedNodes());
+  while (it->hasNext())
+    all.push_back(it->next().id);
+  it.reset(p->getNonDefaultValuatedNodes(sub));
+  while (it->hasNext())
+    ofSub.push_back(it->next().id);
+  EXPECT_EQ((std::vector<unsigned int>{7, 1500000, 2999999}), all);
+  EXPECT_EQ((std::vector<unsigned int>{7, 2999999}), ofSub);
+  EXPECT_EQ(2u, p->numberOfNonDefaultValuatedNodes(sub));
 }
 
 /// `ids` as value records: each id, 4 bytes, then the value's binary form.
