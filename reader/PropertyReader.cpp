@@ -154,9 +154,9 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   std::uint32_t count = in_.u32("value count");
   in_.requireItems(count, INDEX_SIZE + minValueSize<Handle>(f), "value record");
   const kvr::Graph *g = p_->getGraph();
-  // A property keeps a slot for every id up to the highest one it was given
-  // a value for; the slots are charged as they come into use.
-  std::uint64_t slots = 0;
+  // Each value is charged as it comes: the host's store holds what its
+  // values are worth, whatever their ids (Properties.h).
+  auto what = [&] { return "the " + std::string(kind) + " values of " + name(); };
   auto fail = [&](std::uint32_t i, std::uint64_t at, std::uint32_t index, const std::string &why) {
     failAt(at, std::string(kind) + " value " + std::to_string(i) + " of " + name() + " names " + kind + " " +
                    std::to_string(index) + why);
@@ -167,10 +167,7 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
   auto check = [&](std::uint32_t i, std::uint64_t at, std::uint32_t index) {
     if (index >= elements)
       fail(i, at, index, ", but the file has " + std::to_string(elements) + " " + kind + "s");
-    if (index >= slots) {
-      file_.charge(index + 1 - slots, at, [&] { return "the " + std::string(kind) + " values of " + name(); });
-      slots = std::uint64_t(index) + 1;
-    }
+    file_.charge(1, at, what);
   };
   // Binary values of one size, and strings, can be stepped over without
   // reading them: the records are checked a block of indexes at a time and
@@ -193,18 +190,16 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
     const std::size_t head = INDEX_SIZE + (strings ? 4 : 0); // index, and a string's length
     std::size_t at = 0;
     // Fixed-size records in ascending order (as the exporter writes them)
-    // have their highest index last: it is charged first, and the property
-    // sizes its store for it at once. Each block then goes to the property
-    // while its bytes are still in the cache.
+    // have their highest index last, so the property sizes its store for
+    // it at once. Each block then goes to the property while its bytes are
+    // still in the cache.
     unsigned int highest = kvr::INVALID_ID;
     if (fixed != 0 && count != 0 && left / (head + fixed) >= count) {
-      const std::size_t lastAt = (count - 1) * (head + fixed);
-      const std::uint32_t last = kvr::loadLE32(q + lastAt);
-      if (last < elements && (last < slots || last + 1 - slots <= file_.budget_.left())) {
-        check(count - 1, origin + lastAt, last);
+      const std::uint32_t last = kvr::loadLE32(q + (count - 1) * (head + fixed));
+      if (last < elements)
         highest = last;
-      }
     }
+    unsigned int top = 0; // the highest index checked
     const bool holdsAll = g->isRoot() && kvr::Elements<Handle>::count(*g) == elements;
     // The block's indexes as runs of consecutive ones: one run for a block
     // of a value on every element.
@@ -222,13 +217,11 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
         const std::size_t size = strings ? kvr::loadLE32(q + at + 4) : fixed;
         // A record that would fail is left to the record by record read,
         // after the block's earlier records have been checked in full.
-        if (left - at - head < size || index >= elements || (index >= slots && index + 1 - slots > budget))
+        if (left - at - head < size || index >= elements || budget == 0)
           break;
         // What check() does for a record that passes.
-        if (index >= slots) {
-          budget -= index + 1 - slots;
-          slots = std::uint64_t(index) + 1;
-        }
+        --budget;
+        top = std::max(top, index);
         nRuns = kvr::addToRuns(runs, nRuns, index);
         ++n;
         at += head + size;
@@ -251,15 +244,13 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
       if (fixed != 0)
         kvr::Elements<Handle>::readValues(*p_, in_, n, highest);
     }
-    // Strings go in one call after all are checked: the highest index
-    // charged is then the highest of the records.
+    // Strings go in one call after all are checked: the highest index is
+    // then known.
     if (strings)
-      kvr::Elements<Handle>::readValues(*p_, in_, checked,
-                                        checked != 0 ? static_cast<unsigned int>(slots - 1) : kvr::INVALID_ID);
+      kvr::Elements<Handle>::readValues(*p_, in_, checked, checked != 0 ? top : kvr::INVALID_ID);
   }
-  // The records left go one by one. Each takes a slot, charged as it comes,
-  // so room for as many as the budget allows is never more than the read
-  // may build.
+  // The records left go one by one, each charged as it comes, so room for
+  // as many as the budget allows is never more than the read may build.
   if (checked < count)
     kvr::Elements<Handle>::reserveValues(
         *p_, static_cast<std::uint32_t>(std::min<std::uint64_t>(count - checked, file_.budget_.left())));

@@ -296,11 +296,16 @@ TEST(ReaderLimits, EverythingAFileMakesIsCharged) {
     cases.push_back({"range members", b.bytes(), b.marked() + 4});
   }
   {
-    // One value for node 11 costs 12 slots on top of 12 nodes.
+    // A value costs one element: the ninth on top of 12 nodes goes past 20.
     FileBuilder b;
-    b.header(12, 0).u32(0).u32(1).property("p", 0, "int").u32(0).u32(0).u32(1).mark().u32(11).u32(5).u32(0);
-    b.attributes(0);
-    cases.push_back({"value slots", b.bytes(), b.marked()});
+    b.header(12, 0).u32(0).u32(1).property("p", 0, "int").u32(0).u32(0).u32(9);
+    for (std::uint32_t id = 0; id < 9; ++id) {
+      if (id == 8)
+        b.mark();
+      b.u32(id).u32(5);
+    }
+    b.u32(0).attributes(0);
+    cases.push_back({"values", b.bytes(), b.marked()});
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -346,6 +351,55 @@ TEST(ReaderLimits, MembershipsCostByMembersNotByTheirIds) {
   EXPECT_NO_THROW(readBytes(b.bytes(), exact));
   exact.baseElements -= 1;
   EXPECT_THROW(readBytes(b.bytes(), exact), kvrb::ReadError);
+}
+
+// A value costs one element, whatever its element's id: the host keeps few
+// values of high ids in a form that holds what the values are worth. Each
+// file reads within a budget of exactly its nodes and values, and not within
+// one less; with the default budget, a small file of many properties with a
+// value on the last of a million nodes each reads.
+TEST(ReaderLimits, ValuesCostByValuesNotByTheirIds) {
+  constexpr std::uint32_t NODES = 1000000;
+  struct Case {
+    const char *name;
+    std::uint32_t properties;
+    std::vector<std::uint32_t> ids; // of each property's values
+  } cases[] = {
+      {"20 properties, one value on the last node each", 20, {NODES - 1}},
+      {"one property, values far apart", 1, {0, 250000, 500000, NODES - 1}},
+      {"one property, values in descending order", 1, {NODES - 1, 600000, 3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBuilder b;
+    auto real = [&b](double v) { b.with([v](std::ostream &os) { kvr::DoubleType::writeb(os, v); }); };
+    b.header(NODES, 0).u32(0).u32(c.properties);
+    for (std::uint32_t k = 0; k < c.properties; ++k) {
+      b.property("p" + std::to_string(k), 0, "double");
+      real(0);
+      real(0);
+      b.u32(static_cast<std::uint32_t>(c.ids.size()));
+      for (std::uint32_t id : c.ids) {
+        b.u32(id);
+        real(0.5 + id);
+      }
+      b.u32(0);
+    }
+    b.attributes(0);
+    std::unique_ptr<Graph> g = readBytes(b.bytes());
+    auto *p = dynamic_cast<kvr::DoubleProperty *>(g->getLocalProperty("p0"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(c.ids.size(), p->numberOfNonDefaultValuatedNodes());
+    for (std::uint32_t id : c.ids)
+      EXPECT_EQ(0.5 + id, p->getNodeValue(node(id)));
+    const std::uint64_t cost = NODES + std::uint64_t(c.properties) * c.ids.size();
+    kvr::ReadOptions exact;
+    exact.baseElements = cost;
+    exact.elementsPerByte = 0;
+    EXPECT_NO_THROW(readBytes(b.bytes(), exact));
+    exact.baseElements -= 1;
+    EXPECT_THROW(readBytes(b.bytes(), exact), kvrb::ReadError);
+  }
 }
 
 // A range list costs what the host holds for it: one element per run while
