@@ -469,6 +469,9 @@ void Reader::setEdgeDatum(edge e, const DataItem &d) {
 template <typename E> void Reader::setData(E el, const DataItem &d, bool note) {
   constexpr bool isNode = std::is_same_v<E, node>;
   Key &k = *d.key;
+  // A value costs one element, whatever its element's id: the host's store
+  // holds what its values are worth.
+  charge(1);
   // A subgraph's value needs the element in the subgraph now, which nested
   // graphs and listed memberships otherwise get only at the end.
   if (k.hasOwner)

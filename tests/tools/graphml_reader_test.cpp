@@ -777,6 +777,48 @@ TEST(GraphMLReader, TheElementBudgetBoundsWhatADocumentMakes) {
   }
 }
 
+// A value costs one element, whatever its element's id, and the host holds
+// no more for it: keys with one value each on the last of many nodes, and a
+// second value of each setting the default back (no value at all), read
+// within a budget of exactly the nodes and the values, and not
+// within one less.
+TEST(GraphMLReader, ValuesCostByValuesNotByTheirIds) {
+  constexpr int NODES = 20000, KEYS = 50;
+  struct Case {
+    const char *name, *type, *value, *back;
+    int values; // <data> per key
+  } cases[] = {
+      {"one value each on the last node", "double", "1.5", nullptr, 1},
+      {"and the default again", "string", "x", "", 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string keys, body = "<graph>\n", data;
+    for (int k = 0; k < KEYS; ++k) {
+      keys += "<key id=\"k" + std::to_string(k) + "\" for=\"node\" attr.name=\"k" + std::to_string(k) +
+              "\" attr.type=\"" + c.type + "\"/>\n";
+      data += "<data key=\"k" + std::to_string(k) + "\">" + c.value + "</data>";
+      if (c.back != nullptr)
+        data += "<data key=\"k" + std::to_string(k) + "\">" + c.back + "</data>";
+    }
+    for (int i = 0; i + 1 < NODES; ++i)
+      body += "<node id=\"n" + std::to_string(i) + "\"/>";
+    body += "\n<node id=\"last\">" + data + "</node>\n</graph>\n";
+    const std::string doc = graphml(keys, body);
+    kvr::ReadOptions options;
+    options.elementsPerByte = 0;
+    options.baseElements = NODES + std::uint64_t(KEYS) * c.values;
+    std::istringstream fits(doc);
+    std::unique_ptr<kvr::Graph> g = kvrb::readGraphML(fits, options);
+    const unsigned int valued = c.back != nullptr ? 0 : 1;
+    EXPECT_EQ(valued, property(*g, "k0")->numberOfNonDefaultValuatedNodes());
+    EXPECT_EQ(valued, property(*g, "k49")->numberOfNonDefaultValuatedNodes());
+    options.baseElements -= 1;
+    std::istringstream over(doc);
+    EXPECT_THROW(kvrb::readGraphML(over, options), kvrb::GraphMLError);
+  }
+}
+
 // A chain of nested graphs: every graph holds its subtree's nodes and edges,
 // in document order, as one run each, so the host holds a few bytes per
 // graph however deep the chain.
