@@ -465,18 +465,9 @@ std::size_t Graph::addNodeRuns(const IdRun *runs, std::size_t n) {
   return addRunsUpward(&Graph::nodes_, runs, n);
 }
 
-std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
-  requireInHierarchy(&Graph::edges_, "edge", runs, n);
+template <typename Visit> bool Graph::walkEnds(const IdRun *runs, std::size_t n, Visit visit) const {
   Storage &s = storage();
   const std::vector<std::pair<node, node>> &ends = s.ends;
-  auto addEnds = [&](unsigned int e) {
-    // Mostly the ends are here already (a reader lists them first).
-    const std::pair<node, node> &p = ends[e];
-    if (!nodes_->contains(p.first.id))
-      addUpward(&Graph::nodes_, p.first.id);
-    if (!nodes_->contains(p.second.id))
-      addUpward(&Graph::nodes_, p.second.id);
-  };
   // Nodes kept as runs answer for a whole range of ids at once: a block of
   // edges whose ends lie within one run needs no look at each edge. A
   // nested chain of subgraphs then costs per block, not per edge and
@@ -491,7 +482,7 @@ std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
   auto within = [this](const Storage::EndBounds &b) { return b.lo <= b.hi && nodes_->holdsRun(b.lo, std::size_t(b.hi - b.lo) + 1); };
   constexpr std::size_t FINE = Storage::FINE_BLOCK, COARSE = Storage::FINE_BLOCK * Storage::COARSE_BLOCK;
   // Scattered edges read their ends from all over the vector: the ends of
-  // the run a few runs ahead are fetched while this one is added.
+  // the run a few runs ahead are fetched while this one is visited.
   constexpr std::size_t AHEAD = 32;
   for (std::size_t r = 0; r < n; ++r) {
     if (r + AHEAD < n && runs[r + AHEAD].count != 0)
@@ -510,10 +501,31 @@ std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
           continue;
         }
       }
-      addEnds(static_cast<unsigned int>(e++));
+      if (!visit(ends[e++]))
+        return false;
     }
   }
+  return true;
+}
+
+std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
+  requireInHierarchy(&Graph::edges_, "edge", runs, n);
+  walkEnds(runs, n, [this](const std::pair<node, node> &p) {
+    // Mostly the ends are here already (a reader lists them first).
+    if (!nodes_->contains(p.first.id))
+      addUpward(&Graph::nodes_, p.first.id);
+    if (!nodes_->contains(p.second.id))
+      addUpward(&Graph::nodes_, p.second.id);
+    return true;
+  });
   return addRunsUpward(&Graph::edges_, runs, n);
+}
+
+bool Graph::holdsEnds(const IdRun *runs, std::size_t n) const {
+  requireInHierarchy(&Graph::edges_, "edge", runs, n);
+  return walkEnds(runs, n, [this](const std::pair<node, node> &p) {
+    return nodes_->contains(p.first.id) && nodes_->contains(p.second.id);
+  });
 }
 
 std::size_t memberSetCost(const IdRun *runs, std::size_t n) { return ElementSet::costOf(runs, n); }

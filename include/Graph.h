@@ -79,6 +79,11 @@ public:
   /// an id counted once for each run that names it.
   std::size_t countNodes(const IdRun *runs, std::size_t n) const;
   std::size_t countEdges(const IdRun *runs, std::size_t n) const;
+  /// Whether both ends of every edge of `runs[0, n)` are nodes of this
+  /// graph: what addEdgeRuns would add none of. In time per block of edges
+  /// where this graph holds its nodes as runs, and adds nothing. Throws
+  /// std::invalid_argument when an id is not an edge of the hierarchy.
+  bool holdsEnds(const IdRun *runs, std::size_t n) const;
   /// Bytes this graph holds for its own node and edge memberships (not its
   /// subgraphs'); they follow the number of members, not the highest id.
   std::size_t membershipBytes() const;
@@ -201,6 +206,10 @@ private:
   /// Adds the ids of `runs` of kind `set`, all elements of the hierarchy,
   /// here and to every ancestor lacking them; returns how many were new here.
   std::size_t addRunsUpward(Members set, const IdRun *runs, std::size_t n);
+  /// Calls `visit` with the ends of each edge of `runs`, run after run,
+  /// but for blocks of edges whose ends lie within one run of this graph's
+  /// nodes; stops, returning false, at the first call that returns false.
+  template <typename Visit> bool walkEnds(const IdRun *runs, std::size_t n, Visit visit) const;
   /// Throws std::invalid_argument, naming the first, when an id of `runs` is
   /// not an element of kind `set` of the hierarchy.
   void requireInHierarchy(Members set, const char *kind, const IdRun *runs, std::size_t n) const;

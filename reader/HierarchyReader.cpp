@@ -67,18 +67,6 @@ void FileReader::readSubGraph(std::uint32_t record) {
   readRanges<kvr::edge>(sg, parent, numEdges_);
 }
 
-namespace {
-
-/// The id of the member at position `k` of `g`'s iteration, which has more.
-template <typename Handle> std::uint32_t memberAt(const kvr::Graph *g, unsigned int k) {
-  std::unique_ptr<kvr::Iterator<Handle>> it(kvr::Elements<Handle>::iterate(*g));
-  for (unsigned int i = 0; i < k; ++i)
-    it->next();
-  return it->next().id;
-}
-
-} // namespace
-
 template <typename Handle>
 void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, std::uint32_t count) {
   const char *kind = kvr::Elements<Handle>::name;
@@ -121,39 +109,41 @@ void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, std::uint3
                                                              " of subgraph " + std::to_string(sg->getId()) + " (" +
                                                              kind + " range " + std::to_string(r) + ") " + why);
   };
-  /// The range of the first member, in list order, for which `bad` holds.
-  auto first = [&](auto bad, const std::string &why) {
+  /// Fails at the range of the first member, in list order, for which
+  /// `bad` holds, saying why().
+  auto first = [&](auto bad, auto why) {
     for (std::uint32_t r = 0; r < ranges; ++r)
       for (std::uint64_t k = runs_[r].first; k < std::uint64_t(runs_[r].first) + runs_[r].count; ++k)
         if (bad(static_cast<std::uint32_t>(k)))
-          fail(r, k, why);
+          fail(r, k, why());
   };
-  // The host adds the members to the parent too where it lacks them, and
-  // a subgraph's node too where its edge's end is not listed; both are
-  // faults of the file, found by the counts. What a graph gains comes at the
-  // end of its order, in list order: its first gain is the first member at
-  // fault, and no member before it is.
-  const unsigned int parentBefore = kvr::Elements<Handle>::count(*parent);
-  const unsigned int nodesBefore = sg->nodeCount();
+  // The host would add the members to the parent too where it lacks them,
+  // and a subgraph's node too where its edge's end is not listed; both are
+  // faults of the file. They are checked before anything is added, by
+  // counts and bounds that take no memory, so a list that names a stranger
+  // never makes a graph up the chain turn its runs into members. The fault
+  // named is the first in list order.
+  if (kvr::Elements<Handle>::countIn(*parent, runs_.data(), runs_.size()) != total)
+    first([&](std::uint32_t k) { return !parent->isElement(Handle(k)); },
+          [&] { return "is not in its parent, " + graphName(parent); });
+  if constexpr (std::is_same<Handle, kvr::edge>::value) {
+    if (!sg->holdsEnds(runs_.data(), runs_.size())) {
+      kvr::node outside;
+      first(
+          [&](std::uint32_t k) {
+            const std::pair<kvr::node, kvr::node> &ends = root_->getEdgeEnds(kvr::edge(k));
+            outside = !sg->isElement(ends.first) ? ends.first : ends.second;
+            return !sg->isElement(outside);
+          },
+          [&] { return "ends at node " + std::to_string(outside.id) + ", which the subgraph's node ranges do not list"; });
+    }
+  }
   const std::size_t added = kvr::Elements<Handle>::addRuns(*sg, runs_.data(), runs_.size());
-  if (kvr::Elements<Handle>::count(*parent) != parentBefore) {
-    const std::uint32_t stranger = memberAt<Handle>(parent, parentBefore);
-    first([&](std::uint32_t k) { return k == stranger; }, "is not in its parent, " + graphName(parent));
-  }
-  if (std::is_same<Handle, kvr::edge>::value && sg->nodeCount() != nodesBefore) {
-    const kvr::node outside(memberAt<kvr::node>(sg, nodesBefore));
-    first(
-        [&](std::uint32_t k) {
-          const std::pair<kvr::node, kvr::node> &ends = root_->getEdgeEnds(kvr::edge(k));
-          return ends.first == outside || ends.second == outside;
-        },
-        "ends at node " + std::to_string(outside.id) + ", which the subgraph's node ranges do not list");
-  }
   // The subgraph is new and gets this list only, so a member that it had
   // already is one that the list names twice.
   if (added != total) {
     std::unordered_set<std::uint32_t> seen;
-    first([&](std::uint32_t k) { return !seen.insert(k).second; }, "is listed twice");
+    first([&](std::uint32_t k) { return !seen.insert(k).second; }, [] { return std::string("is listed twice"); });
   }
 }
 

@@ -2,6 +2,7 @@
 #include "Graph.h"
 #include "Properties.h"
 
+#include "CountingNew.h"
 #include "IteratorWalk.h"
 #include "TestStreams.h"
 
@@ -22,20 +23,9 @@
 
 using namespace kvr;
 
-// Counts every allocation of the test program, so that a test can show that
-// writing a value allocates nothing.
-static std::atomic<long> allocations{0};
-
-void *operator new(std::size_t n) {
-  ++allocations;
-  if (void *p = std::malloc(n != 0 ? n : 1))
-    return p;
-  throw std::bad_alloc();
-}
-// Not inlined: g++ would then see free() of a pointer from operator new and
-// warn of a mismatch that is not there.
-[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+// Every allocation of the test program is counted, so that a test can show
+// that writing a value allocates nothing.
+using kvrbtest::allocations;
 
 namespace {
 
