@@ -9,6 +9,8 @@
 #include "FileBuilder.h"
 #include "ReadChecks.h"
 
+#include "FastPaths.h"
+
 #include <gtest/gtest.h>
 
 
@@ -34,6 +36,7 @@ std::uint64_t bytesToRead(const std::string &bytes, bool &read) {
 // Refusing it takes no more than reading the sound chain beside it: no
 // graph up the chain turns its runs into members on the way to the fault.
 TEST(ReaderMemory, AStrangerDeepInAChainIsRefusedWithoutExpandingItsAncestors) {
+  kvr::FastPathsScope shortcuts(true); // member sets kept as runs
   constexpr std::uint32_t NODES = 1 << 20, DEPTH = 40;
   struct Case {
     const char *name;
@@ -67,6 +70,7 @@ TEST(ReaderMemory, AStrangerDeepInAChainIsRefusedWithoutExpandingItsAncestors) {
 // A subgraph that keeps its nodes as runs, with an edge whose end it does
 // not list: refused without turning the runs into members first.
 TEST(ReaderMemory, AnEdgeEndNotListedIsRefusedWithoutExpandingTheNodes) {
+  kvr::FastPathsScope shortcuts(true); // member sets kept as runs
   constexpr std::uint32_t NODES = 1 << 20;
   auto file = [&](std::uint32_t source) {
     FileBuilder b;
