@@ -79,8 +79,8 @@ template <typename T> struct DefaultInitAllocator : std::allocator<T> {
 /// id reads as the default whatever its slot holds; sparse: values_.size()
 /// == count_, ranks_.size() == bits_.size(), ranks_[w] is right for every
 /// word up to last_'s, and no id above last_ is marked. Hash: bits_, ranks_
-/// and values_ are empty, hashed_ holds count_ values, last_ is the highest
-/// id among them, and ordered_ says that each came above the ones before.
+/// and values_ are empty, hashed_ holds count_ values, none above last_,
+/// and ordered_ says that each came above the ones before.
 template <typename T> class ValueStore {
   struct Slot; // below
 

@@ -252,7 +252,7 @@ template <typename T> void ValueStore<T>::hashToSparse() {
   const std::vector<unsigned int> ids = markedIds();
   decltype(values_) values;
   reserveOnHugePages(values, ids.size());
-  std::vector<std::uint64_t> bits(ids.empty() ? 0 : std::size_t(last_) / 64 + 1);
+  std::vector<std::uint64_t> bits(ids.empty() ? 0 : std::size_t(ids.back()) / 64 + 1);
   std::vector<std::uint32_t> ranks(bits.size());
   std::size_t word = 0;
   for (std::size_t k = 0; k < ids.size(); ++k) {
@@ -266,6 +266,8 @@ template <typename T> void ValueStore<T>::hashToSparse() {
   bits_.swap(bits);
   ranks_.swap(ranks);
   decltype(hashed_)().swap(hashed_);
+  // An erase may have taken the highest id.
+  last_ = ids.empty() ? 0 : ids.back();
   form_ = Form::Sparse;
 }
 
@@ -305,8 +307,7 @@ template <typename T> void ValueStore<T>::assertInvariants() const {
     assert(bits_.empty() && ranks_.empty() && values_.empty() && "no marks or slots in the hash form");
     assert(hashed_.size() == count_ && "count_ counts the hashed values");
     assert(std::all_of(hashed_.begin(), hashed_.end(), [this](const auto &entry) { return entry.first <= last_; }) &&
-           "last_ is the highest id");
-    assert((count_ == 0 || hashed_.count(last_) != 0) && "last_ holds a value");
+           "no id above last_");
     return;
   }
   assert(hashed_.empty() && "no table in the dense and sparse forms");
