@@ -166,6 +166,8 @@ bool inUtf8(std::string_view s, bool all, bool &known) {
   return name == "UTF-8" || name == "UTF8";
 }
 
+void onGeneric(void *, const char *, ...) {}
+
 /// Characters of UTF-8 text (bytes other than continuation bytes).
 long characters(const xmlChar *from, const xmlChar *to) {
   long n = 0;
@@ -211,6 +213,10 @@ void Tokenizer::create() {
   sax.warning = onMessage;
   sax.error = onMessage;
   sax.fatalError = onMessage;
+  // What libxml2 says without a parser at hand (a conversion from the
+  // document's encoding failing) goes to this thread's generic handler,
+  // by default standard error; the parse fails and says it in our words.
+  xmlSetGenericErrorFunc(nullptr, onGeneric);
   ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
   if (ctxt_ == nullptr)
     throw std::bad_alloc();

@@ -344,3 +344,18 @@ TEST_F(Cli, InfoJsonParsesAndTellsTheSame) {
 }
 
 } // namespace
+
+// libxml2 reports a failing conversion from the document's encoding on its
+// own channel, standard error by default; only our message may appear.
+TEST_F(Cli, TheXmlLibrarySaysNothingOfItsOwn) {
+  for (const char *encoding : {"Shift_JIS", "EUC-KR", "ISO-2022-JP", "UCS-4"}) {
+    SCOPED_TRACE(encoding);
+    spit(path("e.graphml"), std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                "\"?>\n<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\"><graph>"
+                                "<node id=\"\xFF\xFE\x8E\xA2\x70\x68\"/></graph></graphml>\n");
+    Result r = run({"convert", path("e.graphml"), path("e.kvrb")});
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_EQ(0u, r.err.find("kvrb: " + path("e.graphml") + ": line ")) << r.err;
+    EXPECT_EQ(r.err.size() - 1, r.err.find('\n')) << "one line: " << r.err;
+  }
+}
