@@ -23,6 +23,12 @@
 
 namespace kvr {
 
+/// Elements an attribute costs that a read makes with no bytes of its own:
+/// a GraphML graph key's <default>, given to every graph that names no value.
+/// The host's entry of name and value, with the reader's note of the graph,
+/// holds about 210 bytes (16 million took 3.4 GB), 13 elements of 16 bytes.
+constexpr std::uint64_t MADE_ATTRIBUTE_ELEMENTS = 13;
+
 /// How a read may go: its limits and hooks, the same for every reader.
 struct ReadOptions {
   /// Elements any input may make, whatever its size.

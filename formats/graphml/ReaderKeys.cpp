@@ -309,9 +309,9 @@ void Reader::markXml(Key &k, XmlPos at) {
 
 /// GraphML's graph key defaults stand for the value of every graph that
 /// gives none. Each such value is an attribute the host holds for its graph,
-/// charged as an element before any is made: keys times graphs grow much
+/// charged at what it holds before any is made: keys times graphs grow much
 /// faster than the document (4,000 keys and 4,000 nested graphs in 497 KB
-/// would make 16 million).
+/// would make 16 million, 3.4 GB).
 void Reader::applyGraphDefaults() {
   auto defaulting = [](const Key &k) {
     return (k.domains & GRAPH) && k.hasDefault && k.special == Special::None && !k.hasOwner;
@@ -326,7 +326,10 @@ void Reader::applyGraphDefaults() {
   for (const Key &k : keys_)
     if (defaulting(k))
       made += graphs - std::min(graphs, given[&k]);
-  charge(made);
+  budget_.read(xml_.offset());
+  if (!budget_.take(made * kvr::MADE_ATTRIBUTE_ELEMENTS))
+    fail(budget_.refusal("the " + std::to_string(made) + " graph attributes that graph key defaults give",
+                         made * kvr::MADE_ATTRIBUTE_ELEMENTS));
   for (Memberships::Index gi = 0; gi < members_.count(); ++gi) {
     if (!members_.isElement(gi))
       continue;

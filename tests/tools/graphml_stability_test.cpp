@@ -104,7 +104,8 @@ TEST(GraphMLReader, GraphKeyDefaultsAreChargedForEveryGraphTheyGoTo) {
   kvr::FastPathsScope shortcuts(true);
   // 30 graph keys with a default and 30 graphs nested in a chain, one of
   // which gives a value of key k0: 899 attributes from the defaults, which
-  // the budget pays for before the host holds them.
+  // the budget pays for, at what the host holds for each, before it holds
+  // them.
   const unsigned int keys = 30, graphs = 30;
   std::string keyText, body = "<graph>";
   for (unsigned int k = 0; k < keys; ++k)
@@ -118,7 +119,10 @@ TEST(GraphMLReader, GraphKeyDefaultsAreChargedForEveryGraphTheyGoTo) {
   struct Case {
     std::uint64_t budget;
     bool reads;
-  } cases[] = {{500, false}, {keys * graphs - 1, false}, {keys * graphs + 200, true}};
+  } cases[] = {{500, false},
+               {keys * graphs - 1, false},
+               {keys * graphs * kvr::MADE_ATTRIBUTE_ELEMENTS - 1, false},
+               {keys * graphs * kvr::MADE_ATTRIBUTE_ELEMENTS + 200, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.budget);
     kvr::ReadOptions options;
