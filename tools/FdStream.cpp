@@ -1,8 +1,10 @@
-//===- FdStream.cpp - a std::ostream over a file descriptor ---------------===//
+//===- FdStream.cpp - std::streams over a file descriptor -----------------===//
 #include "FdStream.h"
 
 #include <cerrno>
 #include <cstring>
+#include <ios>
+#include <system_error>
 #include <unistd.h>
 
 namespace kvrbtool {
@@ -73,6 +75,25 @@ FdBuf::pos_type FdBuf::seekoff(off_type off, std::ios_base::seekdir dir, std::io
 
 FdBuf::pos_type FdBuf::seekpos(pos_type pos, std::ios_base::openmode which) {
   return seekoff(off_type(pos), std::ios_base::beg, which);
+}
+
+FdInBuf::FdInBuf(int fd) : fd_(fd), buffer_(BUFFER_SIZE) {}
+
+FdInBuf::int_type FdInBuf::underflow() {
+  if (gptr() < egptr())
+    return traits_type::to_int_type(*gptr());
+  ssize_t n;
+  do
+    n = ::read(fd_, buffer_.data(), buffer_.size());
+  while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    error_ = errno;
+    throw std::ios_base::failure("read", std::error_code(error_, std::system_category()));
+  }
+  if (n == 0)
+    return traits_type::eof();
+  setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+  return traits_type::to_int_type(*gptr());
 }
 
 } // namespace kvrbtool

@@ -1,10 +1,14 @@
-//===- FdStream.h - a std::ostream over a file descriptor -------*- C++ -*-===//
+//===- FdStream.h - std::streams over a file descriptor ---------*- C++ -*-===//
 //
 // The plugin writes to a std::ostream that it positions (it patches counts
 // in place), and the output files are made with mkstemp, which hands out a
 // descriptor. This buffer writes to that descriptor and seeks it; it
 // remembers the first system error, so a failed write can be reported with
 // its cause. It borrows the descriptor.
+//
+// Standard input is read through FdInBuf rather than std::cin, whose
+// stdio buffer turns a failed read (a directory as input, EIO) into the
+// end of the input, so that a read error would pass for a short document.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_TOOLS_FDSTREAM_H
@@ -48,6 +52,26 @@ public:
 
 private:
   FdBuf buf_;
+};
+
+/// Reads a descriptor for a std::istream. A failed read throws, which the
+/// istream turns into badbit (a failed stream, never the end of the input),
+/// and keeps its errno. Borrows the descriptor.
+class FdInBuf final : public std::streambuf {
+public:
+  explicit FdInBuf(int fd);
+  FdInBuf(const FdInBuf &) = delete;
+  FdInBuf &operator=(const FdInBuf &) = delete;
+  /// errno of the failed read; 0 if none.
+  int error() const { return error_; }
+
+protected:
+  int_type underflow() override;
+
+private:
+  int fd_;
+  int error_ = 0;
+  std::vector<char> buffer_;
 };
 
 } // namespace kvrbtool

@@ -2,6 +2,7 @@
 #include "Formats.h"
 
 #include "Errors.h"
+#include "FdStream.h"
 #include "OutputFile.h"
 #include "StandardStreams.h"
 
@@ -61,8 +62,15 @@ std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, const Format *for
                                       Progress &progress, const std::string &bitmapDir) {
   std::unique_ptr<kvr::Graph> g;
   if (path == "-") {
-    standardInput(); // fails for a closed one
-    g = readFrom(std::cin, path, format, option, progress, bitmapDir);
+    FdInBuf buf(standardInput()); // fails for a closed one
+    std::istream in(&buf);
+    try {
+      g = readFrom(in, path, format, option, progress, bitmapDir);
+    } catch (const Failure &) {
+      if (buf.error() != 0)
+        failWithErrno("cannot read standard input", buf.error());
+      throw;
+    }
   } else {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -228,6 +228,14 @@ TEST_F(Cli, ClosedOrUnwritableStandardStreamsAreFailures) {
   };
   std::string tmpdir = path("no-such-dir");
   auto badTmpdir = [tmpdir] { ::setenv("TMPDIR", tmpdir.c_str(), 1); };
+  // A directory (the test's own) opens for reading, and each read of it
+  // fails (EISDIR): a failed read, which must not pass for the end of a
+  // short document.
+  const std::string folder = dir_;
+  auto folderStdin = [folder] {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ::dup2(fd, 0);
+  };
   struct Case {
     const char *name;
     std::vector<std::string> args;
@@ -243,6 +251,12 @@ TEST_F(Cli, ClosedOrUnwritableStandardStreamsAreFailures) {
        "cannot write to standard output: Bad file descriptor"},
       {"read from a closed one", {"convert", "-", path("x.kvrb"), "--from", "graphml"}, closeFd(0),
        "cannot read standard input: it is closed"},
+      {"GraphML from a failing one", {"convert", "-", path("x.kvrb"), "--from", "graphml"}, folderStdin,
+       "cannot read standard input: Is a directory"},
+      {".kvrb from a failing one", {"convert", "-", path("x.graphml"), "--from", "kvrb"}, folderStdin,
+       "cannot read standard input: Is a directory"},
+      {"info of a failing one", {"info", "-", "--from", "kvrb"}, folderStdin,
+       "cannot read standard input: Is a directory"},
       {"no TMPDIR for the scratch file", {"convert", SAMPLE, "-", "--to", "kvrb"}, badTmpdir,
        "in TMPDIR " + tmpdir + ": No such file or directory"},
   };
