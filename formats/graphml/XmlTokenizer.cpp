@@ -750,6 +750,10 @@ void Tokenizer::failParse(const xmlError &err, bool undefined, bool inDocument) 
   }
   if (err.code == XML_ERR_DOCUMENT_END && ctxt_->nameNr > 0)
     return error("the document ends before its root element is closed", true, line, column);
+  // An input that ends before any element (empty, or a prolog alone) is
+  // named the same way too.
+  if (err.code == XML_ERR_DOCUMENT_END && ctxt_->instate != XML_PARSER_EPILOG)
+    return error(describe(XML_ERR_DOCUMENT_EMPTY), true, line, column);
   error(describe(err.code), true, line, column);
 }
 

@@ -282,6 +282,8 @@ TEST(GraphMLReader, RefusesWhatItCannotCarryWithLineAndColumn) {
        "<locator>"},
       {"two top-level graphs", graphml("", "<graph/>\n<graph/>\n"), 4, "more than one top-level graph"},
       {"not GraphML", "<?xml version=\"1.0\"?>\n<html/>\n", 2, "the document is not GraphML"},
+      {"empty", "", 1, "the document holds no root element"},
+      {"a prolog alone", "<?xml version=\"1.0\"?>\n<!-- no graph -->\n", 3, "the document holds no root element"},
       {"nested port", graphml("", "<graph>\n<node id=\"a\">\n<port name=\"p\"><port name=\"q\"/></port></node>\n</graph>\n"),
        5, "nested ports are not supported"},
       {"data in a port",
