@@ -184,8 +184,23 @@ std::string xmlFault(std::string_view doc) {
          XML_ErrorString(XML_GetErrorCode(parser.get()));
 }
 
+namespace {
+
+/// Whether expat takes `s`, of name characters and UTF-8 alone, as a name.
+/// libxml2 reads names by XML 1.0's fifth edition, which takes characters
+/// (U+FEFF, say) that the older edition expat and many readers keep to
+/// does not; so a name read from a document goes out only where both take
+/// it.
+bool expatTakesName(std::string_view s) {
+  Expat parser = makeExpat(XML_ParserCreate("UTF-8"));
+  return parse(parser.get(), "<" + std::string(s) + "/>", true);
+}
+
+} // namespace
+
 bool isPrefix(std::string_view s) {
   const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+  bool ascii = true;
   for (std::size_t i = 0; i < s.size();) {
     if (p[i] >= 0x80) {
       std::uint32_t cp = 0;
@@ -193,6 +208,7 @@ bool isPrefix(std::string_view s) {
       if (len == 0)
         return false;
       i += len;
+      ascii = false;
       continue;
     }
     const bool letter = std::isalpha(p[i]) || p[i] == '_';
@@ -200,7 +216,7 @@ bool isPrefix(std::string_view s) {
       return false;
     ++i;
   }
-  return !s.empty();
+  return !s.empty() && (ascii || expatTakesName(s));
 }
 
 namespace {

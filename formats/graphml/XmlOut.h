@@ -55,7 +55,8 @@ void appendEscaped(std::string &out, std::string_view s, Escape mode, const What
 bool isAttributeText(std::string_view s);
 
 /// Whether `s` can name a namespace prefix: a name without a colon, its
-/// first character a letter, '_' or past ASCII, in UTF-8.
+/// first character a letter, '_' or past ASCII, in UTF-8, and its
+/// characters past ASCII name characters for every XML 1.0 reader.
 bool isPrefix(std::string_view s);
 
 /// Whether `s` is well-formed XML element content (elements, text, CDATA,

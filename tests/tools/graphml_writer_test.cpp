@@ -551,6 +551,9 @@ TEST(GraphMLWriter, ExtraAttributesMustBeAttributes) {
                {"xmlns:p=\"urn:p\" p:q=\"1\" v=\"&amp;&#233;&#x1F600;&lt;\"", true},
                {":x=\"1\"", false},
                {"1a=\"1\"", false},
+               // U+FEFF is a name character to libxml2, not to expat.
+               {"yfi\xEF\xBB\xBF.type=\"1\"", false},
+               {"\xC3\xA9t\xC3\xA9=\"1\"", true},
                {"xmlns:1a=\"urn:a\"", false},
                {"a:b:c=\"1\"", false},
                {"a=\"x\" a=\"y\"", false},
@@ -664,7 +667,8 @@ TEST(GraphMLWriter, OnlyPrefixesXmlTakesAreDeclared) {
     const char *prefix;
     bool kept;
   } cases[] = {{"a.b-c_1", true}, {"_x", true}, {"\xC3\xA9t\xC3\xA9", true}, {"1a", false},
-               {"-b", false},     {".c", false}, {"a:b", false},            {"\xC3\x28", false}};
+               {"-b", false},     {".c", false}, {"a:b", false},            {"\xC3\x28", false},
+               {"p\xEF\xBB\xBF", false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.prefix);
     std::unique_ptr<kvr::Graph> g = kvr::newGraph();
