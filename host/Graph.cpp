@@ -441,10 +441,20 @@ void Graph::requireInHierarchy(Members set, const char *kind, const IdRun *runs,
   throw std::invalid_argument(std::string(kind) + " run past the last id");
 }
 
-std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) {
+namespace {
+
+/// The ids of runs[0, n), an id counted once for each run that names it.
+std::size_t idsOf(const IdRun *runs, std::size_t n) {
   std::size_t total = 0;
   for (std::size_t r = 0; r < n; ++r)
     total += runs[r].count;
+  return total;
+}
+
+} // namespace
+
+std::size_t Graph::addRunsUpward(Members set, const IdRun *runs, std::size_t n) {
+  const std::size_t total = idsOf(runs, n);
   // As in addUpward: a graph that held every id already has ancestors that
   // hold them too. An ancestor is asked first by a count, which for a root
   // that holds ids 0, 1, 2, ... alone costs nothing per id.
@@ -473,10 +483,7 @@ template <typename Visit> bool Graph::walkEnds(const IdRun *runs, std::size_t n,
   // nested chain of subgraphs then costs per block, not per edge and
   // ancestor. Worth the bounds only for many edges.
   constexpr std::size_t BLOCKS_WORTH = 1024;
-  std::size_t total = 0;
-  for (std::size_t r = 0; r < n; ++r)
-    total += runs[r].count;
-  const bool byBlocks = nodes_->isRunForm() && total >= BLOCKS_WORTH;
+  const bool byBlocks = nodes_->isRunForm() && idsOf(runs, n) >= BLOCKS_WORTH;
   if (byBlocks)
     s.boundEnds();
   auto within = [this](const Storage::EndBounds &b) { return b.lo <= b.hi && nodes_->holdsRun(b.lo, std::size_t(b.hi - b.lo) + 1); };
@@ -519,6 +526,17 @@ std::size_t Graph::addEdgeRuns(const IdRun *runs, std::size_t n) {
     return true;
   });
   return addRunsUpward(&Graph::edges_, runs, n);
+}
+
+std::size_t Graph::addHeldNodeRuns(const IdRun *runs, std::size_t n) {
+  assert(!isRoot() && parent_->countNodes(runs, n) == idsOf(runs, n) && "the parent holds the nodes");
+  return nodes_->addRuns(runs, n);
+}
+
+std::size_t Graph::addHeldEdgeRuns(const IdRun *runs, std::size_t n) {
+  assert(!isRoot() && parent_->countEdges(runs, n) == idsOf(runs, n) && "the parent holds the edges");
+  assert(holdsEnds(runs, n) && "the edges' ends are this graph's nodes");
+  return edges_->addRuns(runs, n);
 }
 
 bool Graph::holdsEnds(const IdRun *runs, std::size_t n) const {

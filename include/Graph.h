@@ -84,6 +84,14 @@ public:
   /// where this graph holds its nodes as runs, and adds nothing. Throws
   /// std::invalid_argument when an id is not an edge of the hierarchy.
   bool holdsEnds(const IdRun *runs, std::size_t n) const;
+  /// addNodeRuns for a subgraph whose parent holds every id of `runs`
+  /// (countNodes says so): adds them to this graph alone, asking neither
+  /// the hierarchy nor the ancestors again.
+  std::size_t addHeldNodeRuns(const IdRun *runs, std::size_t n);
+  /// addEdgeRuns for edges that the parent holds and whose ends this graph
+  /// holds (holdsEnds): adds them to this graph alone, looking at the ends
+  /// no more.
+  std::size_t addHeldEdgeRuns(const IdRun *runs, std::size_t n);
   /// Bytes this graph holds for its own node and edge memberships (not its
   /// subgraphs'); they follow the number of members, not the highest id.
   std::size_t membershipBytes() const;

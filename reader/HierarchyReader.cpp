@@ -138,7 +138,12 @@ void FileReader::readRanges(kvr::Graph *sg, const kvr::Graph *parent, std::uint3
           [&] { return "ends at node " + std::to_string(outside.id) + ", which the subgraph's node ranges do not list"; });
     }
   }
-  const std::size_t added = kvr::Elements<Handle>::addRuns(*sg, runs_.data(), runs_.size());
+  // Checked: the host need not ask the parent or look at the ends again.
+  std::size_t added = 0;
+  if constexpr (std::is_same<Handle, kvr::edge>::value)
+    added = sg->addHeldEdgeRuns(runs_.data(), runs_.size());
+  else
+    added = sg->addHeldNodeRuns(runs_.data(), runs_.size());
   // The subgraph is new and gets this list only, so a member that it had
   // already is one that the list names twice.
   if (added != total) {
