@@ -81,12 +81,12 @@ TEST(Formats, ChosenByNameExtensionAndFirstBytes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.name == nullptr)
+    if (c.name == nullptr) {
       EXPECT_EQ(nullptr, c.found);
-    else
+    } else {
       ASSERT_NE(nullptr, c.found) << "expected " << c.name;
-    if (c.name != nullptr)
       EXPECT_STREQ(c.name, c.found->name);
+    }
   }
   EXPECT_EQ("kvrb or graphml", kvrb::formatNames());
   EXPECT_EQ("--to kvrb or --to graphml", kvrb::formatNames("--to "));
