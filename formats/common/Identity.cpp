@@ -3,6 +3,8 @@
 
 #include "DataSet.h"
 
+#include "Elements.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -220,21 +222,19 @@ std::vector<unsigned int> lacking(const kvr::PropertyInterface &p, Side side) {
     if (id >= has.size() || !has[id])
       out.push_back(id);
   };
-  if (side == Side::Nodes) {
-    std::unique_ptr<kvr::Iterator<kvr::node>> it(p.getNonDefaultValuatedNodes());
+  auto sweep = [&](auto handle) {
+    typedef kvr::Elements<decltype(handle)> E;
+    std::unique_ptr<kvr::Iterator<decltype(handle)>> it(E::nonDefault(p));
     while (it->hasNext())
       mark(it->next().id);
-    it.reset(root.getNodeIterator());
+    it.reset(E::iterate(root));
     while (it->hasNext())
       consider(it->next().id);
-  } else {
-    std::unique_ptr<kvr::Iterator<kvr::edge>> it(p.getNonDefaultValuatedEdges());
-    while (it->hasNext())
-      mark(it->next().id);
-    it.reset(root.getEdgeIterator());
-    while (it->hasNext())
-      consider(it->next().id);
-  }
+  };
+  if (side == Side::Nodes)
+    sweep(kvr::node());
+  else
+    sweep(kvr::edge());
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -131,6 +131,23 @@ struct Collector {
   Key *key = nullptr; // null: not declared yet
   std::string keyId;
   XmlPos pos;
+
+  /// Starts collecting the content of a <data> or <default> of `k` (null:
+  /// not declared yet) named `id`, at `at`; the buffers keep their room.
+  void start(Key *k, std::string id, XmlPos at, bool isDefaultValue) {
+    active = true;
+    isDefault = isDefaultValue;
+    key = k;
+    keyId = std::move(id);
+    pos = at;
+    depth = 0;
+    tagOpen = false;
+    xml = false;
+    text.clear();
+    openNames.clear();
+    declared.clear();
+    needs.clear();
+  }
 };
 
 /// What yEd graphics of the open element say about its drawing.

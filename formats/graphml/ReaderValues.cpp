@@ -213,36 +213,11 @@ bool Reader::hostText(const Key &k, std::string_view text, std::string &out) con
 void Reader::startData(const XmlElement &e, Open &top) {
   std::string keyId = required(e, "key");
   unsigned domain = top.frame == Frame::Node ? NODE : top.frame == Frame::Edge ? EDGE : GRAPH;
-  Collector &c = collect_;
-  c.active = true;
-  c.isDefault = false;
-  c.key = findKey(keyId, domain);
-  c.keyId = std::move(keyId);
-  c.pos = here();
-  c.depth = 0;
-  c.tagOpen = false;
-  c.xml = false;
-  c.text.clear();
-  c.openNames.clear();
-  c.declared.clear();
-  c.needs.clear();
+  Key *key = findKey(keyId, domain);
+  collect_.start(key, std::move(keyId), here(), false);
 }
 
-void Reader::startDefault(const XmlElement &) {
-  Collector &c = collect_;
-  c.active = true;
-  c.isDefault = true;
-  c.key = openKey_;
-  c.keyId = openKey_->id;
-  c.pos = here();
-  c.depth = 0;
-  c.tagOpen = false;
-  c.xml = false;
-  c.text.clear();
-  c.openNames.clear();
-  c.declared.clear();
-  c.needs.clear();
-}
+void Reader::startDefault(const XmlElement &) { collect_.start(openKey_, openKey_->id, here(), true); }
 
 void Reader::contentStart(const XmlElement &e) {
   Collector &c = collect_;
