@@ -5,6 +5,7 @@
 // writes but cannot report a position. FailingStreamBuf accepts a fixed
 // number of bytes and then fails. ThrowingStreamBuf records like
 // RecordingStreamBuf and throws InjectedFault at a chosen write.
+// BrokenInput gives a document's first bytes and then throws.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_TESTS_TESTSTREAMS_H
@@ -144,6 +145,27 @@ protected:
 private:
   std::size_t failAt_;
   std::size_t calls_ = 0;
+};
+
+/// An input that gives the first `limit` bytes of `doc` in pieces of 4096
+/// bytes, then throws, as a disk that goes away does.
+class BrokenInput : public std::streambuf {
+public:
+  BrokenInput(const std::string &doc, std::size_t limit) : doc_(doc), limit_(limit) {}
+
+protected:
+  int_type underflow() override {
+    if (at_ >= limit_)
+      throw std::runtime_error("the disk went away");
+    std::size_t n = std::min<std::size_t>(4096, limit_ - at_);
+    setg(&doc_[at_], &doc_[at_], &doc_[at_] + n);
+    at_ += n;
+    return traits_type::to_int_type(doc_[at_ - n]);
+  }
+
+private:
+  std::string doc_;
+  std::size_t limit_, at_ = 0;
 };
 
 } // namespace kvrbtest

@@ -2,6 +2,7 @@
 #include "ChainDocument.h"
 #include "FastPaths.h"
 #include "GraphTestUtil.h"
+#include "TestStreams.h"
 
 #include "Properties.h"
 #include "kvrb/AttributeText.h"
@@ -878,26 +879,6 @@ std::unique_ptr<kvr::Graph> readInStretches(const std::string &doc, std::size_t 
   return readInStretches(in, stretchBytes);
 }
 
-/// Reads through a stream whose reading fails after `limit` bytes.
-class BrokenInput : public std::streambuf {
-public:
-  BrokenInput(const std::string &doc, std::size_t limit) : doc_(doc), limit_(limit) {}
-
-protected:
-  int_type underflow() override {
-    if (at_ >= limit_)
-      throw std::runtime_error("the disk went away");
-    std::size_t n = std::min<std::size_t>(4096, limit_ - at_);
-    setg(&doc_[at_], &doc_[at_], &doc_[at_] + n);
-    at_ += n;
-    return traits_type::to_int_type(doc_[at_ - n]);
-  }
-
-private:
-  std::string doc_;
-  std::size_t limit_, at_ = 0;
-};
-
 } // namespace
 
 TEST(GraphMLReader, ErrorsFarIntoALargeDocumentNameTheirPlace) {
@@ -954,7 +935,7 @@ TEST(GraphMLReader, AFailingInputIsAnErrorWhereverItFails) {
   const std::string doc = graphml("", "<graph>\n" + nodeLines(5000) + "</graph>\n");
   for (std::size_t limit : {std::size_t(1000), doc.size() / 2, doc.size() - 10}) {
     SCOPED_TRACE(limit);
-    BrokenInput buffer(doc, limit);
+    kvrbtest::BrokenInput buffer(doc, limit);
     std::istream in(&buffer);
     try {
       readInStretches(in, SMALL_STRETCHES);

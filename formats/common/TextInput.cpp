@@ -1,0 +1,62 @@
+//===- TextInput.cpp - a text document read whole, and its places ---------===//
+#include "kvrb/TextInput.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace kvrb {
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+} // namespace
+
+TextDocument::TextDocument(std::string bytes)
+    : bytes_(std::move(bytes)), start_(std::string_view(bytes_).substr(0, 3) == BYTE_ORDER_MARK ? 3 : 0) {}
+
+kvr::Where TextDocument::textPlace(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::int64_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  std::int64_t column = 1;
+  for (std::size_t i = lineStart; i < offset; ++i)
+    column += continuationByte(text[i]) ? 0 : 1;
+  return kvr::Where::atLine(line, column);
+}
+
+TextDocument readTextDocument(std::istream &in, kvr::ReadBudget &budget) {
+  std::string bytes;
+  std::size_t size = 0;
+  std::size_t room = std::size_t(1) << 16;
+  for (;;) {
+    bytes.resize(size + room);
+    // A stream whose exceptions() hold badbit lets its buffer's exception
+    // through; it means the same as badbit.
+    try {
+      in.read(&bytes[size], static_cast<std::streamsize>(room));
+    } catch (...) {
+      throw kvr::InputError("the input could not be read");
+    }
+    if (in.bad())
+      throw kvr::InputError("the input could not be read");
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    size += got;
+    budget.read(size);
+    if (got < room)
+      break;
+    room = std::min(size, std::size_t(1) << 26); // doubling, by at most 64 MB
+  }
+  bytes.resize(size);
+  return TextDocument(std::move(bytes));
+}
+
+} // namespace kvrb
