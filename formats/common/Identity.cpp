@@ -6,6 +6,7 @@
 #include "Elements.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
@@ -237,6 +238,40 @@ std::vector<unsigned int> lacking(const kvr::PropertyInterface &p, Side side) {
     sweep(kvr::edge());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+kvr::DataSet newList() {
+  kvr::DataSet ds;
+  ds.set(LIST, true);
+  return ds;
+}
+
+std::string nextItem(const kvr::DataSet &ds) {
+  assert(ds.size() > 0 && "a set in the list form");
+  return std::to_string(ds.size() - 1);
+}
+
+bool isList(const kvr::DataSet &ds) {
+  bool mark = false;
+  if (!ds.get(LIST, mark) || !mark)
+    return false;
+  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(ds.getValues());
+  if (!it->hasNext() || it->next().first != LIST)
+    return false;
+  for (std::size_t i = 0; it->hasNext(); ++i)
+    if (it->next().first != std::to_string(i))
+      return false;
+  return true;
+}
+
+std::vector<const kvr::DataType *> listItems(const kvr::DataSet &ds) {
+  assert(isList(ds) && "a set in the list form");
+  std::vector<const kvr::DataType *> items;
+  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(ds.getValues());
+  it->next(); // LIST
+  while (it->hasNext())
+    items.push_back(it->next().second);
+  return items;
 }
 
 } // namespace identity

@@ -10,7 +10,7 @@ and str (``string``); any other value is refused with an error naming the
 attribute.
 """
 
-from typing import NamedTuple
+from typing import NamedTuple, Optional
 
 import numpy as np
 
@@ -47,15 +47,22 @@ class Size(NamedTuple):
     depth: float
 
 
+class GraphRef(NamedTuple):
+    """A node value of a graph property: the id of the graph it names, None
+    for none. An edge's value is a list of kvrb.Edge."""
+    id: Optional[int]
+
+
 # The Python form of a value of each property type whose value is a tuple.
 FORMS = {"color": Color, "layout": Coord, "size": Size}
 
 # Type defaults of the host: a property made without a default has these.
 TYPE_DEFAULTS = {"bool": False, "int": 0, "long": 0, "double": 0.0, "string": "",
                  "color": Color(0, 0, 0, 255), "layout": Coord(0.0, 0.0, 0.0), "size": Size(1.0, 1.0, 1.0),
-                 "vector<double>": [], "vector<string>": []}
-# Where an edge's default is another: a layout edge has no bends.
-EDGE_DEFAULTS = {"layout": []}
+                 "vector<double>": [], "vector<string>": [], "graph": GraphRef(None)}
+# Where an edge's default is another: a layout edge has no bends, a graph
+# edge names no edges.
+EDGE_DEFAULTS = {"layout": [], "graph": []}
 
 # The type of values that are all empty lists: any list type holds them;
 # a property of nothing else is a vector<double>.
@@ -110,6 +117,8 @@ class Description:
             node_default = default(type, "node")
         if edge_default is None:
             edge_default = default(type, "edge")
+        if type == "graph":
+            node_default, edge_default = column([node_default, edge_default], type)
         self.properties.append((_kvrb.host_name(name), graph, type, node_default, edge_default,
                                 node_indexes, node_values, edge_indexes, edge_values))
 
@@ -166,7 +175,7 @@ class RootColumns:
                 if len(absent):
                     # The shorter list: the elements without a value, or those
                     # at the default that have one.
-                    at_default = _at_default(columns[side], default(type, side))
+                    at_default = _at_default(columns[side], column([default(type, side)], type)[0])
                     at_default[absent] = False
                     listed = np.flatnonzero(at_default).astype(np.uint32)
                     if len(listed) < len(absent):
@@ -228,6 +237,8 @@ def _python_type(value):
     for type, form in FORMS.items():
         if isinstance(value, form):
             return type
+    if isinstance(value, GraphRef):
+        return "graph"
     if isinstance(value, (list, np.ndarray)):
         return _list_type(list(value))
     return None
@@ -235,13 +246,16 @@ def _python_type(value):
 
 def _list_type(items):
     """The property type of a list value: of numbers vector<double>, of str
-    vector<string>, of Coord a layout edge's bends."""
+    vector<string>, of Coord a layout edge's bends, of kvrb.Edge a graph
+    edge's edges."""
     if not items:
         return EMPTY_LISTS
     if all(isinstance(x, str) for x in items):
         return "vector<string>"
     if all(isinstance(x, Coord) for x in items):
         return "layout"
+    if all(isinstance(x, _kvrb.Edge) for x in items):
+        return "graph"
     if all(isinstance(x, (int, float, np.integer, np.floating)) and not isinstance(x, (bool, np.bool_))
            for x in items):
         return "vector<double>"
@@ -259,7 +273,7 @@ def infer_type(values, what):
         if t is None:
             raise ValueError(f"{what}: value {v!r:.60} of type {type(v).__name__} has no .kvrb type "
                              "(bool, int within 64 bits, float, str, kvrb.Color, kvrb.Coord, kvrb.Size, "
-                             "and lists of numbers, of str or of kvrb.Coord have)")
+                             "kvrb.GraphRef, and lists of numbers, of str, of kvrb.Coord or of kvrb.Edge have)")
         if found is None or found == t:
             found = t
         elif t == EMPTY_LISTS and found in LIST_TYPES:
@@ -274,7 +288,7 @@ def infer_type(values, what):
 
 
 # The types whose values (or edge values) are lists.
-LIST_TYPES = {"vector<double>", "vector<string>", "layout"}
+LIST_TYPES = {"vector<double>", "vector<string>", "layout", "graph"}
 
 
 def dtype_type(dtype, what):
@@ -311,6 +325,10 @@ def column(values, type):
         return np.asarray(values, dtype=np.float64)
     if type == "string":
         return [str(v) for v in values]
+    if type == "graph":
+        # The build's forms: a graph id or None, an array of edge indexes.
+        return [v.id if isinstance(v, GraphRef) else
+                np.asarray([int(e) for e in v], dtype=np.uint32) if isinstance(v, list) else v for v in values]
     return list(values)
 
 
@@ -378,12 +396,17 @@ def index_names(h):
     return list(range(h.node_count)), list(range(h.edge_count))
 
 
-def plain(values, type=None):
+def plain(values, type=None, side=None):
     """Values of a Property as Python objects: scalars Python scalars,
     arrays lists, and the values of a color, layout or size property (of
     `type`) their forms: Color, Coord (a list of them for a layout edge's
-    bends) and Size. Without a type, rows of a 2-D array become tuples and
-    other arrays lists."""
+    bends) and Size; of a graph property on `side` ("node" or "edge")
+    GraphRef and lists of kvrb.Edge. Without a type, rows of a 2-D array
+    become tuples and other arrays lists."""
+    if type == "graph" and side == "node":
+        return [GraphRef(v) for v in values]
+    if type == "graph" and side == "edge":
+        return [[_kvrb.Edge(i) for i in v.tolist()] for v in values]
     form = FORMS[type]._make if type in FORMS else tuple
     if isinstance(values, np.ndarray):
         if values.ndim == 2:

@@ -152,7 +152,7 @@ def build(h):
             if p.type in SCALAR:
                 type = TO_GT[p.type]
             else:
-                values = d.plain(values, p.type)
+                values = d.plain(values, p.type, side)
                 type = _string_type(p.type, values)
             maps.append((side, d.name(p), g.new_vp(type) if side == "node" else g.new_ep(type), values))
     # Edge values that are no numbers go in with the edges: add_edge_list

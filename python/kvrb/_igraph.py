@@ -40,11 +40,11 @@ def build(h):
         g[k] = v
     for p in d.root_properties(h):
         lacking = absent.get(p.name, (set(), set()))
-        for seq, values, skip in ((g.vs, p.dense_node_values(), lacking[0]),
-                                  (g.es, p.dense_edge_values(), lacking[1])):
+        for side, seq, values, skip in (("node", g.vs, p.dense_node_values(), lacking[0]),
+                                        ("edge", g.es, p.dense_edge_values(), lacking[1])):
             if skip is True:
                 continue
-            values = d.plain(values, p.type)
+            values = d.plain(values, p.type, side)
             for i in skip:
                 values[i] = None
             seq[d.name(p)] = values

@@ -82,11 +82,11 @@ def build(h, create_using=None):
             continue  # the keys
         name = d.name(p)
         lacking = absent.get(p.name, (set(), set()))
-        for attrs, values, skip in ((node_attrs, p.dense_node_values(), lacking[0]),
-                                    (edge_attrs, p.dense_edge_values(), lacking[1])):
+        for side, attrs, values, skip in (("node", node_attrs, p.dense_node_values(), lacking[0]),
+                                          ("edge", edge_attrs, p.dense_edge_values(), lacking[1])):
             if skip is True:
                 continue
-            for i, (a, v) in enumerate(zip(attrs, d.plain(values, p.type))):
+            for i, (a, v) in enumerate(zip(attrs, d.plain(values, p.type, side))):
                 if i not in skip:
                     a[name] = v
     G.add_nodes_from(zip(keys, node_attrs))

@@ -3,6 +3,7 @@
 
 #include "TypeRegistry.h"
 
+#include "kvrb/Identity.h"
 #include "kvrb/Numbering.h"
 
 #include <climits>
@@ -243,8 +244,14 @@ py::object attributeToPython(const kvr::DataType *d) {
       return py::cast(EdgeRef{v.id});
     else if constexpr (K == AttributeKind::NodeVector || K == AttributeKind::EdgeVector)
       return elementList(v);
-    else if constexpr (K == AttributeKind::Set)
-      return attributesToPython(v);
+    else if constexpr (K == AttributeKind::Set) {
+      if (!kvrb::identity::isList(v))
+        return attributesToPython(v, true);
+      py::list l;
+      for (const kvr::DataType *item : kvrb::identity::listItems(v))
+        l.append(attributeToPython(item));
+      return l;
+    }
     else
       static_assert(K == AttributeKind::Bool, "every attribute kind has a Python form");
   });
@@ -293,15 +300,66 @@ py::dict attributeTypes(const kvr::DataSet &ds) {
   return d;
 }
 
-py::dict attributesToPython(const kvr::DataSet &ds) {
+py::dict attributesToPython(const kvr::DataSet &ds, bool nested) {
   py::dict d;
   std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(ds.getValues());
   while (it->hasNext()) {
     std::pair<std::string, kvr::DataType *> entry = it->next();
-    d[toStr(entry.first)] = attributeToPython(entry.second);
+    d[toStr(nested ? std::string(kvrb::identity::userName(entry.first)) : entry.first)] =
+        attributeToPython(entry.second);
   }
   return d;
 }
+
+namespace {
+
+/// `v` into `ds` under `key`: the value of an attribute, or of an item of a
+/// list (kept in the list form of kvrb/Identity.h).
+void setAttribute(kvr::DataSet &ds, const std::string &key, py::handle v, const std::string &what,
+                  const ElementCounts &counts, unsigned int depth) {
+  if (PyBool_Check(v.ptr()) || isNumpy(v, "bool_"))
+    ds.set(key, Convert<bool>::fromPython(v, what));
+  else if (isNumpy(v, "uint32"))
+    ds.set(key, py::cast<unsigned int>(v));
+  else if (isNumpy(v, "float32"))
+    ds.set(key, py::cast<float>(v));
+  else if (isNumpy(v, "int64"))
+    ds.set(key, static_cast<long>(Convert<std::int64_t>::fromPython(v, what)));
+  else if (PyLong_Check(v.ptr()) || isNumpy(v, "integer")) {
+    std::int64_t i = Convert<std::int64_t>::fromPython(v, what);
+    if (i >= INT_MIN && i <= INT_MAX)
+      ds.set(key, static_cast<int>(i));
+    else
+      ds.set(key, static_cast<long>(i));
+  } else if (PyFloat_Check(v.ptr()) || isNumpy(v, "floating"))
+    ds.set(key, Convert<double>::fromPython(v, what));
+  else if (PyUnicode_Check(v.ptr()))
+    ds.set(key, fromStr(v, what));
+  else if (py::isinstance<NodeRef>(v))
+    ds.set(key, element<kvr::node>(v, counts, what));
+  else if (py::isinstance<EdgeRef>(v))
+    ds.set(key, element<kvr::edge>(v, counts, what));
+  else if (py::isinstance<py::dict>(v))
+    ds.set(key, attributesFromPython(v, what, counts, depth + 1));
+  else if (py::isinstance<py::list>(v)) {
+    py::list l = py::reinterpret_borrow<py::list>(v);
+    // A non-empty list of one kind of element is the host's own list.
+    if (!l.empty() && (setElementList<kvr::node>(ds, key, l, counts, what) ||
+                       setElementList<kvr::edge>(ds, key, l, counts, what)))
+      return;
+    if (depth + 1 >= kvr::DataSet::MAX_READ_DEPTH)
+      throw py::value_error(what + ": attribute sets nest deeper than " +
+                            std::to_string(kvr::DataSet::MAX_READ_DEPTH) + " levels");
+    kvr::DataSet list = kvrb::identity::newList();
+    for (std::size_t i = 0; i < l.size(); ++i)
+      setAttribute(list, kvrb::identity::nextItem(list), l[i], what + "[" + std::to_string(i) + "]", counts,
+                   depth + 1);
+    ds.set(key, list);
+  } else
+    refuse(what, "bool, int, float, str, kvrb.Node, kvrb.Edge, a list or a dict", v);
+}
+
+} // namespace
 
 kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, const ElementCounts &counts,
                                   unsigned int depth) {
@@ -313,35 +371,11 @@ kvr::DataSet attributesFromPython(py::handle dict, const std::string &where, con
   kvr::DataSet ds;
   for (std::pair<py::handle, py::handle> kv : py::reinterpret_borrow<py::dict>(dict)) {
     std::string key = fromStr(kv.first, where + ": an attribute name");
-    std::string what = where + ": attribute '" + key + "'";
-    py::handle v = kv.second;
-    if (PyBool_Check(v.ptr()) || isNumpy(v, "bool_"))
-      ds.set(key, Convert<bool>::fromPython(v, what));
-    else if (isNumpy(v, "uint32"))
-      ds.set(key, py::cast<unsigned int>(v));
-    else if (isNumpy(v, "float32"))
-      ds.set(key, py::cast<float>(v));
-    else if (isNumpy(v, "int64"))
-      ds.set(key, static_cast<long>(Convert<std::int64_t>::fromPython(v, what)));
-    else if (PyLong_Check(v.ptr()) || isNumpy(v, "integer")) {
-      std::int64_t i = Convert<std::int64_t>::fromPython(v, what);
-      if (i >= INT_MIN && i <= INT_MAX)
-        ds.set(key, static_cast<int>(i));
-      else
-        ds.set(key, static_cast<long>(i));
-    } else if (PyFloat_Check(v.ptr()) || isNumpy(v, "floating"))
-      ds.set(key, Convert<double>::fromPython(v, what));
-    else if (PyUnicode_Check(v.ptr()))
-      ds.set(key, fromStr(v, what));
-    else if (py::isinstance<NodeRef>(v))
-      ds.set(key, element<kvr::node>(v, counts, what));
-    else if (py::isinstance<EdgeRef>(v))
-      ds.set(key, element<kvr::edge>(v, counts, what));
-    else if (py::isinstance<py::dict>(v))
-      ds.set(key, attributesFromPython(v, what, counts, depth + 1));
-    else if (!(py::isinstance<py::list>(v) && (setElementList<kvr::node>(ds, key, v, counts, what) ||
-                                                setElementList<kvr::edge>(ds, key, v, counts, what))))
-      refuse(what, "bool, int, float, str, kvrb.Node, kvrb.Edge, a list of Node or of Edge, or a dict", v);
+    const std::string what = where + ": attribute '" + key + "'";
+    // A nested name of ours would make the set read back as something else.
+    if (depth > 0)
+      key = kvrb::identity::hostName(key);
+    setAttribute(ds, key, kv.second, what, counts, depth);
   }
   return ds;
 }

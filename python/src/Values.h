@@ -118,8 +118,10 @@ template <> struct Convert<kvr::Graph *> {
 };
 
 /// A graph's attribute set as a dict, in entry order. Node and edge values
-/// become kvrb.Node and kvrb.Edge; a nested set a dict.
-py::dict attributesToPython(const kvr::DataSet &ds);
+/// become kvrb.Node and kvrb.Edge; a nested set a dict, or a list when in
+/// the list form (kvrb/Identity.h). A nested set's names are the user's
+/// (kvrb::identity::userName): attributesFromPython keeps ours out of them.
+py::dict attributesToPython(const kvr::DataSet &ds, bool nested = false);
 /// The host type of each entry: "bool", "int", "unsigned int", "long",
 /// "double", "float", "string", "node", "edge", "vector<node>",
 /// "vector<edge>" or "DataSet".
@@ -131,7 +133,8 @@ struct ElementCounts {
 };
 
 /// The other way: bool, int (int when it fits 32 bits, long when 64),
-/// float, str, kvrb.Node, kvrb.Edge, lists of either, dict, and numpy
+/// float, str, kvrb.Node, kvrb.Edge, lists (of nodes or of edges the
+/// host's, any other in the list form), dict, and numpy
 /// scalars of their own width (uint32 stays unsigned, float32 float).
 /// Refuses anything else, naming the attribute, and a Node or Edge that
 /// would not come back: one that is not an element of `counts`, which the

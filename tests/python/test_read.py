@@ -140,7 +140,7 @@ def test_a_host_file_converts_with_every_property_and_attribute(lesmis):
     # its data gave (docs/identity.md).
     ids = props["kvrb.id"].dense_node_values()
     assert list(G.nodes) == ids and ids[2] == "Myriel"
-    assert G.nodes["Myriel"] == {"label": "Myriel", "graphml.subgraph": None}
+    assert G.nodes["Myriel"] == {"label": "Myriel", "graphml.subgraph": kvrb.GraphRef(None)}
     assert G.nodes["group:digne"]["group"] is True
     # weight's default is 1: an edge without weight data (157 have some) has none.
     assert sum("weight" in data for _, _, data in G.edges(data=True)) == 157

@@ -301,9 +301,9 @@ def test_a_presence_record_naming_no_element_leaves_nothing_out(convert, tmp_pat
     convert(kvrb.read(tmp_path / "a.kvrb"))
 
 
-# Every host type but graph (whose node values are graph ids, which no
-# library value tells from an int) crosses a library and back.
-HOST_TYPES = [t for t in __import__("test_write").TYPES if t[0] != "graph"]
+# Every host type crosses a library and back; a graph property's values
+# name the subgraph that each description has.
+HOST_TYPES = __import__("test_write").TYPES
 
 
 @pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
@@ -312,6 +312,7 @@ HOST_TYPES = [t for t in __import__("test_write").TYPES if t[0] != "graph"]
 def test_every_host_type_crosses_a_library_and_back(type, node_default, edge_default, node_values, edge_values,
                                                      convert, tmp_path):
     desc = d.Description(3, np.array([[0, 1], [1, 2]]))
+    desc.subgraphs.append((1, 0, np.array([0, 1], dtype=np.uint32), np.array([0], dtype=np.uint32), {}))
     desc.add_property("p", 0, type, node_default, edge_default, np.array([0, 2], dtype=np.uint32), node_values,
                       np.array([1], dtype=np.uint32), edge_values)
     kvrb.write(tmp_path / "a.kvrb", kvrb._build_description(desc))
@@ -336,6 +337,52 @@ def test_library_values_take_their_types_from_their_forms(tmp_path):
     back = kvrb.to_networkx(kvrb.read(tmp_path / "g.kvrb"), create_using=nx.Graph)
     assert_same(dict(back.nodes[0]), G.nodes[0] | {"v": [1.5, 2.0]})
     assert_same(back.edges[0, 1], G.edges[0, 1])
+
+
+@pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
+def test_graph_values_cross_in_their_forms(convert, tmp_path):
+    G = nx.MultiDiGraph()
+    G.add_edges_from([(0, 1), (1, 2), (2, 0)])
+    G.graph["kvrb_subgraphs"] = [{"id": 1, "nodes": [0, 1], "edges": [(0, 1, 0)]}]
+    G.nodes[0]["g"] = kvrb.GraphRef(1)
+    G.nodes[1]["g"] = kvrb.GraphRef(None)
+    G.edges[1, 2, 0]["g"] = [kvrb.Edge(0), kvrb.Edge(2)]
+    kvrb.write(tmp_path / "a.kvrb", G)
+    first = kvrb.read(tmp_path / "a.kvrb")
+    p = first.properties[0]
+    assert (p.type, p.dense_node_values()[:2], p.edge_values[0].tolist()) == ("graph", [1, None], [0, 2])
+    kvrb.write(tmp_path / "b.kvrb", convert(first))
+    back = kvrb.read(tmp_path / "b.kvrb").properties[0]
+    assert (back.type, back.dense_node_values()) == ("graph", p.dense_node_values())
+    assert [v.tolist() for v in back.dense_edge_values()] == [v.tolist() for v in p.dense_edge_values()]
+    if convert is not kvrb.to_graph_tool:  # whose maps give every element a value
+        assert (tmp_path / "b.kvrb").read_bytes() == (tmp_path / "a.kvrb").read_bytes()
+
+
+# Graph attributes that are lists of anything but nodes or edges are kept in
+# the host's nested sets; a nested name of ours stays the user's.
+LIST_ATTRIBUTES = {
+    "names": ["Evelyn Jefferson", "Laura Mandeville"], "empty": [], "mixed": [1, "x", 2.5, True],
+    "nested": [[1, [2]], {"a": [3]}], "ours": {"kvrb.list": True, "0": "not a list"},
+}
+
+
+@pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
+def test_list_graph_attributes_cross_a_library_and_back(convert, tmp_path):
+    G = nx.Graph(**LIST_ATTRIBUTES)
+    G.add_edge(0, 1)
+    kvrb.write(tmp_path / "a.kvrb", G)
+    h = kvrb.read(tmp_path / "a.kvrb")
+    assert kvrb.to_networkx(h).graph == LIST_ATTRIBUTES
+    kvrb.write(tmp_path / "b.kvrb", convert(h))
+    assert (tmp_path / "b.kvrb").read_bytes() == (tmp_path / "a.kvrb").read_bytes()
+
+
+def test_networkx_collection_graph_with_list_attributes(tmp_path):
+    G = nx.davis_southern_women_graph()
+    kvrb.write(tmp_path / "a.kvrb", G)
+    back = kvrb.to_networkx(kvrb.read(tmp_path / "a.kvrb"), create_using=nx.Graph)
+    assert back.graph == G.graph and dict(back.nodes(data=True)) == dict(G.nodes(data=True))
 
 
 @pytest.mark.parametrize("value, says", [

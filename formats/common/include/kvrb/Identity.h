@@ -68,6 +68,21 @@ bool edgeDefault(const kvr::Graph &g, std::string &value);
 /// "undirected", or as neither, which GraphML readers take as undirected.
 bool undirected(const kvr::Graph &g);
 
+/// DataSet entry (bool true) that makes a nested set a list: its other
+/// entries are the items, named "0", "1", ... in order. The host's attributes
+/// hold lists of nodes and of edges only; a list of anything else (networkx's
+/// graph attributes, GML's repeated keys, JSON's arrays) is kept so.
+constexpr const char *LIST = "kvrb.list";
+
+/// An empty list in the LIST form; items go in with ds.set(nextItem(ds), v).
+kvr::DataSet newList();
+/// The entry name of the next item of the list `ds`.
+std::string nextItem(const kvr::DataSet &ds);
+/// Whether `ds` is in the LIST form: LIST first, then "0", "1", ... .
+bool isList(const kvr::DataSet &ds);
+/// The items of a set in the LIST form (isList), in order; borrowed from it.
+std::vector<const kvr::DataType *> listItems(const kvr::DataSet &ds);
+
 /// Which elements of one side of a root property have a value of their own.
 /// An element whose value differs from the property's default always has
 /// one; the form says which of those at the default have one too.
