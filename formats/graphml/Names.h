@@ -7,6 +7,7 @@
 #define KVRB_GRAPHML_NAMES_H
 
 #include "kvrb/Identity.h"
+#include "kvrb/ParentForest.h"
 
 namespace kvrb {
 namespace names {
@@ -30,8 +31,8 @@ constexpr const char *MEMBERSHIP_TYPE = "subgraphs";
 /// Root StringProperty: the document's node and edge ids, as every format
 /// keeps them (kvrb/Identity.h).
 constexpr const char *ID_PROPERTY = identity::ID;
-/// Root GraphProperty: the subgraph a node holds.
-constexpr const char *SUBGRAPH_PROPERTY = "graphml.subgraph";
+/// Root GraphProperty: the subgraph a node holds, as every format of groups has it.
+constexpr const char *SUBGRAPH_PROPERTY = groups::HOLDER;
 /// Graph string attribute: a <graph>'s edgedefault; the top-level graph's
 /// only when not "directed" ("" for none), as kvrb/Identity.h has it.
 constexpr const char *EDGEDEFAULT_ATTRIBUTE = identity::EDGEDEFAULT;
