@@ -20,7 +20,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _describe
-from ._describe import Color, Coord, GraphRef, Size
+from ._describe import Color, Coord, GraphRef, Members, Size
 from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
 from ._kvrb import export as _export
 from ._kvrb import format_of as _format_of
@@ -31,7 +31,7 @@ from ._kvrb import read as _read
 from ._kvrb import read_file as _read_file
 
 __all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "from_arrays",
-           "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge", "Color", "Coord", "Size", "GraphRef"]
+           "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge", "Color", "Coord", "Size", "GraphRef", "Members"]
 
 _plugin_loaded = False
 

@@ -10,6 +10,7 @@ and str (``string``); any other value is refused with an error naming the
 attribute.
 """
 
+from collections.abc import Sequence
 from typing import NamedTuple, Optional
 
 import numpy as np
@@ -81,6 +82,56 @@ def resolved(type):
     return "vector<double>" if type == EMPTY_LISTS else type
 
 
+class Members(Sequence):
+    """The nodes or the edges of one subgraph as the library names them: a
+    read-only sequence over runs of file indexes into one list of names that
+    every subgraph's view shares, so that a deep hierarchy costs its runs,
+    not every member again at every level."""
+
+    __slots__ = ("runs", "names", "_ends")
+
+    def __init__(self, runs, names):
+        self.runs = runs    # (k, 2) uint32: the first file index and the count of each run
+        self.names = names  # the names by file index
+        self._ends = np.cumsum(runs[:, 1], dtype=np.int64)
+
+    def __len__(self):
+        return int(self._ends[-1]) if len(self._ends) else 0
+
+    def __getitem__(self, i):
+        if isinstance(i, slice):
+            return [self[j] for j in range(*i.indices(len(self)))]
+        n = len(self)
+        i = i + n if i < 0 else i
+        if not 0 <= i < n:
+            raise IndexError("member index out of range")
+        r = int(np.searchsorted(self._ends, i, side="right"))
+        before = int(self._ends[r - 1]) if r else 0
+        return self.names[int(self.runs[r, 0]) + i - before]
+
+    def __iter__(self):
+        for first, count in self.runs.tolist():
+            yield from self.names[first:first + count]
+
+    def __eq__(self, other):
+        if isinstance(other, (Members, list, tuple)):
+            return list(self) == list(other)
+        return NotImplemented
+
+    __hash__ = None
+
+    def __repr__(self):
+        return f"Members({list(self)!r})"
+
+    def indexes(self):
+        """The file indexes, as a uint32 array."""
+        if not len(self.runs):
+            return np.zeros(0, dtype=np.uint32)
+        counts = self.runs[:, 1].astype(np.int64)
+        starts = self.runs[:, 0].astype(np.int64) - (self._ends - counts)
+        return (np.repeat(starts, counts) + np.arange(len(self), dtype=np.int64)).astype(np.uint32)
+
+
 class Description:
     def __init__(self, nodes, edges):
         self.nodes = int(nodes)
@@ -105,7 +156,10 @@ class Description:
         attributes = {_kvrb.host_name(k): v for k, v in self.attributes.items()}
         if self.undirected:
             attributes[_kvrb.EDGEDEFAULT] = "undirected"
-        h = _kvrb.build(self.nodes, self.edges, self.subgraphs, self.properties, attributes)
+        # A subgraph's members may be made as the build takes them (see
+        # add_subgraphs), so that a deep hierarchy's lists are never all held.
+        subgraphs = (tuple(f() if callable(f) else f for f in s) for s in self.subgraphs)
+        h = _kvrb.build(self.nodes, self.edges, subgraphs, self.properties, attributes)
         _kvrb.record_presence(h, self.presence)
         return h
 
@@ -338,15 +392,15 @@ def add_subgraphs(desc, records, node_index, edge_index, what):
     `edge_index` map those names to file indexes."""
     if not isinstance(records, (list, tuple)):
         raise ValueError(f"{what}: expected a list of subgraph records")
+    node_members, edge_members = _MemberIndexes(node_index), _MemberIndexes(edge_index)
     for r in records:
         try:
             sid, parent = r["id"], r.get("parent", 0)
-            nodes = [node_index(n) for n in r.get("nodes", ())]
-            edges = [edge_index(e) for e in r.get("edges", ())]
+            nodes = node_members(r.get("nodes", ()))
+            edges = edge_members(r.get("edges", ()))
         except (KeyError, TypeError) as e:
             raise ValueError(f"{what}: subgraph record {r!r:.60}: {e!r}") from None
-        desc.subgraphs.append((sid, parent, np.asarray(nodes, dtype=np.uint32),
-                               np.asarray(edges, dtype=np.uint32), dict(r.get("attributes", {}))))
+        desc.subgraphs.append((sid, parent, nodes, edges, dict(r.get("attributes", {}))))
         for p in r.get("properties", ()):
             name = p["name"]
             pwhat = f"{what}: subgraph {sid} property '{name}'"
@@ -360,12 +414,44 @@ def add_subgraphs(desc, records, node_index, edge_index, what):
                               column(list(evals.values()), type))
 
 
+class _MemberIndexes:
+    """The file indexes of a record's members: each name through `index`, or
+    for a Members view every name of its list once, then its runs picked
+    from them as the build takes them."""
+
+    def __init__(self, index):
+        self.index = index
+        self.of_names = {}  # id of a list of names: (the list, its indexes, -1 for a name not in the graph)
+
+    def __call__(self, members):
+        if not isinstance(members, Members):
+            return np.asarray([self.index(n) for n in members], dtype=np.uint32)
+        key = id(members.names)
+        if key not in self.of_names:
+            self.of_names[key] = (members.names, np.array([self._index_or_missing(n) for n in members.names],
+                                                          dtype=np.int64))
+        indexes = self.of_names[key][1]
+
+        def picked():
+            chosen = indexes[members.indexes()]
+            if len(chosen) and chosen.min() < 0:
+                self.index(members.names[int(members.indexes()[np.argmin(chosen)])])  # raises, naming it
+            return chosen.astype(np.uint32)
+        return picked
+
+    def _index_or_missing(self, name):
+        try:
+            return self.index(name)
+        except ValueError:
+            return -1
+
+
 def subgraph_records(h, node_names, edge_names, convert=lambda type, v: plain([v], type)[0]):
     """The subgraphs of Hierarchy `h` as records for a graph attribute, nodes
     and edges named by `node_names[index]` and `edge_names[index]`; the
-    values of their properties pass through `convert(type, value)`. Each
-    record's lists share the name objects and are made by one map each: a
-    deep hierarchy lists every member again at every level."""
+    values of their properties pass through `convert(type, value)`. A
+    record's nodes and edges are Members views over `node_names` and
+    `edge_names`."""
     local = {}
     for p in h.properties:
         if p.graph != 0:
@@ -384,8 +470,8 @@ def subgraph_records(h, node_names, edge_names, convert=lambda type, v: plain([v
                           for i, v in zip(p.edge_indexes.tolist(), plain(p.edge_values, p.type))},
             })
         records.append({"id": sg.id, "parent": sg.parent,
-                        "nodes": list(map(node_names.__getitem__, sg.nodes.tolist())),
-                        "edges": list(map(edge_names.__getitem__, sg.edges.tolist())),
+                        "nodes": Members(sg.node_runs, node_names),
+                        "edges": Members(sg.edge_runs, edge_names),
                         "attributes": sg.attributes, "properties": props})
     return records
 

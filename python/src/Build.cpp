@@ -183,10 +183,18 @@ void addSubGraph(kvr::Graph &root, py::handle record) {
   if (root.getDescendantGraph(id) != nullptr)
     throw py::value_error(what + ": the id is taken");
   kvr::Graph *sg = parent->addSubGraph(id);
-  for (std::uint32_t n : indexList(t[2], root.nodeCount(), what + " nodes"))
-    sg->addNode(kvr::node(n));
-  for (std::uint32_t e : indexList(t[3], root.edgeCount(), what + " edges"))
-    sg->addEdge(kvr::edge(e));
+  // As runs, in the order given: a deep hierarchy adds each run to a graph
+  // and its ancestors at once, not each member to each.
+  auto runs = [](const std::vector<std::uint32_t> &ids) {
+    std::vector<kvr::IdRun> r;
+    for (std::uint32_t i : ids)
+      kvr::addToRuns(r, 0, i);
+    return r;
+  };
+  const std::vector<kvr::IdRun> nodes = runs(indexList(t[2], root.nodeCount(), what + " nodes"));
+  sg->addNodeRuns(nodes.data(), nodes.size());
+  const std::vector<kvr::IdRun> edges = runs(indexList(t[3], root.edgeCount(), what + " edges"));
+  sg->addEdgeRuns(edges.data(), edges.size());
   sg->getAttributes() =
       attributesFromPython(t[4], what + " attributes", ElementCounts{root.nodeCount(), root.edgeCount()});
 }

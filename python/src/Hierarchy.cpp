@@ -38,6 +38,20 @@ template <typename H> py::array_t<std::uint32_t> indexes(kvr::Iterator<H> *raw, 
   return a;
 }
 
+template <typename H> py::array_t<std::uint32_t> runsOf(kvr::Iterator<H> *raw) {
+  std::unique_ptr<kvr::Iterator<H>> it = owned(raw);
+  std::vector<kvr::IdRun> runs;
+  H batch[1024];
+  for (std::size_t n; (n = it->nextBatch(batch, 1024)) != 0;)
+    for (std::size_t i = 0; i < n; ++i)
+      kvr::addToRuns(runs, 0, batch[i].id);
+  py::array_t<std::uint32_t> a(std::vector<py::ssize_t>{static_cast<py::ssize_t>(runs.size()), 2});
+  static_assert(sizeof(kvr::IdRun) == 2 * sizeof(std::uint32_t), "a run lies as two 32-bit numbers");
+  if (!runs.empty())
+    std::memcpy(a.mutable_data(), runs.data(), runs.size() * sizeof(kvr::IdRun));
+  return a;
+}
+
 /// Python objects that cannot change may stand for every default slot of a
 /// dense list; a mutable value (an array, a list) gets a copy per slot.
 template <typename T> constexpr bool sharedDefault() {
@@ -132,6 +146,10 @@ py::array_t<std::uint32_t> GraphView::nodes() const {
 py::array_t<std::uint32_t> GraphView::edges() const {
   return indexes(graph->getEdgeIterator(), graph->edgeCount());
 }
+
+py::array_t<std::uint32_t> GraphView::nodeRuns() const { return runsOf(graph->getNodeIterator()); }
+
+py::array_t<std::uint32_t> GraphView::edgeRuns() const { return runsOf(graph->getEdgeIterator()); }
 
 py::dict GraphView::attributes() const { return attributesToPython(graph->getAttributes()); }
 

@@ -56,6 +56,11 @@ struct GraphView {
   /// File indexes of its nodes (edges), in the graph's order.
   py::array_t<std::uint32_t> nodes() const;
   py::array_t<std::uint32_t> edges() const;
+  /// The same as runs of consecutive file indexes: a (k, 2) array of the
+  /// first index and the count of each, in the graph's order. A deep
+  /// hierarchy's members come as a few runs per graph.
+  py::array_t<std::uint32_t> nodeRuns() const;
+  py::array_t<std::uint32_t> edgeRuns() const;
   py::dict attributes() const;
 };
 

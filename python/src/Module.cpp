@@ -156,6 +156,10 @@ PYBIND11_MODULE(_kvrb, m) {
       .def_property_readonly("parent", &GraphView::parent, "The parent's id; the root is its own parent.")
       .def_property_readonly("nodes", &GraphView::nodes, "File indexes of the nodes (uint32), in order.")
       .def_property_readonly("edges", &GraphView::edges, "File indexes of the edges (uint32), in order.")
+      .def_property_readonly("node_runs", &GraphView::nodeRuns,
+                             "The nodes as runs of file indexes: a (k, 2) uint32 array of first index and count.")
+      .def_property_readonly("edge_runs", &GraphView::edgeRuns,
+                             "The edges as runs of file indexes: a (k, 2) uint32 array of first index and count.")
       .def_property_readonly("attributes", &GraphView::attributes)
       .def_property_readonly("attribute_types", [](const GraphView &v) { return attributeTypes(v.graph->getAttributes()); },
                              "The host type of each attribute: int, long, double, string, ...")

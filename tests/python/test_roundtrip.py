@@ -64,7 +64,9 @@ CASES = {
 
 
 def same(a, b):
-    """Equal values of the same type; NaN equals NaN, -0.0 differs from 0.0."""
+    """Equal values of the same type; NaN equals NaN, -0.0 differs from 0.0.
+    A subgraph record's Members view is the list of its names."""
+    a, b = (list(x) if isinstance(x, d.Members) else x for x in (a, b))
     if type(a) is not type(b):
         return False
     if isinstance(a, float):
@@ -417,3 +419,39 @@ def test_graph_tool_integers_a_double_cannot_hold_are_refused(tmp_path):
     g.vp["v"] = g.new_vp("vector<int64_t>", vals=[[2**53 + 1]])
     with pytest.raises(ValueError, match="vertex property 'v': .*past 2\\*\\*53"):
         kvrb.write(tmp_path / "g.kvrb", g)
+
+
+@pytest.mark.parametrize("convert", [kvrb.to_networkx, kvrb.to_igraph, kvrb.to_graph_tool])
+def test_a_deep_hierarchy_lists_its_members_as_runs(convert, tmp_path):
+    # Each of 200 nested subgraphs holds every node below it: the records
+    # are views over a run each, and the file comes back the same.
+    n = 200
+    desc = d.Description(n, np.stack([np.arange(n - 1), np.arange(1, n)], axis=1))
+    for k in range(1, n):
+        desc.subgraphs.append((k, k - 1, np.arange(k, n, dtype=np.uint32), np.arange(k, n - 1, dtype=np.uint32), {}))
+    kvrb.write(tmp_path / "a.kvrb", kvrb._build_description(desc))
+    g = convert(kvrb.read(tmp_path / "a.kvrb"))
+    records = (g.graph if convert is kvrb.to_networkx else g.gp if convert is kvrb.to_graph_tool else g)["kvrb_subgraphs"]
+    assert all(len(r["nodes"].runs) == 1 for r in records)
+    kvrb.write(tmp_path / "b.kvrb", g)
+    assert (tmp_path / "b.kvrb").read_bytes() == (tmp_path / "a.kvrb").read_bytes()
+
+
+def test_members_are_a_sequence_of_names():
+    m = d.Members(np.array([[5, 2], [0, 3]], dtype=np.uint32), list("abcdefg"))
+    assert (len(m), list(m), m[0], m[2], m[-1], m[1:4]) == (5, list("fgabc"), "f", "a", "c", list("gab"))
+    assert m == list("fgabc") and m == tuple("fgabc") and m != list("abc")
+    assert m.indexes().tolist() == [5, 6, 0, 1, 2]
+    with pytest.raises(IndexError):
+        m[5]
+
+
+def test_a_record_naming_a_node_no_longer_in_the_graph_is_refused(tmp_path):
+    G = nx.Graph()
+    G.add_edges_from([("a", "b"), ("b", "c")])
+    G.graph["kvrb_subgraphs"] = [{"id": 1, "nodes": ["a", "b"], "edges": [("a", "b")]}]
+    kvrb.write(tmp_path / "a.kvrb", G)
+    back = kvrb.to_networkx(kvrb.read(tmp_path / "a.kvrb"), create_using=nx.Graph)
+    back.remove_node("a")
+    with pytest.raises(ValueError, match="no node 'a'"):
+        kvrb.write(tmp_path / "b.kvrb", back)
