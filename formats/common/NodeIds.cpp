@@ -1,0 +1,181 @@
+//===- NodeIds.cpp - foreign node ids to host nodes -----------------------===//
+#include "kvrb/NodeIds.h"
+
+#include "kvrb/Identity.h"
+
+#include "Properties.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace kvrb {
+namespace {
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+/// Integer text as the host writes it: the one form that reads back as it was.
+bool canonicalInteger(std::string_view s, bool &narrow) {
+  std::int64_t v = 0;
+  const char *end = s.data() + s.size();
+  std::from_chars_result r = std::from_chars(s.data(), end, v);
+  if (r.ec != std::errc() || r.ptr != end)
+    return false;
+  const std::string_view digits = s[0] == '-' ? s.substr(1) : s;
+  if (digits.empty() || (digits[0] == '0' && (digits.size() > 1 || s[0] == '-')))
+    return false;
+  narrow = v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+  return true;
+}
+
+template <typename P, typename Value>
+void storeIds(kvr::Graph &root, const std::vector<std::string_view> &byNode, Value value) {
+  P *p = root.getLocalProperty<P>(identity::ID);
+  p->reserveNodeValues(static_cast<std::uint32_t>(byNode.size()));
+  for (std::size_t n = 0; n < byNode.size(); ++n)
+    if (byNode[n].data() != nullptr)
+      p->setNodeValue(kvr::node(static_cast<unsigned int>(n)), value(byNode[n]));
+}
+
+} // namespace
+
+std::uint64_t NodeIds::hash(std::string_view id) {
+  std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ id.size();
+  std::size_t i = 0;
+  for (; i + 8 <= id.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, id.data() + i, 8);
+    h = (h ^ w) * 0x100000001b3ULL;
+    h ^= h >> 29;
+  }
+  std::uint64_t w = 0;
+  std::memcpy(&w, id.data() + i, id.size() - i);
+  h = mix(h ^ w);
+  return h == 0 ? 1 : h;
+}
+
+std::string_view NodeIds::key(const Slot &s) const {
+  if (s.length != LONG)
+    return std::string_view(s.text, s.length);
+  std::uint64_t at = 0;
+  std::uint32_t n = 0;
+  std::memcpy(&at, s.text, sizeof at);
+  std::memcpy(&n, s.text + sizeof at, sizeof n);
+  return std::string_view(long_.data() + at, n);
+}
+
+kvr::node NodeIds::find(std::string_view id, std::uint64_t h) const {
+  assert(h == hash(id) && "h is the hash of id");
+  if (capacity_ == 0)
+    return kvr::node();
+  for (std::size_t i = h & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+    const Slot &s = slots_[i];
+    if (s.hash == 0)
+      return kvr::node();
+    if (s.hash == h && key(s) == id)
+      return kvr::node(s.node);
+  }
+}
+
+kvr::node NodeIds::insert(std::string_view id, std::uint64_t h, kvr::node n) {
+  assert(h == hash(id) && "h is the hash of id");
+  assert(n.isValid() && "ids name real nodes");
+  if ((size_ + 1) * 2 > capacity_)
+    grow();
+  std::size_t i = h & (capacity_ - 1);
+  for (; slots_[i].hash != 0; i = (i + 1) & (capacity_ - 1))
+    if (slots_[i].hash == h && key(slots_[i]) == id)
+      return kvr::node(slots_[i].node);
+  Slot &s = slots_[i];
+  s.hash = h;
+  s.node = n.id;
+  if (id.size() <= INLINE) {
+    s.length = static_cast<std::uint8_t>(id.size());
+    std::memcpy(s.text, id.data(), id.size());
+  } else {
+    s.length = LONG;
+    const std::uint64_t at = long_.size();
+    const std::uint32_t length = static_cast<std::uint32_t>(id.size());
+    std::memcpy(s.text, &at, sizeof at);
+    std::memcpy(s.text + sizeof at, &length, sizeof length);
+    long_.append(id);
+  }
+  ++size_;
+  note(id);
+  return n;
+}
+
+void NodeIds::note(std::string_view id) {
+  if (!integers_)
+    return;
+  bool narrow = true;
+  if (!canonicalInteger(id, narrow))
+    integers_ = narrow_ = false;
+  else
+    narrow_ = narrow_ && narrow;
+}
+
+void NodeIds::grow() {
+  const std::size_t capacity = capacity_ == 0 ? 1024 : capacity_ * 2;
+  const std::size_t bytes = capacity * sizeof(Slot);
+  // Lookups land at random: a large table on huge pages misses the TLB far
+  // less often.
+  constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
+  const bool huge = bytes >= HUGE_PAGE;
+  void *p = huge ? std::aligned_alloc(HUGE_PAGE, bytes) : std::malloc(bytes);
+  if (p == nullptr)
+    throw std::bad_alloc();
+  if (huge)
+    madvise(p, bytes, MADV_HUGEPAGE); // a hint: without it the table is only slower
+  std::memset(p, 0, bytes);
+  std::unique_ptr<Slot[], Free> slots(static_cast<Slot *>(p));
+  for (std::size_t o = 0; o < capacity_; ++o) {
+    const Slot &s = slots_[o];
+    if (s.hash == 0)
+      continue;
+    std::size_t i = s.hash & (capacity - 1);
+    while (slots[i].hash != 0)
+      i = (i + 1) & (capacity - 1);
+    slots[i] = s;
+  }
+  slots_ = std::move(slots);
+  capacity_ = capacity;
+}
+
+void NodeIds::store(kvr::Graph &root) const {
+  assert(root.isRoot() && "ids are the root's");
+  assert(root.getLocalProperty(identity::ID) == nullptr && "kvrb.id is made here");
+  std::vector<std::string_view> byNode;
+  for (std::size_t i = 0; i < capacity_; ++i) {
+    const Slot &s = slots_[i];
+    if (s.hash == 0)
+      continue;
+    if (s.node >= byNode.size())
+      byNode.resize(s.node + 1);
+    byNode[s.node] = key(s);
+  }
+  auto number = [](std::string_view s) {
+    std::int64_t v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+  };
+  if (integers_ && size_ != 0 && narrow_)
+    storeIds<kvr::IntegerProperty>(root, byNode, [&](std::string_view s) { return static_cast<int>(number(s)); });
+  else if (integers_ && size_ != 0)
+    storeIds<kvr::LongProperty>(root, byNode, number);
+  else
+    storeIds<kvr::StringProperty>(root, byNode, [](std::string_view s) { return std::string(s); });
+}
+
+} // namespace kvrb
