@@ -43,6 +43,12 @@ Reader::Reader(std::istream &in, const kvr::ReadOptions &options)
 
 void Reader::failAt(XmlPos p, const std::string &message) const { throw GraphMLError(p.line, p.column, message); }
 
+void Reader::fail(const kvr::Where &where, const std::string &message) {
+  if (where.kind() == kvr::Where::Kind::LineColumn)
+    failAt({where.line(), where.column()}, message);
+  throw GraphMLError(message);
+}
+
 void Reader::lacks(const XmlElement &e, const char *name) const {
   fail("<" + std::string(e.local) + "> lacks the attribute '" + name + "'");
 }

@@ -191,6 +191,7 @@ public:
   std::unique_ptr<Graph> run();
 
   // XmlHandler
+  [[noreturn]] void fail(const kvr::Where &where, const std::string &message) override;
   void startElement(const XmlElement &e) override;
   void endElement() override;
   void characters(std::string_view text, bool cdata) override;

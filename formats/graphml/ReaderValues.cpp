@@ -65,45 +65,6 @@ bool parseDouble(std::string_view s, double &v) {
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-void appendEscaped(std::string &out, std::string_view s, bool attribute) {
-  for (char c : s) {
-    switch (c) {
-    case '&':
-      out += "&amp;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '"':
-      out += attribute ? "&quot;" : "\"";
-      break;
-    case '\r':
-      out += "&#13;"; // a literal one would come back as a line feed
-      break;
-    case '\t':
-      out += attribute ? "&#9;" : "\t";
-      break;
-    case '\n':
-      out += attribute ? "&#10;" : "\n";
-      break;
-    default:
-      out += c;
-    }
-  }
-}
-
-void appendAttribute(std::string &out, std::string_view qname, std::string_view value) {
-  if (!out.empty())
-    out += ' ';
-  out += qname;
-  out += "=\"";
-  appendEscaped(out, value, true);
-  out += '"';
-}
-
 namespace {
 
 /// graph-tool's vectors: items apart by ", "; in a string item a ", " of its

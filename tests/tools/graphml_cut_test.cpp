@@ -74,7 +74,7 @@ std::string events(const std::string &doc, std::size_t stretch) {
   forward.to = &recorder;
   try {
     parser.run();
-  } catch (const kvrb::GraphMLError &e) {
+  } catch (const kvr::FormatError &e) {
     recorder.log += std::string("error: ") + e.what() + "\n";
   }
   return recorder.log;

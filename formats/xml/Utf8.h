@@ -1,6 +1,6 @@
 //===- Utf8.h - UTF-8 sequences ---------------------------------*- C++ -*-===//
-#ifndef KVRB_GRAPHML_UTF8_H
-#define KVRB_GRAPHML_UTF8_H
+#ifndef KVRB_XML_UTF8_H
+#define KVRB_XML_UTF8_H
 
 #include <cstddef>
 #include <cstdint>
@@ -46,4 +46,4 @@ inline bool utf8Begun(const unsigned char *p, std::size_t n) {
 
 } // namespace kvrb
 
-#endif // KVRB_GRAPHML_UTF8_H
+#endif // KVRB_XML_UTF8_H

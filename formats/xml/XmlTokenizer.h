@@ -18,8 +18,8 @@
 // libxml2, so that the first byte that is not one is named where it stands.
 //
 //===----------------------------------------------------------------------===//
-#ifndef KVRB_GRAPHML_XMLTOKENIZER_H
-#define KVRB_GRAPHML_XMLTOKENIZER_H
+#ifndef KVRB_XML_XMLTOKENIZER_H
+#define KVRB_XML_XMLTOKENIZER_H
 
 #include "XmlBatch.h"
 
@@ -210,4 +210,4 @@ void initLibxml();
 } // namespace xmlread
 } // namespace kvrb
 
-#endif // KVRB_GRAPHML_XMLTOKENIZER_H
+#endif // KVRB_XML_XMLTOKENIZER_H

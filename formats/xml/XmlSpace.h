@@ -1,6 +1,6 @@
-//===- XmlSpace.h - XML white space in GraphML text -------------*- C++ -*-===//
-#ifndef KVRB_GRAPHML_XMLSPACE_H
-#define KVRB_GRAPHML_XMLSPACE_H
+//===- XmlSpace.h - XML white space in a document's text -------------*- C++ -*-===//
+#ifndef KVRB_XML_XMLSPACE_H
+#define KVRB_XML_XMLSPACE_H
 
 #include <string_view>
 
@@ -37,4 +37,4 @@ template <typename F> void forEachWord(std::string_view s, F &&f) {
 
 } // namespace kvrb
 
-#endif // KVRB_GRAPHML_XMLSPACE_H
+#endif // KVRB_XML_XMLSPACE_H

@@ -588,7 +588,7 @@ void Tokenizer::onStart(void *ctx, const xmlChar *local, const xmlChar *prefix, 
     for (int i = 0; i < namespaces; ++i) {
       tag.declarations += declared[2 * i] != nullptr ? " xmlns:" + std::string(text(declared[2 * i])) : " xmlns";
       tag.declarations += "=\"";
-      gml::appendEscaped(tag.declarations,
+      appendEscaped(tag.declarations,
                          declared[2 * i + 1] != nullptr ? text(declared[2 * i + 1]) : std::string_view(), true);
       tag.declarations += '"';
     }

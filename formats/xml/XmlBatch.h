@@ -6,8 +6,8 @@
 // over and hands used batches back for filling again.
 //
 //===----------------------------------------------------------------------===//
-#ifndef KVRB_GRAPHML_XMLBATCH_H
-#define KVRB_GRAPHML_XMLBATCH_H
+#ifndef KVRB_XML_XMLBATCH_H
+#define KVRB_XML_XMLBATCH_H
 
 #include "XmlParser.h"
 
@@ -177,4 +177,4 @@ private:
 } // namespace xmlread
 } // namespace kvrb
 
-#endif // KVRB_GRAPHML_XMLBATCH_H
+#endif // KVRB_XML_XMLBATCH_H

@@ -8,12 +8,14 @@
 // document order.
 // Nothing outside the document is ever read: external entities and the
 // external DTD are refused, undefined entities are errors naming them, and
-// libxml2's entity checks bound what internal entities expand to. Every error is a
-// GraphMLError "line L, column C: ..." in our own words.
+// libxml2's entity checks bound what internal entities expand to. Every error is
+// the handler's fail() "line L, column C: ..." in our own words.
 //
 //===----------------------------------------------------------------------===//
-#ifndef KVRB_GRAPHML_XMLPARSER_H
-#define KVRB_GRAPHML_XMLPARSER_H
+#ifndef KVRB_XML_XMLPARSER_H
+#define KVRB_XML_XMLPARSER_H
+
+#include "Error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +59,10 @@ public:
   /// two tags comes in one call (comments and processing instructions, which
   /// are not reported, do not part it); a CDATA section in one call of its own.
   virtual void characters(std::string_view text, bool cdata) = 0;
+  /// Throws the format's error for a document the parser refuses: at
+  /// `where`, or nowhere for an input that failed before its end. A
+  /// kvr::FormatError unless the format has an error of its own.
+  [[noreturn]] virtual void fail(const kvr::Where &where, const std::string &message);
 };
 
 class XmlParser {
@@ -69,8 +75,8 @@ public:
   XmlParser(const XmlParser &) = delete;
   XmlParser &operator=(const XmlParser &) = delete;
 
-  /// Reads the whole document. Throws GraphMLError, or what the handler
-  /// throws; the parsing thread has ended when it returns or throws.
+  /// Reads the whole document. Throws what the handler's fail() and its
+  /// other calls throw; the parsing thread has ended when it returns or throws.
   void run();
   /// Where the current event starts (the handler's thread only); for text,
   /// where its first character other than white space stands.
@@ -89,4 +95,4 @@ private:
 
 } // namespace kvrb
 
-#endif // KVRB_GRAPHML_XMLPARSER_H
+#endif // KVRB_XML_XMLPARSER_H

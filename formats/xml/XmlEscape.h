@@ -1,12 +1,11 @@
 //===- XmlEscape.h - text as it stands in the reader's XML ------*- C++ -*-===//
-#ifndef KVRB_GRAPHML_XMLESCAPE_H
-#define KVRB_GRAPHML_XMLESCAPE_H
+#ifndef KVRB_XML_XMLESCAPE_H
+#define KVRB_XML_XMLESCAPE_H
 
 #include <string>
 #include <string_view>
 
 namespace kvrb {
-namespace gml {
 
 /// Appends `s` as XML character data (an attribute value when `attribute`,
 /// with white space as references, which attribute value normalisation
@@ -15,7 +14,6 @@ void appendEscaped(std::string &out, std::string_view s, bool attribute);
 /// Appends ` name="value"` (no space in front when `out` is empty).
 void appendAttribute(std::string &out, std::string_view qname, std::string_view value);
 
-} // namespace gml
 } // namespace kvrb
 
-#endif // KVRB_GRAPHML_XMLESCAPE_H
+#endif // KVRB_XML_XMLESCAPE_H

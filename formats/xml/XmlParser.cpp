@@ -2,7 +2,7 @@
 //
 // Libxml2 tokenizes on threads of its own and hands the events over in
 // batches; the caller's thread resolves namespaces and runs the handler.
-// Tokenizing is more than half of the work of reading GraphML, so the
+// Tokenizing is more than half of the work of reading GraphML or GEXF, so the
 // parsing thread cuts a large document into stretches (of a megabyte, say),
 // at lines that start with a start tag, and has a few more threads parse
 // them side by side (XmlTokenizer.h), each behind a made-up head that puts
@@ -18,7 +18,6 @@
 #include "XmlSpace.h"
 #include "XmlTokenizer.h"
 
-#include "kvrb/GraphML.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -474,7 +473,7 @@ struct XmlParser::Impl {
 
   [[noreturn]] void fail(const std::string &message) const {
     XmlPos at = position();
-    throw GraphMLError(at.line, at.column, message);
+    handler.fail(kvr::Where::atLine(at.line, at.column), message);
   }
 
   const std::string *lookup(std::string_view prefix) const {
@@ -610,7 +609,7 @@ struct XmlParser::Impl {
         break;
       case Kind::Error:
         if (!ev.positioned)
-          throw GraphMLError(std::string(b.chars(ev)));
+          handler.fail(kvr::Where(), std::string(b.chars(ev)));
         fail(std::string(b.chars(ev)));
       }
     }
@@ -692,6 +691,8 @@ const std::string_view *XmlElement::find(std::string_view space, std::string_vie
       return &a.value;
   return nullptr;
 }
+
+void XmlHandler::fail(const kvr::Where &where, const std::string &message) { throw kvr::FormatError(where, message); }
 
 XmlParser::XmlParser(std::istream &in, XmlHandler &handler, std::size_t stretch)
     : impl_(std::make_unique<Impl>(in, handler, stretch)) {}
