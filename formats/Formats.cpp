@@ -1,13 +1,16 @@
 //===- Formats.cpp - the graph formats, by name, extension and first bytes ===//
 #include "kvrb/Formats.h"
 
+#include "kvrb/Compression.h"
 #include "kvrb/GraphML.h"
 #include "kvrb/PluginHost.h"
 
 #include "KvrbReader.h"
 
 #include <algorithm>
-#include <cctype>
+#include <new>
+#include <optional>
+#include <sstream>
 #include <streambuf>
 #include <vector>
 
@@ -34,16 +37,6 @@ const Format KVRB_FORMAT = {"kvrb",           ".kvrb",         KVRB_EXTENSIONS, 
 // ==== the registry =========================================================
 
 const std::vector<const Format *> FORMATS = {&KVRB_FORMAT, &GRAPHML_FORMAT};
-
-bool endsWithLower(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size())
-    return false;
-  s.remove_prefix(s.size() - suffix.size());
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != suffix[i])
-      return false;
-  return true;
-}
 
 /// A stream's first bytes read ahead, then the rest of it: the head is looked
 /// at and still read by the format. Borrows `source`.
@@ -86,6 +79,70 @@ private:
   std::vector<char> buffer_; // after the head
 };
 
+
+/// Reads `in` in `format`, or (null) in the format its first bytes show,
+/// through the compression its first bytes show, if any. `found` gets the
+/// format; null (and only the head read) when none recognises the head.
+std::unique_ptr<kvr::Graph> readThrough(std::istream &in, const kvr::ReadOptions &options, const Format *format,
+                                        const Format *&found) {
+  std::optional<HeadFirst> head;
+  try {
+    head.emplace(*in.rdbuf());
+  } catch (const kvr::DataError &) {
+    throw;
+  } catch (const std::bad_alloc &) {
+    throw;
+  } catch (...) {
+    // The source failed (a read error), as a reader would see it.
+    in.setstate(std::ios::badbit);
+    throw kvr::InputError("the input cannot be read");
+  }
+  HeadFirst &buffer = *head;
+  const Compression compression = compressionOfHead(buffer.head());
+  if (compression == Compression::None) {
+    found = format != nullptr ? format : formatOfHead(buffer.head());
+    if (found == nullptr)
+      return nullptr;
+    std::istream rest(&buffer);
+    std::unique_ptr<kvr::Graph> g = found->read(rest, options);
+    if (rest.bad())
+      in.setstate(std::ios::badbit);
+    return g;
+  }
+  DecompressingStream inflated(compression, buffer);
+  // What ended the data early; a failed source leaves `in` bad, as a
+  // reader of it would.
+  auto check = [&in, &inflated](bool drain) {
+    try {
+      if (drain)
+        inflated.finish();
+      else
+        inflated.checkRead();
+    } catch (const kvr::InputError &) {
+      in.setstate(std::ios::badbit);
+      throw;
+    }
+  };
+  std::unique_ptr<kvr::Graph> g;
+  try {
+    HeadFirst inner(*inflated.rdbuf());
+    found = format != nullptr ? format : formatOfHead(inner.head());
+    if (found == nullptr) {
+      check(false);
+      return nullptr;
+    }
+    std::istream rest(&inner);
+    g = found->read(rest, options);
+  } catch (...) {
+    // A reader that saw its input end early or fail is told why.
+    check(false);
+    throw;
+  }
+  check(true);
+  return g;
+}
+
+
 } // namespace
 
 const std::vector<const Format *> &formats() { return FORMATS; }
@@ -98,9 +155,10 @@ const Format *formatNamed(std::string_view name) {
 }
 
 const Format *formatOfPath(std::string_view path) {
+  compressionOfPath(path, &path);
   for (const Format *f : FORMATS)
     for (const char *const *e = f->extensions; *e != nullptr; ++e)
-      if (endsWithLower(path, *e))
+      if (hasExtension(path, *e))
         return f;
   return nullptr;
 }
@@ -120,15 +178,37 @@ std::string formatNames(const char *before) {
 }
 
 std::unique_ptr<kvr::Graph> readRecognised(std::istream &in, const kvr::ReadOptions &options, const Format *&found) {
-  HeadFirst buffer(*in.rdbuf());
-  found = formatOfHead(buffer.head());
-  if (found == nullptr)
-    return nullptr;
-  std::istream rest(&buffer);
-  std::unique_ptr<kvr::Graph> g = found->read(rest, options);
-  if (rest.bad())
-    in.setstate(std::ios::badbit);
-  return g;
+  return readThrough(in, options, nullptr, found);
+}
+
+std::unique_ptr<kvr::Graph> readAs(std::istream &in, const kvr::ReadOptions &options, const Format &format) {
+  const Format *found = nullptr;
+  return readThrough(in, options, &format, found);
+}
+
+void writeAs(std::ostream &out, const Format &format, Compression compression, kvr::Graph &g,
+             const WriteSettings &settings) {
+  if (compression == Compression::None) {
+    format.write(out, g, settings);
+    return;
+  }
+  CompressingStream deflated(compression, *out.rdbuf());
+  if (format.needsPlugin) {
+    // The plugin positions its stream to patch counts: it writes to memory,
+    // which holds less than the graph it is written from.
+    std::stringstream scratch;
+    format.write(scratch, g, settings);
+    if (!(deflated << scratch.rdbuf()))
+      throw WriteError("the output failed");
+  } else {
+    format.write(deflated, g, settings);
+  }
+  try {
+    deflated.finish();
+  } catch (const WriteError &) {
+    out.setstate(std::ios::badbit);
+    throw;
+  }
 }
 
 } // namespace kvrb

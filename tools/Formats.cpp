@@ -25,7 +25,7 @@ std::unique_ptr<kvr::Graph> readFrom(std::istream &in, const std::string &path, 
   std::unique_ptr<kvr::Graph> g;
   try {
     if (format != nullptr)
-      return format->read(in, options);
+      return kvrb::readAs(in, options, *format);
     g = kvrb::readRecognised(in, options, format);
   } catch (const kvr::DataError &e) {
     throw Failure(name + ": " + e.what());
@@ -90,7 +90,7 @@ void saveGraph(kvr::Graph &g, OutputFile &out, const Format &format, Progress &p
   try {
     kvrb::WriteSettings settings;
     settings.bitmapDir = bitmapDir;
-    format.write(out.stream(), g, settings);
+    kvrb::writeAs(out.stream(), format, kvrb::compressionOfPath(name), g, settings);
   } catch (const kvrb::WriteError &e) {
     out.checkWritten();
     throw Failure("cannot write " + name + " as " + format.title + ": " + e.what());

@@ -36,7 +36,7 @@ std::shared_ptr<Hierarchy> readFormat(py::handle name, const std::string &format
   {
     // A document the reader refuses raises FormatError (Module.cpp).
     py::gil_scoped_release unlocked;
-    g = format.read(in, kvr::ReadOptions());
+    g = kvrb::readAs(in, kvr::ReadOptions(), format);
   }
   return std::make_shared<Hierarchy>(std::move(g));
 }
@@ -48,7 +48,7 @@ void writeFormat(Hierarchy &h, py::handle name, const std::string &formatName) {
   py::gil_scoped_release unlocked;
   kvrbtool::OutputFile out(path);
   try {
-    format.write(out.stream(), h.root(), {});
+    kvrb::writeAs(out.stream(), format, kvrb::compressionOfPath(path), h.root(), {});
   } catch (const kvrb::WriteError &e) {
     out.checkWritten();
     throw py::value_error("cannot write " + out.name() + " as " + format.title + ": " + e.what());

@@ -9,6 +9,7 @@
 #ifndef KVRB_FORMATS_H
 #define KVRB_FORMATS_H
 
+#include "kvrb/Compression.h"
 #include "kvrb/Format.h"
 
 #include <istream>
@@ -25,7 +26,8 @@ const std::vector<const Format *> &formats();
 /// The format of that name; null for none.
 const Format *formatNamed(std::string_view name);
 
-/// The format whose extension `path` ends with, in any case; null for none.
+/// The format whose extension `path` ends with, in any case, past a
+/// compression's (".graphml.gz" is GraphML); null for none.
 const Format *formatOfPath(std::string_view path);
 
 /// The format that recognises `head`, a document's first bytes; null for none.
@@ -35,11 +37,23 @@ const Format *formatOfHead(std::string_view head);
 std::string formatNames(const char *before = "");
 
 /// Reads from `in`, a document whose format is not known beforehand: its
-/// first HEAD_SIZE bytes decide, then the format reads it all. Returns null
-/// (and reads only the head) when no format recognises them; throws what the
-/// format's reader throws.
+/// first HEAD_SIZE bytes decide, then the format reads it all. A compressed
+/// input (kvrb/Compression.h, by its first bytes) is decompressed first and
+/// its inflated head decides. Returns null (and reads only the head) when no
+/// format recognises them; throws what the format's reader throws, or the
+/// compressed data's fault.
 std::unique_ptr<kvr::Graph> readRecognised(std::istream &in, const kvr::ReadOptions &options,
                                            const Format *&found);
+
+/// Reads from `in` in `format`, decompressing it first if its first bytes
+/// show a compression; throws as readRecognised.
+std::unique_ptr<kvr::Graph> readAs(std::istream &in, const kvr::ReadOptions &options, const Format &format);
+
+/// Writes `g` in `format` to `out`, compressed by `compression` (as
+/// compressionOfPath gives it for the output's name); throws WriteError,
+/// with `out` bad when the output failed.
+void writeAs(std::ostream &out, const Format &format, Compression compression, kvr::Graph &g,
+             const WriteSettings &settings);
 
 } // namespace kvrb
 

@@ -60,6 +60,10 @@ struct Format {
   bool needsPlugin;
 };
 
+/// Whether `path` ends with `extension` (lower case, with the dot) in any
+/// case: file names say ".GraphML" and ".GZ" too.
+bool hasExtension(std::string_view path, std::string_view extension);
+
 } // namespace kvrb
 
 #endif // KVRB_FORMAT_H
