@@ -23,6 +23,7 @@ from . import _describe
 from ._describe import Color, Coord, GraphRef, Members, Size
 from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
 from ._kvrb import export as _export
+from ._kvrb import compression_of as _compression_of
 from ._kvrb import format_of as _format_of
 from ._kvrb import read_format as _read_format
 from ._kvrb import write_format as _write_format
@@ -53,34 +54,33 @@ def _format(path, format):
 
 def read(source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]],
          bitmap_dir: Optional[str] = None, format: Optional[str] = None) -> Hierarchy:
-    """The hierarchy of a .kvrb file, given by its path (str or path-like),
+    """The hierarchy of a graph file, given by its path (str or path-like),
     as bytes (any contiguous bytes-like object: bytes, bytearray,
     memoryview, mmap) or as a binary file object open for reading (an open
     file, io.BytesIO, gzip.GzipFile), read from where it stands to its end.
 
-    Raises FormatError, with the offset of the fault in its message and as
-    ``offset``, for a file that is not a sound .kvrb; OSError for a path
-    that cannot be read. The view path values get `bitmap_dir` (default:
-    the host's) for the marker. A file in another format of the registry
-    ("graphml"), named by `format` or by its path's extension, is read by
-    that format's reader (ValueError for a document it refuses)."""
+    The format is `format` (a name of the registry: "kvrb", "graphml",
+    ...), else the path's extension (past a compression's: "g.graphml.gz"
+    is GraphML), else the first bytes; .kvrb when none of them tells. A
+    compressed input (gzip, bzip2, xz, zstd) is told by its first bytes
+    and decompressed, whatever its name.
+
+    Raises FormatError, with the place of the fault in its message and as
+    ``offset`` (a binary file) or ``line`` and ``column`` (a text document),
+    for an input that is not a sound document of its format, or a
+    compressed stream that is truncated or damaged; OSError for a path that
+    cannot be read. The view path values get `bitmap_dir` (default: the
+    host's) for the marker."""
     if isinstance(source, (str, os.PathLike)):
-        chosen = _format(source, format)
-        if chosen != "kvrb":
+        chosen = format or _format_of(source)
+        if chosen not in (None, "kvrb"):
             return _read_format(source, chosen)
-        return _read_file(source, bitmap_dir)
+        return _read_file(source, bitmap_dir, chosen)
     if hasattr(source, "read"):
         source = source.read()
         if isinstance(source, str):
             raise TypeError("expected a binary file object, not one that reads str")
-    if format not in (None, "kvrb"):
-        # The other formats' readers take a file.
-        with tempfile.TemporaryDirectory() as folder:
-            path = os.path.join(folder, "input")
-            with open(path, "wb") as f:
-                f.write(source)
-            return _read_format(path, format)
-    return _read(source, bitmap_dir)
+    return _read(source, bitmap_dir, format)
 
 
 def from_arrays(edges: npt.ArrayLike, nodes: Optional[int] = None,
@@ -162,7 +162,8 @@ def write(target: Union[_Path, IO[bytes]], graph: Any, bitmap_dir: Optional[str]
     empty directory) is written as the marker, as `kvrb convert
     --bitmap-dir` writes it. A path whose extension (or `format`) names
     another format of the registry ("graphml") is written in it; a file
-    object gets .kvrb unless `format` names another."""
+    object gets .kvrb unless `format` names another. A path ending in
+    .gz, .bz2, .xz or .zst ("g.graphml.zst") is written compressed so."""
     global _plugin_loaded
     h = _to_hierarchy(graph, **arrays)
     if hasattr(target, "write"):
@@ -173,13 +174,13 @@ def write(target: Union[_Path, IO[bytes]], graph: Any, bitmap_dir: Optional[str]
                 shutil.copyfileobj(f, target)
         return
     chosen = _format(target, format)
-    if chosen != "kvrb":
-        _write_format(h, target, chosen)
-        return
-    if not _plugin_loaded:
+    if chosen == "kvrb" and not _plugin_loaded:
         _load_plugin(_plugin_dir())
         _plugin_loaded = True
-    _export(h, target, bitmap_dir)
+    if chosen == "kvrb" and _compression_of(target) is None:
+        _export(h, target, bitmap_dir)
+    else:
+        _write_format(h, target, chosen, bitmap_dir)
 
 
 def to_networkx(h: Hierarchy, create_using: Optional[type] = None) -> "networkx.Graph":

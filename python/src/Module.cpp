@@ -18,11 +18,14 @@
 #include "Errors.h"
 #include "KvrbReader.h"
 #include "TypeRegistry.h"
+#include "kvrb/Formats.h"
 #include "kvrb/PluginHost.h"
 
 #include <pybind11/stl.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sys/stat.h>
 #include <optional>
 
 namespace py = pybind11;
@@ -41,13 +44,24 @@ struct Buffer {
   std::size_t size() const { return static_cast<std::size_t>(info.size * info.itemsize); }
 };
 
-std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const std::optional<std::string> &bitmapDir) {
+/// Read as a format (null: as the first bytes say), with `bitmapDir` for
+/// .kvrb's view paths.
+struct ReadAs {
+  const kvrb::Format *format;
+  std::optional<std::string> bitmapDir;
+};
+
+ReadAs readAs(const std::optional<std::string> &formatName, std::optional<std::string> bitmapDir) {
+  return ReadAs{formatName ? &formatNamed(*formatName) : nullptr, std::move(bitmapDir)};
+}
+
+std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const ReadAs &as) {
   std::unique_ptr<kvr::Graph> g;
   {
     kvr::ReadOptions options;
-    options.bitmapDir = bitmapDirOf(bitmapDir);
+    options.bitmapDir = bitmapDirOf(as.bitmapDir);
     py::gil_scoped_release unlocked;
-    g = kvrb::readKvrb(data, size, options);
+    g = readLoaded(data, size, options, as.format);
   }
   return std::make_shared<Hierarchy>(std::move(g));
 }
@@ -60,11 +74,13 @@ std::shared_ptr<Hierarchy> readBytes(const void *data, std::size_t size, const s
 /// thread, or another process, whatever its read-only flag says, and is
 /// copied first, each byte read once. Holding the buffer export alone would
 /// stop a resize but not a write.
-std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::string> bitmapDir) {
+std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::string> bitmapDir,
+                                         std::optional<std::string> format) {
+  const ReadAs as = readAs(format, std::move(bitmapDir));
   const bool immutable = PyBytes_Check(data.ptr());
   Buffer buffer(std::move(data));
   if (immutable)
-    return readBytes(buffer.info.ptr, buffer.size(), bitmapDir);
+    return readBytes(buffer.info.ptr, buffer.size(), as);
   OwnedBytes copy;
   OwnedBytes::Outcome outcome;
   {
@@ -73,21 +89,56 @@ std::shared_ptr<Hierarchy> readHierarchy(py::buffer data, std::optional<std::str
   }
   if (outcome == OwnedBytes::Outcome::Failed)
     raiseErrno(copy.error(), nullptr);
-  return readBytes(copy.data(), copy.size(), bitmapDir);
+  return readBytes(copy.data(), copy.size(), as);
 }
 
-/// The hierarchy of the file at `path` (regular, FIFO or device).
-py::object readFile(py::handle name, std::optional<std::string> bitmapDir) {
+/// Thrown by the start check of a file whose format its bytes tell, when
+/// they are neither .kvrb's nor a compression's.
+struct OtherFormat {};
+
+void checkKvrbOrOther(const void *data) {
+  const std::string_view head(static_cast<const char *>(data), kvrb::SIGNATURE_SIZE);
+  if (kvrb::compressionOfHead(head) == kvrb::Compression::None && !kvrb::startsLikeKvrb(head))
+    throw OtherFormat{};
+}
+
+/// The hierarchy of the file at `path` (regular, FIFO or device): a .kvrb
+/// or compressed file is loaded whole and read where it lies; a file of
+/// another format that its first bytes tell (no format named) is read from
+/// the start through a stream, where it can be opened again.
+py::object readFile(py::handle name, std::optional<std::string> bitmapDir, std::optional<std::string> format) {
   const std::string path = systemPath(name);
+  const ReadAs as = readAs(format, std::move(bitmapDir));
   OwnedBytes file;
-  OwnedBytes::Outcome outcome;
+  OwnedBytes::Outcome outcome = OwnedBytes::Outcome::Loaded;
+  bool other = false;
   {
     py::gil_scoped_release unlocked;
-    outcome = file.load(path, kvrb::SIGNATURE_SIZE, &kvrb::checkSignature);
+    try {
+      outcome = file.load(path, kvrb::SIGNATURE_SIZE, as.format != nullptr ? &checkKvrbOrCompressed : &checkKvrbOrOther);
+    } catch (const OtherFormat &) {
+      other = true;
+    }
   }
   if (outcome == OwnedBytes::Outcome::Failed)
     raiseErrno(file.error(), path.c_str());
-  return py::cast(readBytes(file.data(), file.size(), bitmapDir));
+  if (!other)
+    return py::cast(readBytes(file.data(), file.size(), as));
+  struct stat st;
+  std::ifstream in;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    in.open(path, std::ios::binary);
+  std::unique_ptr<kvr::Graph> g;
+  if (in) {
+    kvr::ReadOptions options;
+    options.bitmapDir = bitmapDirOf(as.bitmapDir);
+    const kvrb::Format *found = nullptr;
+    py::gil_scoped_release unlocked;
+    g = kvrb::readRecognised(in, options, found);
+  }
+  if (g == nullptr)
+    kvrb::checkSignature(file.data()); // what no format claims is .kvrb's to refuse
+  return py::cast(std::make_shared<Hierarchy>(std::move(g)));
 }
 
 template <typename H> void bindElement(py::module_ &m, const char *name, const char *doc) {
@@ -221,10 +272,11 @@ PYBIND11_MODULE(_kvrb, m) {
                " subgraphs>";
       });
 
-  m.def("read", &readHierarchy, py::arg("data"), py::arg("bitmap_dir") = py::none(),
-        "Reads the .kvrb file held in `data` (any bytes-like object).");
-  m.def("read_file", &readFile, py::arg("path"), py::arg("bitmap_dir") = py::none(),
-        "Reads the .kvrb file at `path` (a regular file, a FIFO or a device) to its end.");
+  m.def("read", &readHierarchy, py::arg("data"), py::arg("bitmap_dir") = py::none(), py::arg("format") = py::none(),
+        "Reads the document held in `data` (any bytes-like object), compressed or not, in `format` or (None) the "
+        "one its first bytes show, .kvrb when none does.");
+  m.def("read_file", &readFile, py::arg("path"), py::arg("bitmap_dir") = py::none(), py::arg("format") = py::none(),
+        "Reads the file at `path` (a regular file, a FIFO or a device) to its end, as read() its bytes.");
   m.def(
       "build",
       [](unsigned int nodes, py::handle edges, py::handle subgraphs, py::handle properties, py::handle attributes) {
