@@ -2,6 +2,7 @@
 #include "kvrb/Formats.h"
 
 #include "kvrb/Compression.h"
+#include "kvrb/EdgeList.h"
 #include "kvrb/GraphML.h"
 #include "kvrb/PluginHost.h"
 
@@ -36,7 +37,10 @@ const Format KVRB_FORMAT = {"kvrb",           ".kvrb",         KVRB_EXTENSIONS, 
 
 // ==== the registry =========================================================
 
-const std::vector<const Format *> FORMATS = {&KVRB_FORMAT, &GRAPHML_FORMAT};
+// Formats recognised by less come later: a plain edge list is any lines of
+// words and numbers.
+const std::vector<const Format *> FORMATS = {&KVRB_FORMAT, &GRAPHML_FORMAT, &MTX_FORMAT,
+                                             &KONECT_FORMAT, &SNAP_FORMAT, &EDGELIST_FORMAT};
 
 /// A stream's first bytes read ahead, then the rest of it: the head is looked
 /// at and still read by the format. Borrows `source`.

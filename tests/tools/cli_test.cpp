@@ -125,7 +125,7 @@ TEST_F(Cli, AnInputOfNoKnownExtensionIsToldByItsFirstBytes) {
 TEST_F(Cli, ExitCodesTellFailureFromBadUsage) {
   spit(path("broken.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n<graph>\n<node>\n");
   spit(path("junk.kvrb"), "not a kvrb file");
-  spit(path("plain.txt"), "");
+  spit(path("plain.xyz"), "");
   struct Case {
     const char *name;
     std::vector<std::string> args;
@@ -136,8 +136,8 @@ TEST_F(Cli, ExitCodesTellFailureFromBadUsage) {
       {"unknown command", {"frobnicate"}, 2, "A subcommand is required"},
       {"missing output", {"convert", SAMPLE}, 2, "OUT"},
       {"dash without --from", {"convert", "-", path("x.kvrb")}, 2, "'-' needs --from"},
-      {"unknown extension", {"convert", path("plain.txt"), path("x.kvrb")}, 2, "cannot tell the format"},
-      {"unknown format", {"convert", SAMPLE, path("x.out"), "--to", "dot"}, 2, "--to must be kvrb or graphml"},
+      {"unknown extension", {"convert", path("plain.xyz"), path("x.kvrb")}, 2, "cannot tell the format"},
+      {"unknown format", {"convert", SAMPLE, path("x.out"), "--to", "dot"}, 2, "--to must be kvrb, graphml"},
       {"missing input", {"convert", path("nothing.graphml"), path("x.kvrb")}, 1, "cannot open"},
       {"broken GraphML", {"convert", path("broken.graphml"), path("x.kvrb")}, 1, "broken.graphml: line 3, column"},
       {"not a .kvrb file", {"info", path("junk.kvrb")}, 1, "junk.kvrb: offset "},

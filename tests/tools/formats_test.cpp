@@ -88,8 +88,17 @@ TEST(Formats, ChosenByNameExtensionAndFirstBytes) {
       EXPECT_STREQ(c.name, c.found->name);
     }
   }
-  EXPECT_EQ("kvrb or graphml", kvrb::formatNames());
-  EXPECT_EQ("--to kvrb or --to graphml", kvrb::formatNames("--to "));
+  // Every name in the registry's order, the last after "or".
+  std::string all, to;
+  const std::vector<const kvrb::Format *> &every = kvrb::formats();
+  for (std::size_t i = 0; i < every.size(); ++i) {
+    const char *sep = i == 0 ? "" : i + 1 == every.size() ? " or " : ", ";
+    all += sep + std::string(every[i]->name);
+    to += sep + std::string("--to ") + every[i]->name;
+  }
+  EXPECT_EQ(0u, all.find("kvrb, graphml")) << all;
+  EXPECT_EQ(all, kvrb::formatNames());
+  EXPECT_EQ(to, kvrb::formatNames("--to "));
 }
 
 TEST(Formats, ARecognisedDocumentIsReadWholeFromAStream) {

@@ -1,0 +1,484 @@
+//===- EdgeListReader.cpp - edge lists of every dialect as a host graph ---===//
+//
+// One pass over the lines. The ends go to one array of node numbers and the
+// values to one array a column; the graph is made from them at the end,
+// nodes and edges in bulk, so a refusal leaves nothing behind. Plain and
+// SNAP lists name nodes by words (IdTable), numbered as they first come;
+// KONECT and MatrixMarket number them from 1, so node k is the k-th.
+//
+//===----------------------------------------------------------------------===//
+#include "kvrb/EdgeList.h"
+
+#include "IdTable.h"
+
+#include "Error.h"
+#include "Properties.h"
+#include "kvrb/Identity.h"
+#include "kvrb/LineReader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvrb {
+namespace edgelist {
+namespace {
+
+/// Reports the progress callback every this many edges.
+constexpr std::uint64_t PROGRESS_STEP = 65536;
+
+/// The node property that tells the two kinds of a bipartite graph apart,
+/// as networkx names it: 0 for the first kind (KONECT's left, a matrix's
+/// rows), 1 for the second.
+constexpr const char *BIPARTITE = "bipartite";
+
+bool blank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+/// The values of one column past the ends: integers while every one is
+/// (unless the column is real), else doubles. Invariant: bits_ holds one
+/// value a row read.
+class Column {
+public:
+  Column(std::string name, bool real) : name_(std::move(name)), real_(real) {}
+  /// False for a word that is no number.
+  bool add(std::string_view word) {
+    std::int64_t i = 0;
+    if (!real_ && parseInteger(word, i)) {
+      narrow_ = narrow_ && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+      bits_.push_back(static_cast<std::uint64_t>(i));
+      return true;
+    }
+    double d = 0;
+    if (!parseDouble(word, d))
+      return false;
+    if (!real_) {
+      real_ = true;
+      for (std::uint64_t &b : bits_) {
+        const double v = static_cast<double>(static_cast<std::int64_t>(b));
+        std::memcpy(&b, &v, sizeof b);
+      }
+    }
+    std::memcpy(&bits_.emplace_back(), &d, sizeof d);
+    return true;
+  }
+  /// Makes the root's edge property, edge k taking row k's value.
+  void store(kvr::Graph &root) const {
+    if (real_)
+      fill(root.getLocalProperty<kvr::DoubleProperty>(name_), [](std::uint64_t b) {
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        return v;
+      });
+    else if (narrow_)
+      fill(root.getLocalProperty<kvr::IntegerProperty>(name_),
+           [](std::uint64_t b) { return static_cast<int>(static_cast<std::int64_t>(b)); });
+    else
+      fill(root.getLocalProperty<kvr::LongProperty>(name_),
+           [](std::uint64_t b) { return static_cast<std::int64_t>(b); });
+  }
+  const std::string &name() const { return name_; }
+
+private:
+  template <typename P, typename F> void fill(P *p, F value) const {
+    for (std::size_t k = 0; k < bits_.size(); ++k)
+      p->setEdgeValue(kvr::edge(static_cast<unsigned int>(k)), value(bits_[k]));
+  }
+
+  std::string name_;
+  std::vector<std::uint64_t> bits_; // int64 or double bits
+  bool real_;
+  bool narrow_ = true; // every integer fits an int
+};
+
+class Reader {
+public:
+  Reader(std::istream &in, const kvr::ReadOptions &options, EdgeListDialect asked)
+      : lines_(in), options_(options), budget_(options), asked_(asked) {}
+
+  std::unique_ptr<kvr::Graph> run();
+
+private:
+  [[noreturn]] void failAt(std::int64_t column, const std::string &message) const {
+    throw kvr::FormatError(kvr::Where::atLine(std::max<std::int64_t>(1, lines_.lineNumber()), column), message);
+  }
+  [[noreturn]] void failAt(const Words &w, std::string_view word, const std::string &message) const {
+    failAt(w.column(word), message);
+  }
+  void charge(std::uint64_t n, const char *what) {
+    budget_.read(lines_.bytesRead());
+    if (!budget_.take(n))
+      failAt(1, budget_.refusal(what, n));
+  }
+  /// The next line that is not blank; false at the end.
+  bool nextFilled(std::string_view &line);
+  void readPlain(std::string_view line);
+  void readKonect(std::string_view line);
+  void readMatrixMarket(std::string_view line);
+  /// The value columns of the first data line, named by `header` where it
+  /// has one word a column; returns the line's word count.
+  std::size_t startColumns(std::string_view line, std::string_view header);
+  /// The values of a data line past its ends, into columns_, and the
+  /// edge's cost.
+  void values(Words &w);
+  /// A node number from 1: at most `count` where the header declared it
+  /// (`bounded`), else growing `count` (charged) to take it. Returns the
+  /// number less 1.
+  std::uint32_t numbered(const Words &w, std::string_view word, bool bounded, std::uint64_t &count,
+                         const char *what);
+  void edge(std::uint32_t source, std::uint32_t target) {
+    ends_.emplace_back(kvr::node(source), kvr::node(target));
+    if (ends_.size() % PROGRESS_STEP == 0 && options_.progress)
+      options_.progress(ends_.size());
+  }
+  std::unique_ptr<kvr::Graph> build();
+
+  LineReader lines_;
+  const kvr::ReadOptions &options_;
+  kvr::ReadBudget budget_;
+  EdgeListDialect asked_;
+
+  std::string direction_; // kvrb.edgedefault
+  IdTable ids_;           // plain and SNAP: the words naming nodes
+  bool byWord_ = false;   // the ends are ids_'s; else numbers from 1
+  std::uint64_t nodes_ = 0;  // numbered: the nodes (of the first kind, for a bipartite graph)
+  std::uint64_t right_ = 0;  // numbered, bipartite: the nodes of the second kind
+  bool bipartite_ = false;   // ends_'s targets count from 0 within the second kind
+  std::vector<std::pair<kvr::node, kvr::node>> ends_;
+  std::vector<Column> columns_;
+};
+
+bool Reader::nextFilled(std::string_view &line) {
+  while (lines_.next(line))
+    if (!blank(line))
+      return true;
+  return false;
+}
+
+std::unique_ptr<kvr::Graph> Reader::run() {
+  std::string_view line;
+  if (!nextFilled(line)) {
+    if (asked_ == EdgeListDialect::Konect)
+      failAt(1, "the input is empty: a KONECT file starts with '% sym', '% asym' or '% bip'");
+    if (asked_ == EdgeListDialect::MatrixMarket)
+      failAt(1, "the input is empty: a MatrixMarket file starts with '%%MatrixMarket'");
+    byWord_ = true;
+    return build();
+  }
+  Words w(line);
+  std::string_view first, second;
+  w.next(first);
+  const bool matrixMarket = equalsLower(first, "%%matrixmarket");
+  const bool konect =
+      !matrixMarket && first == "%" && w.next(second) && (second == "sym" || second == "asym" || second == "bip");
+  if (matrixMarket)
+    readMatrixMarket(line);
+  else if (asked_ == EdgeListDialect::MatrixMarket)
+    failAt(1, "a MatrixMarket file starts with '%%MatrixMarket', not '" + std::string(first) + "'");
+  else if (konect)
+    readKonect(line);
+  else if (asked_ == EdgeListDialect::Konect)
+    failAt(1, "a KONECT file starts with its format line: '% sym', '% asym' or '% bip' and the weights");
+  else
+    readPlain(line);
+  return build();
+}
+
+std::size_t Reader::startColumns(std::string_view line, std::string_view header) {
+  std::size_t width = 0;
+  std::string_view word;
+  Words count(line);
+  while (count.next(word))
+    ++width;
+  std::vector<std::string> names;
+  Words h(header);
+  while (h.next(word))
+    names.emplace_back(word);
+  if (names.size() != width)
+    names.clear();
+  for (std::size_t c = 2; c < width; ++c) {
+    std::string name =
+        identity::hostName(c < names.size() ? names[c] : c == 2 ? "weight" : "column" + std::to_string(c + 1));
+    for (const Column &other : columns_)
+      if (other.name() == name)
+        name = "column" + std::to_string(c + 1);
+    columns_.emplace_back(name, false);
+  }
+  return width;
+}
+
+void Reader::values(Words &w) {
+  std::string_view word;
+  for (Column &c : columns_) {
+    if (!w.next(word))
+      failAt(w.endColumn(), "the line ends before its value of '" + std::string(identity::userName(c.name())) +
+                                "' (the first data line has " + std::to_string(columns_.size() + 2) + " words)");
+    if (!c.add(word))
+      failAt(w, word, "'" + std::string(word) + "' is not a number (the column of '" +
+                          std::string(identity::userName(c.name())) + "')");
+  }
+  if (w.next(word))
+    failAt(w, word, "more words than the first data line's " + std::to_string(columns_.size() + 2));
+  charge(1 + columns_.size(), "the edges");
+}
+
+// ==== Plain lists and SNAP ==================================================
+
+void Reader::readPlain(std::string_view line) {
+  byWord_ = true;
+  std::string header;   // the last comment before the data
+  bool started = false; // a data line has come
+  // SNAP's first line names the direction: "# Directed graph ...".
+  if (line[0] == '#') {
+    if (containsLower(line, "undirected graph"))
+      direction_ = "undirected";
+    else if (containsLower(line, "directed graph"))
+      direction_ = "directed";
+  }
+  do {
+    if (line.empty())
+      continue;
+    if (line[0] == '#' || line[0] == '%') {
+      if (!started)
+        header.assign(line.substr(1));
+      continue;
+    }
+    Words w(line);
+    std::string_view ends[2];
+    if (!w.next(ends[0]))
+      continue; // blank
+    if (!w.next(ends[1]))
+      failAt(w.endColumn(), "the edge has one end: a line holds two node ids and maybe values");
+    if (!started) {
+      startColumns(line, header);
+      started = true;
+    }
+    std::uint32_t index[2];
+    for (int k = 0; k < 2; ++k) {
+      bool made = false;
+      index[k] = ids_.index(ends[k], made);
+      if (made)
+        charge(1, "the nodes");
+    }
+    values(w);
+    edge(index[0], index[1]);
+  } while (lines_.next(line));
+}
+
+// ==== KONECT ================================================================
+
+std::uint32_t Reader::numbered(const Words &w, std::string_view word, bool bounded, std::uint64_t &count,
+                               const char *what) {
+  std::int64_t v = 0;
+  if (!parseInteger(word, v) || v < 1)
+    failAt(w, word, "'" + std::string(word) + "' is not a node number (1, 2, ...)");
+  const std::uint64_t n = static_cast<std::uint64_t>(v);
+  if (bounded && n > count)
+    failAt(w, word, "node " + std::string(word) + " is beyond the " + std::to_string(count) + " " + what +
+                        " the header declares");
+  if (n >= kvr::INVALID_ID)
+    failAt(w, word, "node " + std::string(word) + " is beyond the host's 4294967294 nodes");
+  if (n > count) {
+    charge(n - count, "the nodes");
+    count = n;
+  }
+  return static_cast<std::uint32_t>(n - 1);
+}
+
+void Reader::readKonect(std::string_view line) {
+  Words format(line);
+  std::string_view word;
+  format.next(word); // %
+  format.next(word);
+  direction_ = word == "asym" ? "directed" : "undirected";
+  bipartite_ = word == "bip";
+  bool counted = false; // the count line has come
+  bool started = false;
+  while (lines_.next(line)) {
+    if (blank(line))
+      continue;
+    if (line[0] == '%') {
+      if (started || counted)
+        continue;
+      // "% EDGES NODES [NODES]": the first comment of numbers alone.
+      Words w(line.substr(1));
+      std::int64_t numbers[4];
+      std::size_t n = 0;
+      bool all = true;
+      while (all && w.next(word))
+        all = n < 4 && parseInteger(word, numbers[n++]) && numbers[n - 1] >= 0;
+      if (!all || n < 2 || n > 3)
+        continue;
+      counted = true;
+      std::uint64_t declared[2] = {static_cast<std::uint64_t>(numbers[1]),
+                                   static_cast<std::uint64_t>(n == 3 ? numbers[2] : numbers[1])};
+      if (!bipartite_)
+        declared[0] = declared[1] = std::max(declared[0], declared[1]);
+      for (std::uint64_t d : declared)
+        if (d >= kvr::INVALID_ID)
+          failAt(1, "the header declares " + std::to_string(d) + " nodes, beyond the host's 4294967294");
+      charge(declared[0] + (bipartite_ ? declared[1] : 0), "the nodes the header declares");
+      nodes_ = declared[0];
+      right_ = bipartite_ ? declared[1] : 0;
+      continue;
+    }
+    Words w(line);
+    std::string_view ends[2];
+    w.next(ends[0]);
+    if (!w.next(ends[1]))
+      failAt(w.endColumn(), "the edge has one end: a line holds two node numbers and maybe a weight and a time");
+    if (!started) {
+      started = true;
+      const std::size_t width = startColumns(line, "");
+      if (width > 4)
+        failAt(1, "a KONECT line holds two nodes, a weight and a time, not " + std::to_string(width) + " words");
+      const char *names[] = {"weight", "timestamp"};
+      for (std::size_t c = 0; c < columns_.size(); ++c)
+        columns_[c] = Column(names[c], false);
+    }
+    const std::uint32_t source = numbered(w, ends[0], counted, nodes_, bipartite_ ? "left nodes" : "nodes");
+    const std::uint32_t target = bipartite_ ? numbered(w, ends[1], counted, right_, "right nodes")
+                                            : numbered(w, ends[1], counted, nodes_, "nodes");
+    values(w);
+    edge(source, target);
+  }
+}
+
+// ==== MatrixMarket ==========================================================
+
+void Reader::readMatrixMarket(std::string_view line) {
+  Words header(line);
+  std::string_view word[5];
+  std::size_t n = 0;
+  while (n < 5 && header.next(word[n]))
+    ++n;
+  if (n < 5)
+    failAt(header.endColumn(), "the header is '%%MatrixMarket matrix coordinate FIELD SYMMETRY'");
+  if (!equalsLower(word[1], "matrix"))
+    failAt(header, word[1], "a MatrixMarket file of '" + std::string(word[1]) + "' is no matrix");
+  if (equalsLower(word[2], "array"))
+    failAt(header, word[2], "a dense matrix (array) is no graph: only coordinate matrices are read");
+  if (!equalsLower(word[2], "coordinate"))
+    failAt(header, word[2], "the format is 'coordinate', not '" + std::string(word[2]) + "'");
+  const bool pattern = equalsLower(word[3], "pattern"), integer = equalsLower(word[3], "integer");
+  if (!pattern && !integer && !equalsLower(word[3], "real"))
+    failAt(header, word[3], "the field is pattern, integer or real, not '" + std::string(word[3]) + "'");
+  const bool symmetric = equalsLower(word[4], "symmetric");
+  if (!symmetric && !equalsLower(word[4], "general"))
+    failAt(header, word[4], "the symmetry is general or symmetric, not '" + std::string(word[4]) + "'");
+  direction_ = symmetric ? "undirected" : "directed";
+  if (!pattern)
+    columns_.emplace_back("weight", !integer);
+
+  std::int64_t size[3] = {0, 0, 0}; // rows, columns, entries
+  for (;;) {
+    if (!nextFilled(line))
+      failAt(1, "the size line 'ROWS COLUMNS ENTRIES' is missing");
+    if (line[0] != '%')
+      break;
+  }
+  Words sizes(line);
+  for (std::int64_t &s : size) {
+    std::string_view w;
+    if (!sizes.next(w))
+      failAt(sizes.endColumn(), "the size line is 'ROWS COLUMNS ENTRIES'");
+    if (!parseInteger(w, s) || s < 0)
+      failAt(sizes, w, "'" + std::string(w) + "' is not a count");
+  }
+  std::string_view more;
+  if (sizes.next(more))
+    failAt(sizes, more, "the size line is 'ROWS COLUMNS ENTRIES'");
+  for (int k = 0; k < 2; ++k)
+    if (size[k] >= kvr::INVALID_ID)
+      failAt(1, "the matrix has " + std::to_string(size[k]) + (k == 0 ? " rows" : " columns") +
+                    ", beyond the host's 4294967294 nodes");
+  bipartite_ = size[0] != size[1];
+  if (bipartite_ && symmetric)
+    failAt(1, "a symmetric matrix is square, not " + std::to_string(size[0]) + " by " + std::to_string(size[1]));
+  const std::uint64_t rows = static_cast<std::uint64_t>(size[0]), cols = static_cast<std::uint64_t>(size[1]);
+  charge(rows + (bipartite_ ? cols : 0), "the nodes the size line declares");
+  nodes_ = rows;
+  right_ = bipartite_ ? cols : 0;
+
+  std::int64_t entries = 0;
+  while (lines_.next(line)) {
+    if (blank(line) || line[0] == '%')
+      continue;
+    Words w(line);
+    std::string_view ends[2];
+    w.next(ends[0]);
+    if (entries == size[2])
+      failAt(w, ends[0], "more entries than the " + std::to_string(size[2]) + " the size line declares");
+    if (!w.next(ends[1]))
+      failAt(w.endColumn(), "the entry has a row and no column");
+    const std::uint32_t source = numbered(w, ends[0], true, nodes_, "rows");
+    const std::uint32_t target = numbered(w, ends[1], true, bipartite_ ? right_ : nodes_, "columns");
+    if (integer) {
+      std::string_view v;
+      std::int64_t i = 0;
+      Words peek = w;
+      if (peek.next(v) && !parseInteger(v, i))
+        failAt(w, v, "'" + std::string(v) + "' is not an integer, as the header's field says");
+    }
+    values(w);
+    edge(source, target);
+    ++entries;
+  }
+  if (entries != size[2])
+    failAt(1, "the size line declares " + std::to_string(size[2]) + " entries; the file holds " +
+                  std::to_string(entries));
+}
+
+// ==== The graph =============================================================
+
+std::unique_ptr<kvr::Graph> Reader::build() {
+  const std::uint64_t count = byWord_ ? ids_.size() : nodes_ + right_;
+  if (count >= kvr::INVALID_ID)
+    failAt(1, "the list names " + std::to_string(count) + " nodes, beyond the host's 4294967294");
+  if (bipartite_)
+    for (std::pair<kvr::node, kvr::node> &e : ends_)
+      e.second.id += static_cast<unsigned int>(nodes_);
+  std::unique_ptr<kvr::Graph> root = kvr::newGraph();
+  if (count != 0) {
+    const std::vector<kvr::node> made = root->addNodes(static_cast<unsigned int>(count));
+    assert(made.front().id == 0 && "a new root numbers its nodes from 0, as the ends are");
+  }
+  root->addEdges(std::move(ends_));
+  identity::PresenceRecord presence;
+  if (byWord_) {
+    ids_.record(*root, kvr::node(0));
+  } else {
+    kvr::IntegerProperty *ids = root->getLocalProperty<kvr::IntegerProperty>(identity::ID);
+    for (std::uint64_t k = 0; k < count; ++k)
+      ids->setNodeValue(kvr::node(static_cast<unsigned int>(k)), static_cast<int>(k + 1));
+  }
+  presence.set(identity::ID, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
+  if (bipartite_) {
+    kvr::IntegerProperty *side = root->getLocalProperty<kvr::IntegerProperty>(BIPARTITE);
+    for (std::uint64_t k = nodes_; k < count; ++k)
+      side->setNodeValue(kvr::node(static_cast<unsigned int>(k)), 1);
+    presence.set(BIPARTITE, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
+  }
+  for (const Column &c : columns_) {
+    c.store(*root);
+    presence.set(c.name(), identity::Side::Nodes, {identity::Presence::Form::DefaultsListed, {}});
+  }
+  presence.store(*root);
+  root->setAttribute(identity::EDGEDEFAULT, direction_);
+  return root;
+}
+
+} // namespace
+} // namespace edgelist
+
+std::unique_ptr<kvr::Graph> readEdgeList(std::istream &in, const kvr::ReadOptions &options, EdgeListDialect asked) {
+  return edgelist::Reader(in, options, asked).run();
+}
+
+} // namespace kvrb

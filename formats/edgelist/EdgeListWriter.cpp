@@ -1,0 +1,292 @@
+//===- EdgeListWriter.cpp - a host graph as an edge list ------------------===//
+//
+// Everything is checked before the first byte goes out: what the dialect
+// cannot carry is refused by name, so a refused graph writes nothing.
+// Then one line an edge, staged in a block and written a block at a time.
+//
+//===----------------------------------------------------------------------===//
+#include "kvrb/EdgeList.h"
+
+#include "Properties.h"
+#include "kvrb/Identity.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace kvrb {
+namespace edgelist {
+namespace {
+
+constexpr std::size_t BLOCK = std::size_t(1) << 20;
+
+/// Output staged in blocks. Borrows the stream.
+class Out {
+public:
+  explicit Out(std::ostream &os) : os_(os) { buf_.reserve(BLOCK + 256); }
+  Out &operator<<(std::string_view s) {
+    buf_.append(s);
+    if (buf_.size() >= BLOCK)
+      flush();
+    return *this;
+  }
+  Out &operator<<(char c) {
+    buf_.push_back(c);
+    return *this;
+  }
+  Out &operator<<(std::int64_t v) {
+    char b[24];
+    return *this << std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
+  }
+  /// The shortest text that reads back as `v`, with a '.' where it would
+  /// read as an integer, so that a double column stays one.
+  Out &real(double v) {
+    char b[40];
+    char *end = std::to_chars(b, b + sizeof b, v).ptr;
+    std::string_view s(b, static_cast<std::size_t>(end - b));
+    *this << s;
+    if (std::isfinite(v) && s.find_first_of(".e") == std::string_view::npos)
+      *this << std::string_view(".0");
+    return *this;
+  }
+  void flush() {
+    os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+    if (!os_)
+      throw WriteError("the document could not be written");
+  }
+
+private:
+  std::ostream &os_;
+  std::string buf_;
+};
+
+/// An edge property written as a column.
+struct Column {
+  const kvr::PropertyInterface *p;
+  std::string name; // the user's
+  const kvr::DoubleProperty *real = nullptr;
+  const kvr::IntegerProperty *integer = nullptr;
+  const kvr::LongProperty *wide = nullptr;
+
+  void write(Out &out, kvr::edge e) const {
+    if (real != nullptr)
+      out.real(real->getEdgeValue(e));
+    else if (integer != nullptr)
+      out << static_cast<std::int64_t>(integer->getEdgeValue(e));
+    else
+      out << wide->getEdgeValue(e);
+  }
+};
+
+bool columnOf(const kvr::PropertyInterface &p, Column &c) {
+  c = Column{&p, std::string(identity::userName(p.getName()))};
+  c.real = dynamic_cast<const kvr::DoubleProperty *>(&p);
+  c.integer = dynamic_cast<const kvr::IntegerProperty *>(&p);
+  c.wide = dynamic_cast<const kvr::LongProperty *>(&p);
+  return c.real != nullptr || c.integer != nullptr || c.wide != nullptr;
+}
+
+const char *dialectName(EdgeListDialect d) {
+  switch (d) {
+  case EdgeListDialect::Plain:
+    return "an edge list";
+  case EdgeListDialect::Snap:
+    return "a SNAP list";
+  case EdgeListDialect::Konect:
+    return "a KONECT list";
+  case EdgeListDialect::MatrixMarket:
+    return "a MatrixMarket matrix";
+  }
+  return "";
+}
+
+class Writer {
+public:
+  Writer(std::ostream &os, kvr::Graph &g, EdgeListDialect dialect)
+      : out_(os), root_(*g.getRootGraph()), dialect_(dialect) {}
+  void run();
+
+private:
+  [[noreturn]] void refuse(const std::string &what) const {
+    throw WriteError(std::string(dialectName(dialect_)) + " cannot hold " + what);
+  }
+  /// Whether `name` is a value column of the dialect.
+  bool carried(const std::string &name) const;
+  void checkGraph();
+  void nameNodes();
+  void header();
+
+  Out out_;
+  kvr::Graph &root_;
+  EdgeListDialect dialect_;
+  std::vector<kvr::node> nodes_;   // the root's, in order
+  std::vector<unsigned int> pos_;  // by node id: its place in nodes_
+  std::vector<std::string> names_; // plain and SNAP: by place, each node's word
+  std::vector<Column> columns_;
+  std::string direction_;
+  bool directionKnown_ = false;
+};
+
+bool Writer::carried(const std::string &name) const {
+  switch (dialect_) {
+  case EdgeListDialect::Snap:
+    return true;
+  case EdgeListDialect::Konect:
+    return name == "weight" || name == "timestamp";
+  default:
+    return name == "weight";
+  }
+}
+
+void Writer::checkGraph() {
+  if (root_.numberOfSubGraphs() != 0)
+    refuse("subgraphs (the graph has " + std::to_string(root_.numberOfSubGraphs()) + ")");
+  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> attrs(root_.getAttributes().getValues());
+  while (attrs->hasNext()) {
+    const std::string name = attrs->next().first;
+    if (!identity::conventionAttribute(name))
+      refuse("graph attributes ('" + std::string(identity::userName(name)) + "')");
+  }
+  directionKnown_ = identity::edgeDefault(root_, direction_);
+  std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> props(root_.getLocalPropertyIterator());
+  while (props->hasNext()) {
+    const kvr::PropertyInterface &p = *props->next();
+    const std::string user(identity::userName(p.getName()));
+    if (identity::isIdProperty(p)) {
+      if (p.numberOfNonDefaultValuatedEdges() != 0)
+        refuse("edge ids ('" + p.getName() + "')");
+      continue;
+    }
+    const bool nodeValues = p.numberOfNonDefaultValuatedNodes() != 0;
+    const bool edgeValues = p.numberOfNonDefaultValuatedEdges() != 0;
+    Column c;
+    if (carried(user) && columnOf(p, c)) {
+      if (nodeValues)
+        refuse("node values of '" + user + "'");
+      columns_.push_back(c);
+      continue;
+    }
+    if (nodeValues || edgeValues)
+      refuse(std::string(nodeValues ? "the node" : "the edge") + " property '" + user + "' (" +
+             p.getPropertyTypeName() + ")");
+  }
+  if (dialect_ == EdgeListDialect::Konect && columns_.size() == 2 && columns_[0].name != "weight")
+    std::swap(columns_[0], columns_[1]);
+  if (dialect_ == EdgeListDialect::Snap)
+    for (const Column &c : columns_)
+      for (char ch : c.name)
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r')
+          refuse("a column named '" + c.name + "' (its header is words apart by white space)");
+}
+
+void Writer::nameNodes() {
+  std::unique_ptr<kvr::Iterator<kvr::node>> it(root_.getNodeIterator());
+  while (it->hasNext()) {
+    const kvr::node n = it->next();
+    if (n.id >= pos_.size())
+      pos_.resize(n.id + 1, kvr::INVALID_ID);
+    pos_[n.id] = static_cast<unsigned int>(nodes_.size());
+    nodes_.push_back(n);
+  }
+  const kvr::PropertyInterface *ids = identity::idProperty(root_);
+  if (dialect_ == EdgeListDialect::Konect || dialect_ == EdgeListDialect::MatrixMarket) {
+    // Nodes are numbered 1, 2, ... in order; ids that say otherwise are lost.
+    if (ids == nullptr)
+      return;
+    for (std::size_t k = 0; k < nodes_.size(); ++k)
+      if (ids->getNodeStringValue(nodes_[k]) != std::to_string(k + 1))
+        refuse("the node ids of '" + ids->getName() + "' (node " + std::to_string(k + 1) + " has the id '" +
+               ids->getNodeStringValue(nodes_[k]) + "'; its nodes are numbered 1, 2, ... in order)");
+    return;
+  }
+  names_.reserve(nodes_.size());
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t k = 0; k < nodes_.size(); ++k) {
+    names_.push_back(ids != nullptr ? ids->getNodeStringValue(nodes_[k]) : std::to_string(k));
+    const std::string &s = names_.back();
+    if (s.empty())
+      refuse("a node without an id (node " + std::to_string(k) + " of '" + ids->getName() + "')");
+    if (s.find_first_of(" \t\r\n") != std::string::npos || s[0] == '#' || s[0] == '%')
+      refuse("the node id '" + s + "' (its words are apart by white space, and '#' or '%' starts a comment)");
+  }
+  for (const std::string &s : names_)
+    if (!seen.insert(s).second)
+      refuse("two nodes of one id ('" + s + "')");
+  std::vector<bool> touched(nodes_.size(), false);
+  std::unique_ptr<kvr::Iterator<kvr::edge>> edges(root_.getEdgeIterator());
+  while (edges->hasNext()) {
+    const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(edges->next());
+    touched[pos_[ends.first.id]] = touched[pos_[ends.second.id]] = true;
+  }
+  for (std::size_t k = 0; k < nodes_.size(); ++k)
+    if (!touched[k])
+      refuse("a node without edges ('" + names_[k] + "')");
+}
+
+void Writer::header() {
+  const bool undirected = directionKnown_ && direction_ == "undirected";
+  const std::int64_t n = static_cast<std::int64_t>(nodes_.size()), m = root_.edgeCount();
+  switch (dialect_) {
+  case EdgeListDialect::Plain:
+    return;
+  case EdgeListDialect::Snap:
+    out_ << (!directionKnown_ || direction_ == "directed" ? "# Directed graph\n"
+             : undirected                                 ? "# Undirected graph\n"
+                                                          : "# Graph\n");
+    out_ << "# Nodes: " << n << " Edges: " << m << "\n# FromNodeId\tToNodeId";
+    for (const Column &c : columns_)
+      out_ << '\t' << c.name;
+    out_ << '\n';
+    return;
+  case EdgeListDialect::Konect:
+    out_ << (undirected ? "% sym " : "% asym ") << (columns_.empty() ? "unweighted\n" : "weighted\n");
+    out_ << "% " << m << ' ' << n << ' ' << n << '\n';
+    return;
+  case EdgeListDialect::MatrixMarket: {
+    const char *field = columns_.empty() ? "pattern" : columns_[0].real != nullptr ? "real" : "integer";
+    out_ << "%%MatrixMarket matrix coordinate " << field << (undirected ? " symmetric\n" : " general\n");
+    out_ << n << ' ' << n << ' ' << m << '\n';
+    return;
+  }
+  }
+}
+
+void Writer::run() {
+  checkGraph();
+  nameNodes();
+  header();
+  const bool numbered = dialect_ == EdgeListDialect::Konect || dialect_ == EdgeListDialect::MatrixMarket;
+  const char sep = dialect_ == EdgeListDialect::Snap ? '\t' : ' ';
+  const bool placeholder = dialect_ == EdgeListDialect::Konect && columns_.size() == 1 && columns_[0].name != "weight";
+  std::unique_ptr<kvr::Iterator<kvr::edge>> edges(root_.getEdgeIterator());
+  while (edges->hasNext()) {
+    const kvr::edge e = edges->next();
+    const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
+    const unsigned int s = pos_[ends.first.id], t = pos_[ends.second.id];
+    if (numbered)
+      out_ << std::int64_t(s) + 1 << sep << std::int64_t(t) + 1;
+    else
+      out_ << names_[s] << sep << names_[t];
+    if (placeholder)
+      out_ << " 1"; // KONECT's weight of an unweighted list with times
+    for (const Column &c : columns_) {
+      out_ << sep;
+      c.write(out_, e);
+    }
+    out_ << '\n';
+  }
+  out_.flush();
+}
+
+} // namespace
+} // namespace edgelist
+
+void writeEdgeList(std::ostream &out, kvr::Graph &g, EdgeListDialect dialect) {
+  edgelist::Writer(out, g, dialect).run();
+}
+
+} // namespace kvrb
