@@ -3,12 +3,9 @@
 
 #include "Error.h"
 
-#include <fast_float/fast_float.h>
-
 #include <cassert>
 #include <cctype>
 #include <cstring>
-#include <limits>
 
 namespace kvrb {
 
@@ -73,49 +70,6 @@ bool LineReader::next(std::string_view &line) {
     }
     searched = pos_ + seen;
   }
-}
-
-bool parseInteger(std::string_view word, std::int64_t &v) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < word.size() && (word[i] == '-' || word[i] == '+'))
-    negative = word[i++] == '-';
-  if (i == word.size())
-    return false;
-  std::uint64_t magnitude = 0;
-  const std::uint64_t limit = negative ? std::uint64_t(std::numeric_limits<std::int64_t>::max()) + 1
-                                       : std::uint64_t(std::numeric_limits<std::int64_t>::max());
-  for (; i < word.size(); ++i) {
-    const unsigned digit = static_cast<unsigned char>(word[i]) - '0';
-    if (digit > 9 || magnitude > (limit - digit) / 10)
-      return false;
-    magnitude = magnitude * 10 + digit;
-  }
-  v = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  return true;
-}
-
-bool canonicalInteger(std::string_view word, std::int64_t &v) {
-  if (word.empty() || word[0] == '+')
-    return false;
-  const std::size_t digits = word[0] == '-' ? 1 : 0;
-  if (word.size() > digits + 1 && word[digits] == '0')
-    return false;
-  if (digits == 1 && word == "-0")
-    return false;
-  return parseInteger(word, v);
-}
-
-bool parseDouble(std::string_view word, double &v) {
-  const char *b = word.data(), *e = word.data() + word.size();
-  if (b != e && *b == '+' && b + 1 != e && b[1] != '-')
-    ++b; // fast_float takes a '-' only
-  double parsed = 0;
-  const fast_float::from_chars_result r = fast_float::from_chars(b, e, parsed);
-  if (r.ec != std::errc() || r.ptr != e || b == e)
-    return false;
-  v = parsed;
-  return true;
 }
 
 bool startsLower(std::string_view text, std::string_view lower) {

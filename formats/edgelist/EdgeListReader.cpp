@@ -3,24 +3,25 @@
 // One pass over the lines. The ends go to one array of node numbers and the
 // values to one array a column; the graph is made from them at the end,
 // nodes and edges in bulk, so a refusal leaves nothing behind. Plain and
-// SNAP lists name nodes by words (IdTable), numbered as they first come;
+// SNAP lists name nodes by words (NodeIds), numbered as they first come;
 // KONECT and MatrixMarket number them from 1, so node k is the k-th.
 //
 //===----------------------------------------------------------------------===//
 #include "kvrb/EdgeList.h"
 
-#include "IdTable.h"
-
 #include "Error.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
 #include "kvrb/LineReader.h"
+#include "kvrb/NodeIds.h"
+#include "kvrb/ValueText.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,60 +42,10 @@ bool blank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-/// The values of one column past the ends: integers while every one is
-/// (unless the column is real), else doubles. Invariant: bits_ holds one
-/// value a row read.
-class Column {
-public:
-  Column(std::string name, bool real) : name_(std::move(name)), real_(real) {}
-  /// False for a word that is no number.
-  bool add(std::string_view word) {
-    std::int64_t i = 0;
-    if (!real_ && parseInteger(word, i)) {
-      narrow_ = narrow_ && i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
-      bits_.push_back(static_cast<std::uint64_t>(i));
-      return true;
-    }
-    double d = 0;
-    if (!parseDouble(word, d))
-      return false;
-    if (!real_) {
-      real_ = true;
-      for (std::uint64_t &b : bits_) {
-        const double v = static_cast<double>(static_cast<std::int64_t>(b));
-        std::memcpy(&b, &v, sizeof b);
-      }
-    }
-    std::memcpy(&bits_.emplace_back(), &d, sizeof d);
-    return true;
-  }
-  /// Makes the root's edge property, edge k taking row k's value.
-  void store(kvr::Graph &root) const {
-    if (real_)
-      fill(root.getLocalProperty<kvr::DoubleProperty>(name_), [](std::uint64_t b) {
-        double v;
-        std::memcpy(&v, &b, sizeof v);
-        return v;
-      });
-    else if (narrow_)
-      fill(root.getLocalProperty<kvr::IntegerProperty>(name_),
-           [](std::uint64_t b) { return static_cast<int>(static_cast<std::int64_t>(b)); });
-    else
-      fill(root.getLocalProperty<kvr::LongProperty>(name_),
-           [](std::uint64_t b) { return static_cast<std::int64_t>(b); });
-  }
-  const std::string &name() const { return name_; }
-
-private:
-  template <typename P, typename F> void fill(P *p, F value) const {
-    for (std::size_t k = 0; k < bits_.size(); ++k)
-      p->setEdgeValue(kvr::edge(static_cast<unsigned int>(k)), value(bits_[k]));
-  }
-
-  std::string name_;
-  std::vector<std::uint64_t> bits_; // int64 or double bits
-  bool real_;
-  bool narrow_ = true; // every integer fits an int
+/// An edge property read from a column past the ends.
+struct Column {
+  std::string name;
+  ValueColumn values;
 };
 
 class Reader {
@@ -145,7 +96,7 @@ private:
   EdgeListDialect asked_;
 
   std::string direction_; // kvrb.edgedefault
-  IdTable ids_;           // plain and SNAP: the words naming nodes
+  NodeIds ids_;           // plain and SNAP: the words naming nodes
   bool byWord_ = false;   // the ends are ids_'s; else numbers from 1
   std::uint64_t nodes_ = 0;  // numbered: the nodes (of the first kind, for a bipartite graph)
   std::uint64_t right_ = 0;  // numbered, bipartite: the nodes of the second kind
@@ -206,9 +157,9 @@ std::size_t Reader::startColumns(std::string_view line, std::string_view header)
     std::string name =
         identity::hostName(c < names.size() ? names[c] : c == 2 ? "weight" : "column" + std::to_string(c + 1));
     for (const Column &other : columns_)
-      if (other.name() == name)
+      if (other.name == name)
         name = "column" + std::to_string(c + 1);
-    columns_.emplace_back(name, false);
+    columns_.push_back({name, ValueColumn()});
   }
   return width;
 }
@@ -217,11 +168,11 @@ void Reader::values(Words &w) {
   std::string_view word;
   for (Column &c : columns_) {
     if (!w.next(word))
-      failAt(w.endColumn(), "the line ends before its value of '" + std::string(identity::userName(c.name())) +
+      failAt(w.endColumn(), "the line ends before its value of '" + std::string(identity::userName(c.name)) +
                                 "' (the first data line has " + std::to_string(columns_.size() + 2) + " words)");
-    if (!c.add(word))
+    if (!c.values.add(ends_.size(), word))
       failAt(w, word, "'" + std::string(word) + "' is not a number (the column of '" +
-                          std::string(identity::userName(c.name())) + "')");
+                          std::string(identity::userName(c.name)) + "')");
   }
   if (w.next(word))
     failAt(w, word, "more words than the first data line's " + std::to_string(columns_.size() + 2));
@@ -261,9 +212,9 @@ void Reader::readPlain(std::string_view line) {
     }
     std::uint32_t index[2];
     for (int k = 0; k < 2; ++k) {
-      bool made = false;
-      index[k] = ids_.index(ends[k], made);
-      if (made)
+      const std::size_t before = ids_.size();
+      index[k] = ids_.insert(ends[k], kvr::node(static_cast<unsigned int>(before))).id;
+      if (ids_.size() != before)
         charge(1, "the nodes");
     }
     values(w);
@@ -276,7 +227,7 @@ void Reader::readPlain(std::string_view line) {
 std::uint32_t Reader::numbered(const Words &w, std::string_view word, bool bounded, std::uint64_t &count,
                                const char *what) {
   std::int64_t v = 0;
-  if (!parseInteger(word, v) || v < 1)
+  if (!valuetext::parseLong(word, v) || v < 1)
     failAt(w, word, "'" + std::string(word) + "' is not a node number (1, 2, ...)");
   const std::uint64_t n = static_cast<std::uint64_t>(v);
   if (bounded && n > count)
@@ -312,7 +263,7 @@ void Reader::readKonect(std::string_view line) {
       std::size_t n = 0;
       bool all = true;
       while (all && w.next(word))
-        all = n < 4 && parseInteger(word, numbers[n++]) && numbers[n - 1] >= 0;
+        all = n < 4 && valuetext::parseLong(word, numbers[n++]) && numbers[n - 1] >= 0;
       if (!all || n < 2 || n > 3)
         continue;
       counted = true;
@@ -340,7 +291,7 @@ void Reader::readKonect(std::string_view line) {
         failAt(1, "a KONECT line holds two nodes, a weight and a time, not " + std::to_string(width) + " words");
       const char *names[] = {"weight", "timestamp"};
       for (std::size_t c = 0; c < columns_.size(); ++c)
-        columns_[c] = Column(names[c], false);
+        columns_[c].name = names[c];
     }
     const std::uint32_t source = numbered(w, ends[0], counted, nodes_, bipartite_ ? "left nodes" : "nodes");
     const std::uint32_t target = bipartite_ ? numbered(w, ends[1], counted, right_, "right nodes")
@@ -374,7 +325,7 @@ void Reader::readMatrixMarket(std::string_view line) {
     failAt(header, word[4], "the symmetry is general or symmetric, not '" + std::string(word[4]) + "'");
   direction_ = symmetric ? "undirected" : "directed";
   if (!pattern)
-    columns_.emplace_back("weight", !integer);
+    columns_.push_back({"weight", integer ? ValueColumn() : ValueColumn(kvr::PropertyKind::Double, identity::Side::Edges)});
 
   std::int64_t size[3] = {0, 0, 0}; // rows, columns, entries
   for (;;) {
@@ -388,7 +339,7 @@ void Reader::readMatrixMarket(std::string_view line) {
     std::string_view w;
     if (!sizes.next(w))
       failAt(sizes.endColumn(), "the size line is 'ROWS COLUMNS ENTRIES'");
-    if (!parseInteger(w, s) || s < 0)
+    if (!valuetext::parseLong(w, s) || s < 0)
       failAt(sizes, w, "'" + std::string(w) + "' is not a count");
   }
   std::string_view more;
@@ -423,7 +374,7 @@ void Reader::readMatrixMarket(std::string_view line) {
       std::string_view v;
       std::int64_t i = 0;
       Words peek = w;
-      if (peek.next(v) && !parseInteger(v, i))
+      if (peek.next(v) && !valuetext::parseLong(v, i))
         failAt(w, v, "'" + std::string(v) + "' is not an integer, as the header's field says");
     }
     values(w);
@@ -449,10 +400,11 @@ std::unique_ptr<kvr::Graph> Reader::build() {
     const std::vector<kvr::node> made = root->addNodes(static_cast<unsigned int>(count));
     assert(made.front().id == 0 && "a new root numbers its nodes from 0, as the ends are");
   }
+  const std::size_t edgeCount = ends_.size();
   root->addEdges(std::move(ends_));
   identity::PresenceRecord presence;
   if (byWord_) {
-    ids_.record(*root, kvr::node(0));
+    ids_.store(*root);
   } else {
     kvr::IntegerProperty *ids = root->getLocalProperty<kvr::IntegerProperty>(identity::ID);
     for (std::uint64_t k = 0; k < count; ++k)
@@ -465,9 +417,12 @@ std::unique_ptr<kvr::Graph> Reader::build() {
       side->setNodeValue(kvr::node(static_cast<unsigned int>(k)), 1);
     presence.set(BIPARTITE, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
   }
+  std::vector<unsigned int> edges(columns_.empty() ? 0 : edgeCount);
+  std::iota(edges.begin(), edges.end(), 0u);
   for (const Column &c : columns_) {
-    c.store(*root);
-    presence.set(c.name(), identity::Side::Nodes, {identity::Presence::Form::DefaultsListed, {}});
+    kvr::PropertyInterface *p = root->addLocalProperty(c.name, kvr::propertyType(c.values.kind()).name);
+    c.values.store(*p, identity::Side::Edges, edges.data(), edgeCount, edgeCount, presence);
+    presence.set(c.name, identity::Side::Nodes, {identity::Presence::Form::DefaultsListed, {}});
   }
   presence.store(*root);
   root->setAttribute(identity::EDGEDEFAULT, direction_);

@@ -10,6 +10,7 @@
 
 #include "Error.h"
 #include "kvrb/LineReader.h"
+#include "kvrb/ValueText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,7 +74,7 @@ bool recognisesPlain(std::string_view head) {
       ++n;
       double v = 0;
       std::int64_t i = 0;
-      if (n > 4 || (n <= 2 && !parseInteger(word, i)) || (n > 2 && !parseDouble(word, v)))
+      if (n > 4 || (n <= 2 && !valuetext::parseLong(word, i)) || (n > 2 && !valuetext::parseDouble(word, v)))
         return false;
     }
     if (n == 1)

@@ -29,6 +29,9 @@ TEST(EdgeListRead, EveryDialectAsAGraph) {
       {"integer weights stay integers", "edgelist", "a b 1\nb c -2\n", "nodes a b c; edges a>b b>c; weight:int 1 -2; []"},
       {"long weights", "edgelist", "a b 1\nb c 30000000000\n",
        "nodes a b c; edges a>b b>c; weight:long 1 30000000000; []"},
+      {"a column of words and numbers is a string column", "edgelist", "a b 1.5\nb c x\n",
+       "nodes a b c; edges a>b b>c; weight:string 1.5 x; []"},
+      {"true and false", "edgelist", "a b true\nb c False\n", "nodes a b c; edges a>b b>c; weight:bool true; []"},
       {"NaN and -0.0 weights", "edgelist", "a b nan\nb c -0.0\n", "nodes a b c; edges a>b b>c; weight:double nan -0; []"},
       {"self loops and repeated edges", "edgelist", "1 1\n1 2\n1 2\n", "nodes 1 2; edges 1>1 1>2 1>2; []"},
       {"CRLF, a BOM, blank lines and comments", "edgelist", "\xEF\xBB\xBF# c\r\n\r\n1 2\r\n% c\r\n  \r\n2 3\r\n",
@@ -74,7 +77,7 @@ TEST(EdgeListRead, BadInputNamesItsLineAndColumn) {
     const char *format, *text, *message;
   } cases[] = {
       {"edgelist", "1 2\n3\n", "line 2, column 2: the edge has one end: a line holds two node ids and maybe values"},
-      {"edgelist", "1 2 1.5\n2 3 x\n", "line 2, column 5: 'x' is not a number (the column of 'weight')"},
+      {"mtx", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 2 x\n", "line 3, column 5: 'x' is not a number (the column of 'weight')"},
       {"edgelist", "1 2 1.5\n2 3\n", "line 2, column 4: the line ends before its value of 'weight' (the first data line has 3 words)"},
       {"edgelist", "1 2\n2 3 4\n", "line 2, column 5: more words than the first data line's 2"},
       {"konect", "1 2\n", "line 1, column 1: a KONECT file starts with its format line: '% sym', '% asym' or '% bip' and the weights"},

@@ -11,6 +11,8 @@
 #ifndef KVRB_LINEREADER_H
 #define KVRB_LINEREADER_H
 
+#include "kvrb/TextInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -47,7 +49,8 @@ private:
 };
 
 /// The white-space separated words of a line: spaces and tabs part them.
-/// Each word's column (1-based, in bytes) is its offset in the line plus 1.
+/// Columns count characters, as every text format's messages do
+/// (TextDocument::textPlace).
 class Words {
 public:
   explicit Words(std::string_view line) : line_(line) {}
@@ -64,9 +67,11 @@ public:
     return true;
   }
   /// The column of a word this gave.
-  std::int64_t column(std::string_view word) const { return word.data() - line_.data() + 1; }
+  std::int64_t column(std::string_view word) const {
+    return TextDocument::textPlace(line_, static_cast<std::size_t>(word.data() - line_.data())).column();
+  }
   /// The column just past the line's end, where a missing word belongs.
-  std::int64_t endColumn() const { return static_cast<std::int64_t>(line_.size()) + 1; }
+  std::int64_t endColumn() const { return TextDocument::textPlace(line_, line_.size()).column(); }
   /// What follows the last word given, from its first non-blank byte.
   std::string_view rest() {
     while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t'))
@@ -78,16 +83,6 @@ private:
   std::string_view line_;
   std::size_t pos_ = 0;
 };
-
-/// Whole-word numbers, as text formats write them. Each is false, leaving
-/// `v` alone, for a word that is not all of one such number.
-/// An integer: an optional '-' or '+' and decimal digits, in range.
-bool parseInteger(std::string_view word, std::int64_t &v);
-/// A decimal or exponent form, "inf", "infinity" or "nan" (any case, signed).
-bool parseDouble(std::string_view word, double &v);
-/// Whether `word` is the one text the integer `v` has: no sign but a '-' on
-/// a negative value, no leading zero; "0" and not "00" or "-0".
-bool canonicalInteger(std::string_view word, std::int64_t &v);
 
 /// Keywords as line formats write them, in any case: whether `text`, in
 /// ASCII lower case, is `lower`, starts with it, or holds it.
