@@ -6,7 +6,8 @@
 //
 // Benchmark names: export/<case>/<scale>/<sink>, read/<case>/<scale>,
 // host/<walk>/<scale>, peer/gt_save/P/<scale>, container/<state>/<operation>,
-// graphml/<read|write>, graphml/chain/<depth>/<to_kvrb|from_kvrb>.
+// graphml/<read|write>, graphml/chain/<depth>/<to_kvrb|from_kvrb>,
+// compression/<case>/gzip/read.
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_BENCH_BENCHMARKS_H
@@ -42,6 +43,8 @@ kvr::Iterator<kvr::node> *newVectorWalk(const std::vector<kvr::node> &nodes);
 void registerGraphML();
 /// The chain of nested graphs converted both ways (ChainBench.cpp).
 void registerChain();
+/// Reading gzip files beside inflating them alone (CompressionBench.cpp).
+void registerCompression();
 
 } // namespace kvrbbench
 

@@ -53,6 +53,7 @@ void registerAll() {
   registerContainer();
   registerGraphML();
   registerChain();
+  registerCompression();
 }
 
 } // namespace
