@@ -31,7 +31,7 @@ from ._kvrb import load_plugin as _load_plugin
 from ._kvrb import read as _read
 from ._kvrb import read_file as _read_file
 
-__all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "from_arrays",
+__all__ = ["read", "write", "to_networkx", "to_igraph", "to_graph_tool", "to_pandas", "from_arrays", "from_pandas",
            "FormatError", "Hierarchy", "Subgraph", "Property", "Node", "Edge", "Color", "Coord", "Size", "GraphRef", "Members"]
 
 _plugin_loaded = False
@@ -124,6 +124,43 @@ def from_arrays(edges: npt.ArrayLike, nodes: Optional[int] = None,
     return _build_description(desc)
 
 
+def from_pandas(edges: "pandas.DataFrame", nodes: Optional["pandas.DataFrame"] = None, source: str = "source",
+                target: str = "target", node_id: Optional[str] = None, directed: Optional[bool] = None,
+                attributes: Optional[Mapping[str, Any]] = None) -> Hierarchy:
+    """A Hierarchy from an edge table and an optional node table.
+
+    The edges' ends are the columns `source` and `target`, naming nodes by
+    their ids: the node table's index (or its column `node_id`), else the
+    values the ends take, in the order they first appear. Every other
+    column is a property, typed by its dtype (bool, integers within 32 bits
+    int, int64 and uint32 long, floats double, str string; pandas' nullable
+    Int, boolean and string dtypes alike; object columns by their values),
+    a node and an edge column of one name being one property. A missing
+    value (NaN, None, pd.NA) is no value (docs/identity.md). Ids other than
+    the rows' positions 0 .. n-1 are kept in ``kvrb.id``, an edge table's
+    index too. `directed` and `attributes` (the graph's) default to what
+    to_pandas put in ``edges.attrs``: directed, no attributes."""
+    from . import _pandas
+    return _build_description(_pandas.describe(edges, nodes, source, target, node_id, directed, attributes))
+
+
+def to_pandas(h: Hierarchy, source: str = "source",
+              target: str = "target") -> "tuple[pandas.DataFrame, pandas.DataFrame]":
+    """(nodes, edges): DataFrames of `h`'s root. The node frame's index is
+    the nodes' ids (``kvrb.id``, named "id") or their file indexes; the
+    edge frame has the ends in `source` and `target` by those ids, and is
+    indexed by the edges' own ids where every edge has a distinct one, else
+    by file index. Each root property is a column on the side that has
+    values, typed by its host type: int32, int64, bool, float64, and object
+    (str, kvrb.Color, kvrb.Coord, ...); where some element has no value,
+    the column is pandas' Int32, Int64 or boolean with pd.NA, float64 with
+    NaN, or object with None. ``edges.attrs`` holds "directed" and the
+    graph's "attributes" (the subgraphs as records under
+    "kvrb_subgraphs"), which from_pandas takes back."""
+    from . import _pandas
+    return _pandas.build(h, source, target)
+
+
 def _build_description(desc):
     return desc.build()
 
@@ -140,11 +177,13 @@ def _to_hierarchy(graph, **arrays):
     if module == "igraph":
         from . import _igraph
         return _build_description(_igraph.describe(graph))
+    if module == "pandas":
+        return from_pandas(graph)
     if module == "graph_tool":
         from . import _graph_tool
         return _build_description(_graph_tool.describe(graph))
     raise TypeError(f"cannot write a {type(graph).__module__}.{type(graph).__name__}: expected a "
-                    "networkx, igraph or graph-tool graph, a kvrb.Hierarchy or an (E, 2) edge array")
+                    "networkx, igraph or graph-tool graph, a pandas edge table, a kvrb.Hierarchy or an (E, 2) edge array")
 
 
 def write(target: Union[_Path, IO[bytes]], graph: Any, bitmap_dir: Optional[str] = None,
@@ -154,8 +193,9 @@ def write(target: Union[_Path, IO[bytes]], graph: Any, bitmap_dir: Optional[str]
     object open for writing (an open file, io.BytesIO, gzip.GzipFile).
 
     `graph` is a networkx Graph, DiGraph, MultiGraph or MultiDiGraph, an
-    igraph Graph, a graph-tool Graph, a kvrb.Hierarchy, or an (E, 2) numpy
-    array of edges with from_arrays's keywords. A file appears only when
+    igraph Graph, a graph-tool Graph, a pandas edge table (as from_pandas
+    takes it), a kvrb.Hierarchy, or an (E, 2) numpy array of edges with
+    from_arrays's keywords. A file appears only when
     complete; an existing file stays as it was on any error, and a file
     object gets the bytes only once they are all written. In each view path
     text the first occurrence of `bitmap_dir` (a slash appended; "" the
