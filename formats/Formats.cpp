@@ -3,6 +3,7 @@
 
 #include "kvrb/Compression.h"
 #include "kvrb/EdgeList.h"
+#include "kvrb/GML.h"
 #include "kvrb/GraphML.h"
 #include "kvrb/PluginHost.h"
 
@@ -39,7 +40,7 @@ const Format KVRB_FORMAT = {"kvrb",           ".kvrb",         KVRB_EXTENSIONS, 
 
 // Formats recognised by less come later: a plain edge list is any lines of
 // words and numbers.
-const std::vector<const Format *> FORMATS = {&KVRB_FORMAT, &GRAPHML_FORMAT, &MTX_FORMAT,
+const std::vector<const Format *> FORMATS = {&KVRB_FORMAT, &GRAPHML_FORMAT, &GML_FORMAT, &MTX_FORMAT,
                                              &KONECT_FORMAT, &SNAP_FORMAT, &EDGELIST_FORMAT};
 
 /// A stream's first bytes read ahead, then the rest of it: the head is looked

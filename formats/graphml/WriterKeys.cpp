@@ -14,6 +14,7 @@
 #include "XmlSpace.h"
 
 #include "kvrb/GraphML.h"
+#include "kvrb/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -917,22 +918,7 @@ std::string unescaped(const std::string &v) {
         const char *from = v.data() + i + (hex ? 3 : 2), *to = v.data() + semi;
         std::from_chars_result r = std::from_chars(from, to, cp, hex ? 16 : 10);
         if (r.ec == std::errc() && r.ptr == to && from != to && cp > 0 && cp <= 0x10FFFF) {
-          // UTF-8 of the code point.
-          if (cp < 0x80) {
-            out += static_cast<char>(cp);
-          } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          }
+          appendUtf8(out, cp);
           i = semi + 1;
           done = true;
         }

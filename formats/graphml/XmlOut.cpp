@@ -1,6 +1,6 @@
 //===- XmlOut.cpp - buffered XML output with checked escaping -------------===//
 #include "XmlOut.h"
-#include "Utf8.h"
+#include "kvrb/Utf8.h"
 
 #include "kvrb/GraphML.h"
 

@@ -10,7 +10,7 @@
 //===----------------------------------------------------------------------===//
 #include "XmlTokenizer.h"
 
-#include "Utf8.h"
+#include "kvrb/Utf8.h"
 #include "XmlEscape.h"
 #include "XmlSpace.h"
 

@@ -78,6 +78,12 @@ TEST(Formats, ChosenByNameExtensionAndFirstBytes) {
       {"GraphML root", kvrb::formatOfHead("<?xml version=\"1.0\"?><graphml>"), "graphml"},
       {"another XML root", kvrb::formatOfHead("<?xml version=\"1.0\"?><gexf>"), nullptr},
       {"three bytes", kvrb::formatOfHead("\x1B\x4C\x79"), nullptr},
+      {"extension .gml", kvrb::formatOfPath("a.GML"), "gml"},
+      {"GML", kvrb::formatOfHead("graph [\n  node [ id 0 ]"), "gml"},
+      {"GML after comments and igraph's head", kvrb::formatOfHead("# x\nCreator \"igraph\"\nVersion 1\ngraph\n["), "gml"},
+      {"GML cut before its graph", kvrb::formatOfHead("Creator \"igraph"), nullptr},
+      {"DOT", kvrb::formatOfHead("graph G {\n a -- b }"), nullptr},
+      {"DOT without a name", kvrb::formatOfHead("graph {"), nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -38,7 +38,7 @@ constexpr const char *PRESENCE = "kvrb.presence";
 constexpr const char *USER_PREFIX = "user:";
 
 /// Whether a name from a file or a library is taken for bookkeeping: ours
-/// ("kvrb.*"), GraphML's ("graphml.*"), the older Python names "kvrb_key"
+/// ("kvrb.*"), GraphML's ("graphml.*"), GML's ("gml.*"), the older Python names "kvrb_key"
 /// and "kvrb_absent", or USER_PREFIX and such a name.
 bool reservedName(std::string_view name);
 /// A user's property or attribute name as the host holds it: USER_PREFIX in

@@ -1,9 +1,15 @@
-//===- Utf8.h - UTF-8 sequences ---------------------------------*- C++ -*-===//
-#ifndef KVRB_XML_UTF8_H
-#define KVRB_XML_UTF8_H
+//===- kvrb/Utf8.h - UTF-8 sequences ----------------------------*- C++ -*-===//
+//
+// The text formats check the UTF-8 they read and write, and turn character
+// references (XML's, GML's &#N;) into it.
+//
+//===----------------------------------------------------------------------===//
+#ifndef KVRB_UTF8_H
+#define KVRB_UTF8_H
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kvrb {
 
@@ -44,6 +50,26 @@ inline bool utf8Begun(const unsigned char *p, std::size_t n) {
   return utf8Sequence(full, len, cp) == len;
 }
 
+/// Appends the UTF-8 of the code point `cp`. Precondition: `cp` is at most
+/// U+10FFFF.
+inline void appendUtf8(std::string &out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 } // namespace kvrb
 
-#endif // KVRB_XML_UTF8_H
+#endif // KVRB_UTF8_H

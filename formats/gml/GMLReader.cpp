@@ -1,0 +1,667 @@
+//===- GMLReader.cpp - a GML document as a host graph ---------------------===//
+//
+// The document is read whole and walked once. Nodes and edges are counted as
+// they come; each key of theirs goes to a column of its flattened name
+// ("graphics.fill"), which keeps the values as views into the document.
+// Once all is read each column's type is settled from every value it holds
+// (integers, reals, strings; repeated: a vector), and the columns become
+// the root's properties in the order they first came.
+//
+//===----------------------------------------------------------------------===//
+#include "kvrb/GML.h"
+
+#include "GmlLexer.h"
+#include "GmlNames.h"
+
+#include "DataSet.h"
+#include "Error.h"
+#include "Properties.h"
+#include "kvrb/Identity.h"
+#include "kvrb/TextInput.h"
+#include "kvrb/ViewProperties.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kvrb {
+namespace {
+
+using gml::Kind;
+using gml::Value;
+using identity::Side;
+
+constexpr unsigned int MAX_DEPTH = 64;
+constexpr std::uint64_t PROGRESS_STEP = 1 << 16;
+
+/// One value of a column: the element (its position on its side) and the
+/// token. Marks are networkx's list starts: the element has a list.
+struct Entry {
+  std::uint32_t element;
+  Kind kind;
+  bool mark;
+  std::uint32_t size;
+  const char *data;
+  std::string_view text() const { return std::string_view(data, size); }
+};
+
+/// The values of one flattened key, on nodes and on edges.
+struct Column {
+  std::string name;
+  std::vector<Entry> entries[2]; // Side::Nodes, Side::Edges
+  std::uint32_t last[2] = {UINT32_MAX, UINT32_MAX};
+  bool isId = false; // the column of the elements' own ids
+  bool repeated = false, anyString = false, anyReal = false, anyWide = false;
+};
+
+enum class Type { Int, Long, Double, String, DoubleVector, StringVector };
+
+Type typeOf(const Column &c) {
+  if (c.repeated)
+    return c.anyString ? Type::StringVector : Type::DoubleVector;
+  if (c.anyString)
+    return Type::String;
+  if (c.anyReal)
+    return Type::Double;
+  return c.anyWide ? Type::Long : Type::Int;
+}
+
+double numberOf(const Entry &e) { return gml::realOf(Value{e.kind, e.text(), 0}); }
+std::string textOf(const Entry &e) {
+  return e.kind == Kind::String ? gml::stringOf(Value{e.kind, e.text(), 0}) : std::string(e.text());
+}
+
+std::size_t sideIndex(Side s) { return s == Side::Nodes ? 0 : 1; }
+
+/// A node's id as the edges name it: an integer, or a text.
+struct IdKey {
+  std::unordered_map<std::int64_t, std::uint32_t> ints;
+  std::unordered_map<std::string, std::uint32_t> texts;
+};
+
+struct PendingEnd {
+  std::uint32_t edge;
+  bool target;
+  Value v;
+};
+
+class Reader {
+public:
+  Reader(const TextDocument &doc, kvr::ReadBudget &budget, const kvr::ReadOptions &options)
+      : doc_(doc), lex_(doc), budget_(budget), options_(options) {}
+
+  std::unique_ptr<kvr::Graph> read();
+
+private:
+  void take(std::size_t offset, const char *what) {
+    if (!budget_.take(1))
+      lex_.fail(offset, budget_.refusal(what, 1));
+  }
+  void graph(std::size_t at);
+  void element(Side side, std::size_t at);
+  void elementList(Side side, std::uint32_t index, std::string &path, unsigned int depth, std::size_t at);
+  void add(Side side, std::uint32_t index, const std::string &path, const Value &v);
+  Column &column(Side side, const std::string &path);
+  void nodeId(std::uint32_t index, const Value &v);
+  std::uint32_t endOf(const Value &v, bool &found) const;
+  /// The value `v` (after key `key`) as an attribute of `ds`, lists nested.
+  void attribute(kvr::DataSet &ds, std::vector<std::string> &lists, std::string_view key, const Value &v,
+                 unsigned int depth);
+  void list(kvr::DataSet &ds, std::size_t at, unsigned int depth);
+  void note() {
+    if (++elements_ % PROGRESS_STEP == 0 && options_.progress)
+      options_.progress(elements_);
+  }
+
+  std::unique_ptr<kvr::Graph> build();
+  void makeProperties(kvr::Graph &root, identity::PresenceRecord &presence);
+
+  const TextDocument &doc_;
+  gml::Lexer lex_;
+  kvr::ReadBudget &budget_;
+  const kvr::ReadOptions &options_;
+
+  std::uint32_t nodes_ = 0;
+  std::vector<std::pair<kvr::node, kvr::node>> ends_;
+  std::vector<PendingEnd> pending_;
+  IdKey ids_;
+  std::vector<Column> columns_;
+  std::unordered_map<std::string, std::size_t> byName_;
+  // Per side, the column of the k-th key of the last element: elements
+  // mostly repeat their keys in order, so most lookups compare one name.
+  std::vector<std::size_t> recent_[2];
+  std::size_t keyIndex_ = 0;
+  std::uint64_t elements_ = 0;
+
+  bool haveGraph_ = false;
+  kvr::DataSet head_, attributes_;
+  std::vector<std::string> headLists_, attributeLists_;
+  std::string edgeDefault_;
+  bool multigraphOne_ = false;
+  std::string idsKey_;
+  bool idsKeyGiven_ = false;
+};
+
+std::unique_ptr<kvr::Graph> Reader::read() {
+  while (!lex_.atEnd()) {
+    const std::size_t at = lex_.offset();
+    const std::string_view key = lex_.key();
+    const Value v = lex_.value();
+    if (key == "graph" && v.kind == Kind::List) {
+      if (haveGraph_)
+        lex_.fail(at, "a document holding more than one graph is not supported");
+      haveGraph_ = true;
+      graph(v.offset);
+    } else {
+      attribute(head_, headLists_, key, v, 0);
+    }
+  }
+  if (!haveGraph_)
+    lex_.fail(lex_.offset(), "the document holds no graph [ ... ]");
+  return build();
+}
+
+void Reader::graph(std::size_t at) {
+  while (!lex_.closes()) {
+    if (lex_.atEnd())
+      lex_.fail(at, "the list that opens here is not closed");
+    const std::size_t keyAt = lex_.offset();
+    const std::string_view key = lex_.key();
+    if (key == "node" || key == "edge") {
+      const Value v = lex_.value();
+      if (v.kind != Kind::List)
+        lex_.fail(v.offset, std::string("a ") + std::string(key) + " must be a list");
+      element(key == "node" ? Side::Nodes : Side::Edges, keyAt);
+      continue;
+    }
+    const Value v = lex_.value();
+    if (key == "directed") {
+      if (v.kind != Kind::Int || (gml::intOf(v) != 0 && gml::intOf(v) != 1))
+        lex_.fail(v.offset, "directed must be 0 or 1");
+      edgeDefault_ = gml::intOf(v) == 1 ? "directed" : "undirected";
+      continue;
+    }
+    if (key == gml::IDS_KEY && v.kind == Kind::String) {
+      idsKey_ = gml::stringOf(v);
+      idsKeyGiven_ = true;
+      continue;
+    }
+    if (key == "multigraph" && v.kind == Kind::Int && gml::intOf(v) == 1)
+      multigraphOne_ = true; // kept below unless the edges say it
+    take(keyAt, "the graph's attributes");
+    attribute(attributes_, attributeLists_, key == "id" ? std::string_view(identity::ID) : key, v, 0);
+  }
+}
+
+void Reader::element(Side side, std::size_t at) {
+  const bool edge = side == Side::Edges;
+  const std::uint32_t index = edge ? static_cast<std::uint32_t>(ends_.size()) : nodes_;
+  if (index == UINT32_MAX)
+    lex_.fail(at, std::string("more than 4294967294 ") + (edge ? "edges" : "nodes"));
+  take(at, edge ? "the edges" : "the nodes");
+  note();
+  if (edge)
+    ends_.emplace_back();
+  else
+    ++nodes_;
+  keyIndex_ = 0;
+  std::string path;
+  bool haveEnd[2] = {false, false}, haveId = false;
+  while (!lex_.closes()) {
+    if (lex_.atEnd())
+      lex_.fail(at, std::string("the ") + (edge ? "edge" : "node") + " that starts here is not closed");
+    const std::string_view key = lex_.key();
+    const Value v = lex_.value();
+    if (v.kind == Kind::List) {
+      path.assign(key);
+      elementList(side, index, path, 1, v.offset);
+      continue;
+    }
+    if (key == "id") {
+      if (haveId)
+        lex_.fail(v.offset, std::string("the ") + (edge ? "edge" : "node") + " has a second id");
+      haveId = true;
+      if (v.kind == Kind::Real)
+        lex_.fail(v.offset, "an id must be an integer or a string");
+      if (!edge)
+        nodeId(index, v);
+      take(v.offset, "the ids");
+      add(side, index, gml::ID_COLUMN, v);
+      continue;
+    }
+    if (edge && (key == "source" || key == "target")) {
+      const bool target = key == "target";
+      if (haveEnd[target])
+        lex_.fail(v.offset, std::string("the edge has a second ") + std::string(key));
+      haveEnd[target] = true;
+      if (v.kind == Kind::Real)
+        lex_.fail(v.offset, "an edge end must name a node's id");
+      bool found = false;
+      const std::uint32_t n = endOf(v, found);
+      if (found)
+        (target ? ends_[index].second : ends_[index].first) = kvr::node(n);
+      else
+        pending_.push_back({index, target, v});
+      continue;
+    }
+    path.assign(key);
+    take(v.offset, "the values");
+    add(side, index, path, v);
+  }
+  if (edge && (!haveEnd[0] || !haveEnd[1]))
+    lex_.fail(at, std::string("the edge that starts here has no ") + (haveEnd[0] ? "target" : "source"));
+}
+
+void Reader::elementList(Side side, std::uint32_t index, std::string &path, unsigned int depth, std::size_t at) {
+  if (depth >= MAX_DEPTH)
+    lex_.fail(at, "lists nested more than 64 deep are not supported");
+  const std::size_t prefix = path.size();
+  while (!lex_.closes()) {
+    if (lex_.atEnd())
+      lex_.fail(at, "the list that opens here is not closed");
+    const std::string_view key = lex_.key();
+    const Value v = lex_.value();
+    path.resize(prefix);
+    path += '.';
+    path.append(key);
+    if (v.kind == Kind::List) {
+      elementList(side, index, path, depth + 1, v.offset);
+      continue;
+    }
+    take(v.offset, "the values");
+    add(side, index, path, v);
+  }
+  path.resize(prefix);
+}
+
+Column &Reader::column(Side side, const std::string &path) {
+  std::vector<std::size_t> &recent = recent_[sideIndex(side)];
+  const std::size_t k = keyIndex_++;
+  if (k < recent.size() && columns_[recent[k]].name == path)
+    return columns_[recent[k]];
+  auto found = byName_.find(path);
+  std::size_t c;
+  if (found != byName_.end()) {
+    c = found->second;
+  } else {
+    c = columns_.size();
+    columns_.emplace_back();
+    columns_.back().name = path;
+    byName_.emplace(path, c);
+  }
+  if (k < recent.size())
+    recent[k] = c;
+  else
+    recent.push_back(c);
+  return columns_[c];
+}
+
+void Reader::add(Side side, std::uint32_t index, const std::string &path, const Value &v) {
+  Column &c = column(side, path);
+  const std::size_t s = sideIndex(side);
+  const bool mark = v.kind == Kind::String && v.text == gml::LIST_START;
+  if (c.last[s] == index) {
+    if (path == gml::ID_COLUMN)
+      lex_.fail(v.offset, "the element has a second id");
+    c.repeated = true;
+    if (!c.entries[s].empty() && c.entries[s].back().mark) // the list's first item
+      c.entries[s].pop_back();
+  } else if (mark) {
+    c.repeated = true;
+  }
+  c.last[s] = index;
+  if (v.text.size() > UINT32_MAX)
+    lex_.fail(v.offset, "a value of 4 GiB or more is not supported");
+  c.entries[s].push_back({index, v.kind, mark, static_cast<std::uint32_t>(v.text.size()), v.text.data()});
+  if (mark)
+    return;
+  if (v.kind == Kind::String || v.kind == Kind::BigInt)
+    c.anyString = true;
+  else if (v.kind == Kind::Real)
+    c.anyReal = true;
+  else if (v.kind == Kind::Int) {
+    const std::int64_t n = gml::intOf(v);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+      c.anyWide = true;
+  }
+}
+
+void Reader::nodeId(std::uint32_t index, const Value &v) {
+  bool inserted;
+  if (v.kind == Kind::Int)
+    inserted = ids_.ints.emplace(gml::intOf(v), index).second;
+  else
+    inserted = ids_.texts.emplace(v.kind == Kind::String ? gml::stringOf(v) : std::string(v.text), index).second;
+  if (!inserted)
+    lex_.fail(v.offset, "the node id " + std::string(v.kind == Kind::String ? "\"" : "") + std::string(v.text) +
+                            (v.kind == Kind::String ? "\"" : "") + " is given twice");
+}
+
+std::uint32_t Reader::endOf(const Value &v, bool &found) const {
+  if (v.kind == Kind::Int) {
+    auto it = ids_.ints.find(gml::intOf(v));
+    found = it != ids_.ints.end();
+    return found ? it->second : 0;
+  }
+  auto it = ids_.texts.find(v.kind == Kind::String ? gml::stringOf(v) : std::string(v.text));
+  found = it != ids_.texts.end();
+  return found ? it->second : 0;
+}
+
+void Reader::attribute(kvr::DataSet &ds, std::vector<std::string> &lists, std::string_view key, const Value &v,
+                       unsigned int depth) {
+  const std::string name = key == identity::ID ? std::string(key) : identity::hostName(key);
+  const bool mark = v.kind == Kind::String && v.text == gml::LIST_START;
+  auto value = [&](kvr::DataSet &into, const std::string &entry) {
+    switch (v.kind) {
+    case Kind::Int: {
+      const std::int64_t n = gml::intOf(v);
+      if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+        into.set(entry, static_cast<int>(n));
+      else
+        into.set(entry, static_cast<long>(n));
+      break;
+    }
+    case Kind::Real:
+      into.set(entry, gml::realOf(v));
+      break;
+    case Kind::BigInt:
+      into.set(entry, std::string(v.text));
+      break;
+    case Kind::String:
+      into.set(entry, gml::stringOf(v));
+      break;
+    case Kind::List: {
+      kvr::DataSet nested;
+      list(nested, v.offset, depth + 1);
+      into.set(entry, nested);
+      break;
+    }
+    }
+  };
+  const bool isList = std::find(lists.begin(), lists.end(), name) != lists.end();
+  if (!isList && (mark || ds.exists(name))) {
+    // A key given again: the values so far become the first items of a list.
+    kvr::DataSet items = identity::newList();
+    if (!mark)
+      items.setData(identity::nextItem(items), ds.getData(name)->clone());
+    ds.set(name, items);
+    lists.push_back(name);
+    if (mark)
+      return;
+  }
+  if (std::find(lists.begin(), lists.end(), name) == lists.end()) {
+    value(ds, name);
+    return;
+  }
+  // The list is held in the set; its items are added in place.
+  kvr::DataSet items;
+  ds.get(name, items);
+  if (!mark || items.size() > 1)
+    value(items, identity::nextItem(items));
+  ds.set(name, items);
+}
+
+void Reader::list(kvr::DataSet &ds, std::size_t at, unsigned int depth) {
+  if (depth >= MAX_DEPTH)
+    lex_.fail(at, "lists nested more than 64 deep are not supported");
+  std::vector<std::string> lists;
+  while (!lex_.closes()) {
+    if (lex_.atEnd())
+      lex_.fail(at, "the list that opens here is not closed");
+    const std::size_t keyAt = lex_.offset();
+    const std::string_view key = lex_.key();
+    const Value v = lex_.value();
+    take(keyAt, "the graph's attributes");
+    attribute(ds, lists, key, v, depth);
+  }
+}
+
+// ==== building ===============================================================
+
+/// Whether the edges hold two with the same ends (either way round when
+/// `undirected`).
+bool parallelEdges(std::vector<std::pair<kvr::node, kvr::node>> ends, bool undirected) {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(ends.size());
+  for (auto &e : ends) {
+    std::uint64_t a = e.first.id, b = e.second.id;
+    if (undirected && a > b)
+      std::swap(a, b);
+    keys.push_back(a << 32 | b);
+  }
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+std::unique_ptr<kvr::Graph> Reader::build() {
+  for (const PendingEnd &p : pending_) {
+    bool found = false;
+    const std::uint32_t n = endOf(p.v, found);
+    if (!found)
+      lex_.fail(p.v.offset, std::string("the edge ") + (p.target ? "target " : "source ") + std::string(p.v.text) +
+                                " names no node");
+    (p.target ? ends_[p.edge].second : ends_[p.edge].first) = kvr::node(n);
+  }
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  kvr::Graph &root = *g;
+  root.addNodes(nodes_);
+  const bool undirected = edgeDefault_ != "directed";
+  if (multigraphOne_ && !parallelEdges(ends_, undirected))
+    multigraphOne_ = false; // the writer cannot tell it: kept as an attribute
+  root.addEdges(std::move(ends_));
+  identity::PresenceRecord presence;
+  makeProperties(root, presence);
+
+  if (!head_.empty())
+    root.setAttribute(gml::HEAD, head_);
+  if (!(edgeDefault_ == "directed"))
+    root.setAttribute(identity::EDGEDEFAULT, edgeDefault_);
+  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(attributes_.getValues());
+  while (it->hasNext()) {
+    auto entry = it->next();
+    if (entry.first == "multigraph" && multigraphOne_)
+      continue;
+    root.getAttributes().setData(entry.first, entry.second->clone());
+  }
+  presence.store(root);
+  return g;
+}
+
+template <typename P, typename Conv>
+void fill(P &p, Column &c, std::uint32_t count[2], identity::PresenceRecord &presence, const std::string &name,
+          Conv conv) {
+  for (Side side : {Side::Nodes, Side::Edges}) {
+    std::vector<Entry> &entries = c.entries[sideIndex(side)];
+    identity::Presence pr;
+    pr.form = identity::Presence::Form::DefaultsListed;
+    std::uint32_t elements = 0;
+    typedef typename P::NodeValue Held;
+    for (std::size_t i = 0; i < entries.size();) {
+      const std::uint32_t element = entries[i].element;
+      Held v = conv(entries, i); // advances i past the element's entries
+      ++elements;
+      if (kvr::sameValue(v, Held()))
+        pr.listed.push_back(element);
+      if (side == Side::Nodes)
+        p.setNodeValue(kvr::node(element), std::move(v));
+      else
+        p.setEdgeValue(kvr::edge(element), std::move(v));
+    }
+    if (elements < count[sideIndex(side)])
+      presence.set(name, side, pr);
+    std::vector<Entry>().swap(entries);
+  }
+}
+
+void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence) {
+  std::uint32_t count[2] = {nodes_, static_cast<std::uint32_t>(root.edgeCount())};
+  // The ids: ours (IDS_KEY) name the key that holds them, and the GML ids are
+  // positions; else the GML ids, unless they are the positions 0, 1, ...
+  // of the nodes and no edge has one.
+  std::size_t idColumn = columns_.size();
+  if (idsKeyGiven_) {
+    auto k = byName_.find(idsKey_);
+    auto id = byName_.find(gml::ID_COLUMN);
+    if (id != byName_.end())
+      columns_[id->second].name.clear(); // positions
+    if (k != byName_.end())
+      idColumn = k->second;
+  } else if (auto id = byName_.find(gml::ID_COLUMN); id != byName_.end()) {
+    const Column &c = columns_[id->second];
+    bool positions = c.entries[1].empty() && c.entries[0].size() == nodes_;
+    for (std::uint32_t i = 0; positions && i < nodes_; ++i)
+      positions = c.entries[0][i].kind == Kind::Int && gml::intOf(Value{Kind::Int, c.entries[0][i].text(), 0}) == i;
+    if (positions)
+      columns_[id->second].name.clear();
+    else
+      idColumn = id->second;
+  }
+  if (idColumn < columns_.size())
+    columns_[idColumn].isId = true;
+
+  // The view properties, where their keys hold what they need.
+  auto find = [&](const char *name) -> Column * {
+    auto it = byName_.find(name);
+    return it == byName_.end() || columns_[it->second].name != name ? nullptr : &columns_[it->second];
+  };
+  auto numericNodes = [&](Column *c) {
+    return c == nullptr || (!c->repeated && !c->anyString && c->entries[1].empty());
+  };
+  Column *layout[3] = {find("graphics.x"), find("graphics.y"), find("graphics.z")};
+  Column *size[3] = {find("graphics.w"), find("graphics.h"), find("graphics.d")};
+  Column *fillColumn = find("graphics.fill");
+  const bool viewNames[3] = {find(view::LAYOUT) == nullptr, find(view::SIZE) == nullptr,
+                             find(view::COLOR) == nullptr};
+  bool haveLayout = viewNames[0] && (layout[0] || layout[1]) && numericNodes(layout[0]) &&
+                    numericNodes(layout[1]) && numericNodes(layout[2]);
+  bool haveSize =
+      viewNames[1] && (size[0] || size[1]) && numericNodes(size[0]) && numericNodes(size[1]) && numericNodes(size[2]);
+  bool haveColor = viewNames[2] && fillColumn != nullptr && !fillColumn->repeated;
+  if (haveColor)
+    for (auto &side : fillColumn->entries) {
+      kvr::Color c;
+      for (const Entry &e : side)
+        haveColor = haveColor && e.kind == Kind::String && view::parseHexColor(e.text(), c);
+    }
+  bool madeLayout = false, madeSize = false;
+
+  auto scalar = [](auto conv) {
+    return [conv](std::vector<Entry> &entries, std::size_t &i) { return conv(entries[i++]); };
+  };
+  auto vector = [](auto conv) {
+    return [conv](std::vector<Entry> &entries, std::size_t &i) {
+      std::vector<decltype(conv(entries[i]))> v;
+      const std::uint32_t element = entries[i].element;
+      for (; i < entries.size() && entries[i].element == element; ++i)
+        if (!entries[i].mark)
+          v.push_back(conv(entries[i]));
+      return v;
+    };
+  };
+
+  /// A node's value made of up to three columns, `missing` for those it lacks.
+  auto triple = [&](const char *name, Column *const parts[3], kvr::Vec3f missing, auto &prop) {
+    std::vector<std::uint32_t> has;
+    for (int k = 0; k < 3; ++k)
+      if (parts[k])
+        for (const Entry &e : parts[k]->entries[0])
+          has.push_back(e.element);
+    std::sort(has.begin(), has.end());
+    has.erase(std::unique(has.begin(), has.end()), has.end());
+    identity::Presence pr;
+    pr.form = identity::Presence::Form::DefaultsListed;
+    std::size_t at[3] = {0, 0, 0};
+    for (std::uint32_t element : has) {
+      float v[3] = {missing.x, missing.y, missing.z};
+      for (int k = 0; k < 3; ++k) {
+        if (!parts[k])
+          continue;
+        const std::vector<Entry> &entries = parts[k]->entries[0];
+        if (at[k] < entries.size() && entries[at[k]].element == element)
+          v[k] = static_cast<float>(numberOf(entries[at[k]++]));
+      }
+      const kvr::Vec3f value(v[0], v[1], v[2]);
+      if (kvr::sameValue(value, prop.getNodeDefaultValue()))
+        pr.listed.push_back(element);
+      prop.setNodeValue(kvr::node(element), value);
+    }
+    if (has.size() < count[0])
+      presence.set(name, Side::Nodes, pr);
+    if (count[1] != 0)
+      presence.set(name, Side::Edges, identity::Presence{identity::Presence::Form::DefaultsListed, {}});
+    for (int k = 0; k < 3; ++k)
+      if (parts[k])
+        parts[k]->name.clear();
+  };
+
+  // The ids first, as every format's reader makes them.
+  std::vector<Column *> order;
+  if (idColumn < columns_.size())
+    order.push_back(&columns_[idColumn]);
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (i != idColumn)
+      order.push_back(&columns_[i]);
+  for (Column *column : order) {
+    Column &c = *column;
+    if (c.name.empty())
+      continue;
+    if (haveLayout && !madeLayout && (c.name == "graphics.x" || c.name == "graphics.y" || c.name == "graphics.z")) {
+      madeLayout = true;
+      triple(view::LAYOUT, layout, kvr::Vec3f(0, 0, 0), *root.getLocalProperty<kvr::LayoutProperty>(view::LAYOUT));
+      continue;
+    }
+    if (haveSize && !madeSize && (c.name == "graphics.w" || c.name == "graphics.h" || c.name == "graphics.d")) {
+      madeSize = true;
+      triple(view::SIZE, size, kvr::Vec3f(1, 1, 1), *root.getLocalProperty<kvr::SizeProperty>(view::SIZE));
+      continue;
+    }
+    if (haveColor && c.name == "graphics.fill") {
+      auto *p = root.getLocalProperty<kvr::ColorProperty>(view::COLOR);
+      fill(*p, c, count, presence, view::COLOR, scalar([](const Entry &e) {
+             kvr::Color col;
+             view::parseHexColor(e.text(), col);
+             return col;
+           }));
+      continue;
+    }
+    const std::string name = c.isId ? std::string(identity::ID) : identity::hostName(c.name);
+    auto asInt = [](const Entry &e) { return static_cast<int>(gml::intOf(Value{e.kind, e.text(), 0})); };
+    auto asLong = [](const Entry &e) { return gml::intOf(Value{e.kind, e.text(), 0}); };
+    switch (typeOf(c)) {
+    case Type::Int:
+      fill(*root.getLocalProperty<kvr::IntegerProperty>(name), c, count, presence, name, scalar(asInt));
+      break;
+    case Type::Long:
+      fill(*root.getLocalProperty<kvr::LongProperty>(name), c, count, presence, name, scalar(asLong));
+      break;
+    case Type::Double:
+      fill(*root.getLocalProperty<kvr::DoubleProperty>(name), c, count, presence, name, scalar(numberOf));
+      break;
+    case Type::String:
+      fill(*root.getLocalProperty<kvr::StringProperty>(name), c, count, presence, name, scalar(textOf));
+      break;
+    case Type::DoubleVector:
+      fill(*root.getLocalProperty<kvr::DoubleVectorProperty>(name), c, count, presence, name, vector(numberOf));
+      break;
+    case Type::StringVector:
+      fill(*root.getLocalProperty<kvr::StringVectorProperty>(name), c, count, presence, name, vector(textOf));
+      break;
+    }
+  }
+}
+
+} // namespace
+
+std::unique_ptr<kvr::Graph> readGML(std::istream &in, const kvr::ReadOptions &options) {
+  kvr::ReadBudget budget(options);
+  const TextDocument doc = readTextDocument(in, budget);
+  Reader reader(doc, budget, options);
+  return reader.read();
+}
+
+} // namespace kvrb

@@ -1,0 +1,322 @@
+//===- GmlLexer.cpp - the tokens of a GML document ------------------------===//
+#include "GmlLexer.h"
+
+#include "Error.h"
+#include "kvrb/Utf8.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kvrb {
+namespace gml {
+namespace {
+
+bool keyStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool keyChar(char c) { return keyStart(c) || (c >= '0' && c <= '9'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+/// What may follow a number or a word: a value ends there.
+bool delimiter(std::string_view t, std::size_t at) {
+  return at == t.size() || space(t[at]) || t[at] == '[' || t[at] == ']' || t[at] == '#';
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if ((a[i] | 0x20) != b[i])
+      return false;
+  return true;
+}
+
+std::string byteText(unsigned char c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", c);
+  return buf;
+}
+
+/// The entity at `s[at]` ('&'): its length and character; 0 for none we
+/// decode. A numeric one must name a character (not 0, no surrogate).
+std::size_t entity(std::string_view s, std::size_t at, std::uint32_t &cp) {
+  const std::size_t end = s.find(';', at + 1);
+  if (end == std::string_view::npos || end - at > 12)
+    return 0;
+  const std::string_view name = s.substr(at + 1, end - at - 1);
+  static const struct {
+    const char *name;
+    char c;
+  } NAMED[] = {{"amp", '&'}, {"quot", '"'}, {"lt", '<'}, {"gt", '>'}, {"apos", '\''}};
+  for (const auto &n : NAMED)
+    if (name == n.name) {
+      cp = static_cast<unsigned char>(n.c);
+      return end - at + 1;
+    }
+  if (name.size() < 2 || name[0] != '#')
+    return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  std::uint32_t v = 0;
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
+  if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+    return 0;
+  if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+    return 0;
+  cp = v;
+  return end - at + 1;
+}
+
+} // namespace
+
+std::int64_t intOf(const Value &v) {
+  std::string_view t = v.text;
+  if (!t.empty() && t[0] == '+')
+    t.remove_prefix(1);
+  std::int64_t n = 0;
+  std::from_chars(t.data(), t.data() + t.size(), n);
+  return n;
+}
+
+double realOf(const Value &v) {
+  std::string_view t = v.text;
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  double d = 0;
+  if (equalsNoCase(t, "nan"))
+    d = std::numeric_limits<double>::quiet_NaN();
+  else if (equalsNoCase(t, "inf"))
+    d = std::numeric_limits<double>::infinity();
+  else
+    std::from_chars(t.data(), t.data() + t.size(), d);
+  return negative ? -d : d;
+}
+
+std::string stringOf(const Value &v) {
+  const std::string_view s = v.text;
+  std::size_t amp = s.find('&');
+  if (amp == std::string_view::npos)
+    return std::string(s);
+  std::string out(s.substr(0, amp));
+  for (std::size_t i = amp; i < s.size();) {
+    std::uint32_t cp = 0;
+    const std::size_t n = s[i] == '&' ? entity(s, i, cp) : 0;
+    if (n == 0) {
+      out += s[i++];
+      continue;
+    }
+    appendUtf8(out, cp);
+    i += n;
+  }
+  return out;
+}
+
+void appendEscaped(std::string &out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F && c != '&' && c != '"') {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c == '&' || c == '"') {
+      out += c == '&' ? "&amp;" : "&quot;";
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = c;
+    std::size_t n = c < 0x80 ? 1 : utf8Sequence(reinterpret_cast<const unsigned char *>(s.data()) + i, s.size() - i, cp);
+    assert(n != 0 && "UTF-8 text");
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, cp);
+    out += "&#";
+    out.append(buf, r.ptr);
+    out += ';';
+    i += n;
+  }
+}
+
+bool isUtf8(std::string_view s, std::size_t &bad) {
+  const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+  for (std::size_t i = 0; i < s.size();) {
+    std::uint32_t cp = 0;
+    const std::size_t n = p[i] < 0x80 ? 1 : utf8Sequence(p + i, s.size() - i, cp);
+    if (n == 0) {
+      bad = i;
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+void Lexer::fail(std::size_t offset, const std::string &message) const { throw doc_.error(offset, message); }
+
+bool Lexer::atEnd() {
+  for (;;) {
+    while (at_ < text_.size() && space(text_[at_]))
+      ++at_;
+    if (at_ == text_.size() || text_[at_] != '#')
+      return at_ == text_.size();
+    const std::size_t eol = text_.find_first_of("\n\r", at_);
+    at_ = eol == std::string_view::npos ? text_.size() : eol;
+  }
+}
+
+bool Lexer::closes() {
+  if (atEnd() || text_[at_] != ']')
+    return false;
+  ++at_;
+  return true;
+}
+
+std::string_view Lexer::key() {
+  const std::size_t start = at_;
+  if (!keyStart(text_[at_])) {
+    const unsigned char c = static_cast<unsigned char>(text_[at_]);
+    fail(start, c == '[' ? "a list needs a key in front of it"
+                : c < 0x20 || c >= 0x7F ? "the byte " + byteText(c) + " cannot start a key"
+                                        : std::string("a key is expected, not '") + text_[at_] + "'");
+  }
+  while (at_ < text_.size() && keyChar(text_[at_]))
+    ++at_;
+  if (!delimiter(text_, at_) && text_[at_] != '"')
+    fail(at_, "a key holds letters, digits and '_' only");
+  return text_.substr(start, at_ - start);
+}
+
+Value Lexer::value() {
+  if (atEnd())
+    fail(at_, "the document ends where a value is expected");
+  const char c = text_[at_];
+  if (c == '[') {
+    ++at_;
+    return {Kind::List, std::string_view(), at_ - 1};
+  }
+  if (c == '"')
+    return string();
+  if (digit(c) || c == '+' || c == '-' || c == '.' || c == 'n' || c == 'N' || c == 'i' || c == 'I')
+    return number();
+  if (c == ']')
+    fail(at_, "a key has no value before ']'");
+  fail(at_, "a value is expected: a number, a string in double quotes or a list");
+}
+
+Value Lexer::number() {
+  const std::size_t start = at_;
+  std::size_t i = at_;
+  if (text_[i] == '+' || text_[i] == '-')
+    ++i;
+  std::size_t wordEnd = i;
+  while (wordEnd < text_.size() && keyChar(text_[wordEnd]))
+    ++wordEnd;
+  const std::string_view word = text_.substr(i, wordEnd - i);
+  if (equalsNoCase(word, "nan") || equalsNoCase(word, "inf")) {
+    at_ = wordEnd;
+    if (!delimiter(text_, at_))
+      fail(at_, "a number must be followed by white space or a bracket");
+    return {Kind::Real, text_.substr(start, at_ - start), start};
+  }
+  std::size_t digits = 0;
+  while (i < text_.size() && digit(text_[i]))
+    ++i, ++digits;
+  bool real = false;
+  if (i < text_.size() && text_[i] == '.') {
+    real = true;
+    ++i;
+    while (i < text_.size() && digit(text_[i]))
+      ++i, ++digits;
+  }
+  if (digits == 0)
+    fail(start, "a value is expected: a number, a string in double quotes or a list");
+  if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text_.size() && (text_[j] == '+' || text_[j] == '-'))
+      ++j;
+    if (j < text_.size() && digit(text_[j])) {
+      real = true;
+      i = j;
+      while (i < text_.size() && digit(text_[i]))
+        ++i;
+    }
+  }
+  at_ = i;
+  if (!delimiter(text_, at_))
+    fail(at_, "a number must be followed by white space or a bracket");
+  const std::string_view t = text_.substr(start, at_ - start);
+  if (real)
+    return {Kind::Real, t, start};
+  std::string_view d = t[0] == '+' ? t.substr(1) : t;
+  std::int64_t n = 0;
+  auto r = std::from_chars(d.data(), d.data() + d.size(), n);
+  return {r.ec == std::errc() ? Kind::Int : Kind::BigInt, t, start};
+}
+
+Value Lexer::string() {
+  const std::size_t start = at_;
+  const std::size_t end = text_.find('"', start + 1);
+  if (end == std::string_view::npos)
+    fail(start, "the string that starts here is not closed");
+  const std::string_view s = text_.substr(start + 1, end - start - 1);
+  std::size_t bad = 0;
+  if (!isUtf8(s, bad))
+    fail(start + 1 + bad, "the byte " + byteText(static_cast<unsigned char>(s[bad])) +
+                              " is not part of a valid UTF-8 character");
+  at_ = end + 1;
+  return {Kind::String, s, start};
+}
+
+bool looksLikeGml(std::string_view head) {
+  // A document cut short by the head is judged on what it shows: keys and
+  // scalar values, the first list opened by `graph`.
+  std::size_t i = head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  for (int pairs = 0; pairs < 64; ++pairs) {
+    for (;;) {
+      while (i < head.size() && space(head[i]))
+        ++i;
+      if (i < head.size() && head[i] == '#') {
+        while (i < head.size() && head[i] != '\n' && head[i] != '\r')
+          ++i;
+        continue;
+      }
+      break;
+    }
+    if (i == head.size() || !keyStart(head[i]))
+      return false;
+    const std::size_t keyAt = i;
+    while (i < head.size() && keyChar(head[i]))
+      ++i;
+    const std::string_view key = head.substr(keyAt, i - keyAt);
+    const std::size_t afterKey = i;
+    while (i < head.size() && space(head[i]))
+      ++i;
+    if (i == head.size() || i == afterKey)
+      return false;
+    if (head[i] == '[')
+      return key == "graph";
+    if (head[i] == '"') {
+      const std::size_t end = head.find('"', i + 1);
+      if (end == std::string_view::npos)
+        return false;
+      i = end + 1;
+    } else {
+      const std::size_t start = i;
+      while (i < head.size() && !space(head[i]))
+        ++i;
+      const std::string_view v = head.substr(start, i - start);
+      double d = 0;
+      std::string_view n = !v.empty() && (v[0] == '+' || v[0] == '-') ? v.substr(1) : v;
+      auto r = std::from_chars(n.data(), n.data() + n.size(), d);
+      if (n.empty() || r.ec != std::errc() || r.ptr != n.data() + n.size())
+        return false;
+    }
+  }
+  return false;
+}
+
+} // namespace gml
+} // namespace kvrb
