@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libexpat1-dev libxml2-dev libfast-float-dev
   pkg-config libisal-dev libzstd-dev liblzma-dev libbz2-dev zstd xz-utils bzip2
+  libsimdjson-dev
   python3 python3-dev python3-networkx python3-igraph python3-graph-tool
   python3-numpy python3-pandas python3-pytest pybind11-dev
   python3-pip python3-venv python3-setuptools python3-wheel

@@ -1,0 +1,1241 @@
+//===- JsonReader.cpp - a JSON graph document into a host hierarchy -------===//
+//
+// simdjson parses the whole document into its tape; two walks over it then
+// build the graph: the first finds every element, its ends and the one type
+// each attribute's values share, and charges the budget; the second makes
+// the graph and gives the values. A fault found by simdjson or by a walk is
+// placed afterwards by JsonPlaces, so the fast path keeps no positions.
+//
+//===----------------------------------------------------------------------===//
+#include "kvrb/Json.h"
+
+#include "JsonNames.h"
+#include "JsonPlaces.h"
+#include "StandIn.h"
+
+#include "Properties.h"
+#include "Elements.h"
+#include "TypeRegistry.h"
+#include "kvrb/Identity.h"
+#include "kvrb/ViewProperties.h"
+
+#include <simdjson.h>
+
+#include <cassert>
+#include <cstdint>
+#include <type_traits>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kvrb {
+namespace json {
+namespace {
+
+namespace dom = simdjson::dom;
+using kvr::PropertyKind;
+using identity::Side;
+
+/// The one type the values of an attribute have so far; widening as it
+/// goes (int to long to double), an empty array going with either vector.
+enum class Kind : std::uint8_t { None, Bool, Int, Long, Double, String, EmptyVector, DoubleVector, StringVector };
+
+const char *kindWords(Kind k) {
+  switch (k) {
+  case Kind::None:
+    return "no values";
+  case Kind::Bool:
+    return "booleans";
+  case Kind::Int:
+  case Kind::Long:
+  case Kind::Double:
+    return "numbers";
+  case Kind::String:
+    return "strings";
+  case Kind::EmptyVector:
+  case Kind::DoubleVector:
+  case Kind::StringVector:
+    return "arrays";
+  }
+  return "values";
+}
+
+bool numeric(Kind k) { return k == Kind::Int || k == Kind::Long || k == Kind::Double; }
+
+/// a and b together; false where they do not go together.
+bool merge(Kind &a, Kind b) {
+  if (a == b || b == Kind::None)
+    return true;
+  if (a == Kind::None || (a == Kind::EmptyVector && (b == Kind::DoubleVector || b == Kind::StringVector))) {
+    a = b;
+    return true;
+  }
+  if (b == Kind::EmptyVector && (a == Kind::DoubleVector || a == Kind::StringVector))
+    return true;
+  if (numeric(a) && numeric(b)) {
+    a = a == Kind::Double || b == Kind::Double ? Kind::Double : Kind::Long;
+    return true;
+  }
+  return false;
+}
+
+PropertyKind propertyKind(Kind k) {
+  switch (k) {
+  case Kind::Bool:
+    return PropertyKind::Bool;
+  case Kind::Int:
+    return PropertyKind::Int;
+  case Kind::Long:
+    return PropertyKind::Long;
+  case Kind::Double:
+    return PropertyKind::Double;
+  case Kind::String:
+  case Kind::None:
+    return PropertyKind::String;
+  case Kind::EmptyVector:
+  case Kind::DoubleVector:
+    return PropertyKind::DoubleVector;
+  case Kind::StringVector:
+    return PropertyKind::StringVector;
+  }
+  return PropertyKind::String;
+}
+
+bool fitsInt(std::int64_t v) {
+  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+/// Where the values of one attribute name go: a property of the root.
+struct Column {
+  std::string name; // the host's
+  std::string key;  // the document's
+  Kind kind = Kind::None;
+  bool declared = false; // typed by the document's "kvrb" record
+  PropertyKind type = PropertyKind::String;
+  std::uint64_t values = 0;
+  unsigned int last[2] = {kvr::INVALID_ID, kvr::INVALID_ID}; // the element that gave the last value, by side
+  // Pass two: the elements with a value, and those of them at the default.
+  std::vector<unsigned int> present[2], atDefault[2];
+  kvr::PropertyInterface *property = nullptr;
+};
+
+/// The parts of one node or edge, as its dialect places them.
+struct Parts {
+  dom::element id, source, target, parent, position, classes, undirected;
+  bool hasId = false, hasSource = false, hasTarget = false, hasParent = false, hasPosition = false,
+       hasClasses = false, hasUndirected = false;
+  /// The object holding the attributes; with no key, the element itself,
+  /// whose structural keys are passed over.
+  dom::object attributes;
+  bool hasAttributes = false;
+  const char *attributesKey = nullptr;
+};
+
+int sideIndex(Side s) { return s == Side::Nodes ? 0 : 1; }
+
+bool found(simdjson::error_code e) { return e == simdjson::SUCCESS; }
+
+class Reader {
+public:
+  Reader(std::string_view text, kvr::ReadBudget &budget, JsonDialect dialect)
+      : text_(text), budget_(budget), dialect_(dialect), told_(dialect != JsonDialect::Auto) {}
+
+  std::unique_ptr<kvr::Graph> read(const kvr::ReadOptions &options);
+
+private:
+  // ---- faults, at the value path_ names
+  [[noreturn]] void fail(const std::string &message) const {
+    throw kvr::FormatError(textPlace(text_, placeOf(text_, path_)), pathText(path_) + ": " + message);
+  }
+  [[noreturn]] void failAt(const Step &step, const std::string &message) {
+    path_.push_back(step);
+    fail(message);
+  }
+  /// path_ one step down for a scope.
+  struct Down {
+    Down(Path &p, Step s) : p_(p) { p_.push_back(s); }
+    ~Down() { p_.pop_back(); }
+    Down(const Down &) = delete;
+    Down &operator=(const Down &) = delete;
+    Path &p_;
+  };
+
+  // ---- shape
+  void findDialect();
+  /// o[key], an array; false for none.
+  bool arrayAt(dom::object o, std::string_view key, bool required, dom::array &a);
+  void readRecord();
+  void parts(dom::element el, Side side, Parts &p);
+  bool structural(std::string_view key, Side side) const;
+  template <typename Each> void each(Side side, Each each);
+
+  // ---- the first walk
+  void splitList();
+  void scanNodes();
+  void scanEdges();
+  void scanNodeId(dom::element id, unsigned int index);
+  void scanEdgeId(dom::element id);
+  kvr::node end(dom::element e, const char *which);
+  void scanAttributes(const Parts &p, Side side, unsigned int index);
+  Column &column(std::string_view key, Side side);
+  Column &special(const char *name, PropertyKind type);
+  Kind classify(dom::element v);
+
+  // ---- building
+  void makeProperties(kvr::Graph &root);
+  void giveValues(const Parts &p, Side side, unsigned int index);
+  void give(Column &c, Side side, unsigned int index, dom::element v, bool asDefault = false);
+  template <typename P, typename V> void put(Column &c, Side side, unsigned int index, const V &v, bool asDefault);
+  void giveText(Column &c, Side side, unsigned int index, const std::string &text, bool asDefault);
+  void givePosition(Column &c, unsigned int index, dom::element v);
+  void giveAttributes(kvr::Graph &root);
+  void attribute(kvr::DataSet &set, const std::string &name, dom::element v, kvr::AttributeKind kind,
+                 unsigned int depth);
+  void recordPresence(kvr::Graph &root);
+
+  std::string_view text_;
+  kvr::ReadBudget &budget_;
+  JsonDialect dialect_;
+  bool told_; // the dialect was named, not found
+  Path path_;
+
+  dom::parser parser_;
+  dom::object top_;
+  // Where the elements stand: node-link's "nodes" and "links" (or "edges"),
+  // Cytoscape's "elements" (one list, or its "nodes" and "edges").
+  dom::array nodes_, edges_;
+  bool hasNodes_ = false, hasEdges_ = false;
+  std::vector<const char *> nodesAt_, edgesAt_; // their paths
+  bool oneList_ = false;                         // Cytoscape's elements as one list
+  std::vector<unsigned int> listNodes_, listEdges_; // its positions of each
+  bool endsByIndex_ = false;                     // d3: an integer end is a position
+  bool keyed_ = true;                            // node-link: a link's "key" is its key
+  bool hasRecord_ = false;
+  dom::object record_;
+  std::vector<std::pair<std::string, kvr::AttributeKind>> attributeKinds_;
+
+  // Nodes by their ids.
+  Kind idKind_ = Kind::None, keyKind_ = Kind::None;
+  std::unordered_map<std::string_view, unsigned int> byName_;
+  std::unordered_map<std::int64_t, unsigned int> byNumber_;
+  bool idsArePositions_ = true; // integer ids 0, 1, 2, ... in order
+  unsigned int nodeCount_ = 0, edgeCount_ = 0;
+  std::vector<std::pair<kvr::node, kvr::node>> ends_;
+
+  std::vector<Column> columns_;
+  std::unordered_map<std::string, std::size_t> columnOf_;
+  std::vector<std::size_t> lastColumns_[2]; // the columns of the last element's keys, in order
+  std::size_t keyIndex_ = 0;
+  std::size_t idColumn_ = SIZE_MAX;
+  std::size_t recorded_ = 0; // columns_ from the record, first
+};
+
+// ==== shape =================================================================
+
+bool Reader::arrayAt(dom::object o, std::string_view key, bool required, dom::array &a) {
+  dom::element e;
+  if (!found(o[key].get(e))) {
+    if (required)
+      fail("no \"" + std::string(key) + "\" here");
+    return false;
+  }
+  if (!found(e.get(a)))
+    failAt(Step::of(key), "an array is expected here");
+  return true;
+}
+
+void Reader::findDialect() {
+  bool links = false, edges = false, graphKeys = false, graphologyKeys = false, elements = false, nodes = false;
+  for (dom::key_value_pair kv : top_) {
+    links |= kv.key == "links";
+    edges |= kv.key == "edges";
+    nodes |= kv.key == "nodes";
+    elements |= kv.key == "elements";
+    graphKeys |= kv.key == "directed" || kv.key == "multigraph" || kv.key == "graph";
+    graphologyKeys |= kv.key == "options" || kv.key == "attributes";
+  }
+  if (dialect_ == JsonDialect::Auto) {
+    if (elements)
+      dialect_ = JsonDialect::Cytoscape;
+    else if (!nodes)
+      fail("neither \"nodes\" nor \"elements\": not a node-link, d3, Cytoscape.js or graphology graph");
+    else if (graphologyKeys)
+      dialect_ = JsonDialect::Graphology;
+    else if (graphKeys)
+      dialect_ = JsonDialect::NodeLink;
+    else {
+      // Without networkx's keys: d3's nodes, or graphology's named by "key".
+      dialect_ = JsonDialect::D3;
+      dom::array all;
+      arrayAt(top_, "nodes", true, all);
+      for (dom::element n : all) {
+        dom::object o;
+        dom::element ignored;
+        if (!found(n.get(o)))
+          break;
+        if (found(o["id"].get(ignored)))
+          break;
+        if (found(o["key"].get(ignored))) {
+          dialect_ = JsonDialect::Graphology;
+          break;
+        }
+      }
+    }
+  }
+  if (dialect_ == JsonDialect::Cytoscape) {
+    dom::element e;
+    if (!found(top_["elements"].get(e)))
+      fail("no \"elements\": not Cytoscape.js JSON");
+    dom::object o;
+    if (found(e.get(nodes_))) {
+      oneList_ = hasNodes_ = true;
+      nodesAt_ = edgesAt_ = {"elements"};
+    } else if (found(e.get(o))) {
+      Down d(path_, Step::of("elements"));
+      hasNodes_ = arrayAt(o, "nodes", false, nodes_);
+      hasEdges_ = arrayAt(o, "edges", false, edges_);
+      nodesAt_ = {"elements", "nodes"};
+      edgesAt_ = {"elements", "edges"};
+    } else {
+      failAt(Step::of("elements"), "Cytoscape.js elements are a list, or an object of \"nodes\" and \"edges\"");
+    }
+    return;
+  }
+  if (links && edges && dialect_ != JsonDialect::Graphology)
+    fail("both \"links\" and \"edges\": which of them holds the edges is not clear, so neither is taken");
+  const char *edgesKey = dialect_ == JsonDialect::Graphology || edges ? "edges" : "links";
+  hasNodes_ = arrayAt(top_, "nodes", dialect_ != JsonDialect::Graphology, nodes_);
+  hasEdges_ = arrayAt(top_, edgesKey, false, edges_);
+  nodesAt_ = {"nodes"};
+  edgesAt_ = {edgesKey};
+  if (dialect_ == JsonDialect::NodeLink) {
+    dom::element m;
+    bool multigraph = true; // networkx's node_link_graph takes a missing flag so
+    if (found(top_["multigraph"].get(m)) && !found(m.get(multigraph)))
+      failAt(Step::of("multigraph"), "true or false is expected here");
+    keyed_ = multigraph;
+  }
+}
+
+bool Reader::structural(std::string_view key, Side side) const {
+  switch (dialect_) {
+  case JsonDialect::Cytoscape:
+    return key == "id" || key == "parent" || (side == Side::Edges && (key == "source" || key == "target"));
+  case JsonDialect::Graphology:
+    return false;
+  default:
+    return side == Side::Nodes ? key == "id" : key == "source" || key == "target" || (keyed_ && key == "key");
+  }
+}
+
+void Reader::parts(dom::element el, Side side, Parts &p) {
+  dom::object o;
+  if (!found(el.get(o)))
+    fail(std::string("a ") + (side == Side::Nodes ? "node" : "edge") + " is an object");
+  const bool edge = side == Side::Edges;
+  if (dialect_ == JsonDialect::Cytoscape) {
+    dom::element data;
+    if (found(o["data"].get(data))) {
+      if (!found(data.get(p.attributes)))
+        failAt(Step::of("data"), "an element's data is an object");
+      p.hasAttributes = true;
+      p.attributesKey = "data";
+      p.hasId = found(p.attributes["id"].get(p.id));
+      p.hasParent = !edge && found(p.attributes["parent"].get(p.parent)) && !p.parent.is_null();
+      p.hasSource = edge && found(p.attributes["source"].get(p.source));
+      p.hasTarget = edge && found(p.attributes["target"].get(p.target));
+    }
+    p.hasPosition = !edge && found(o["position"].get(p.position));
+    p.hasClasses = found(o["classes"].get(p.classes));
+  } else if (dialect_ == JsonDialect::Graphology) {
+    p.hasId = found(o["key"].get(p.id));
+    p.hasSource = edge && found(o["source"].get(p.source));
+    p.hasTarget = edge && found(o["target"].get(p.target));
+    p.hasUndirected = edge && found(o["undirected"].get(p.undirected));
+    dom::element attrs;
+    if (found(o["attributes"].get(attrs))) {
+      if (!found(attrs.get(p.attributes)))
+        failAt(Step::of("attributes"), "an element's attributes are an object");
+      p.hasAttributes = true;
+      p.attributesKey = "attributes";
+    }
+  } else {
+    p.attributes = o;
+    p.hasAttributes = true;
+    p.hasId = found(o[edge ? "key" : "id"].get(p.id)) && (!edge || keyed_);
+    p.hasSource = edge && found(o["source"].get(p.source));
+    p.hasTarget = edge && found(o["target"].get(p.target));
+  }
+}
+
+template <typename Each> void Reader::each(Side side, Each each) {
+  const std::vector<const char *> &at = side == Side::Nodes ? nodesAt_ : edgesAt_;
+  for (const char *key : at)
+    path_.push_back(Step::of(key));
+  unsigned int index = 0;
+  if (oneList_) {
+    for (unsigned int position : side == Side::Nodes ? listNodes_ : listEdges_) {
+      Down d(path_, Step::at(position));
+      each(nodes_.at(position).value_unsafe(), index++);
+    }
+  } else if (side == Side::Nodes ? hasNodes_ : hasEdges_) {
+    std::size_t position = 0;
+    for (dom::element el : side == Side::Nodes ? nodes_ : edges_) {
+      Down d(path_, Step::at(position++));
+      each(el, index++);
+    }
+  }
+  path_.resize(path_.size() - at.size());
+}
+
+void Reader::readRecord() {
+  dom::element r;
+  if (!found(top_[record::KEY].get(r)))
+    return;
+  Down d(path_, Step::of(record::KEY));
+  if (!found(r.get(record_)))
+    fail("our record is an object");
+  hasRecord_ = true;
+  dom::element e;
+  if (found(record_[record::PROPERTIES].get(e))) {
+    Down p(path_, Step::of(record::PROPERTIES));
+    dom::array list;
+    if (!found(e.get(list)))
+      fail("an array is expected here");
+    std::size_t i = 0;
+    for (dom::element entry : list) {
+      Down at(path_, Step::at(i++));
+      dom::object o;
+      std::string_view name, type;
+      if (!found(entry.get(o)) || !found(o[record::NAME].get(name)) || !found(o[record::TYPE].get(type)))
+        fail("a property is named by \"name\" and typed by \"type\"");
+      const kvr::PropertyTypeInfo *info = kvr::findPropertyType(type);
+      if (info == nullptr)
+        failAt(Step::of(record::TYPE), "no host type is named so");
+      const std::string host(name);
+      if (columnOf_.count(host) != 0)
+        failAt(Step::of(record::NAME), "this property is named twice");
+      columnOf_.emplace(host, columns_.size());
+      columns_.emplace_back();
+      Column &c = columns_.back();
+      c.name = host;
+      c.key = std::string(identity::userName(host));
+      c.declared = true;
+      c.type = info->kind;
+    }
+  }
+  if (found(record_[record::ATTRIBUTES].get(e))) {
+    Down a(path_, Step::of(record::ATTRIBUTES));
+    dom::object o;
+    if (!found(e.get(o)))
+      fail("an object is expected here");
+    for (dom::key_value_pair kv : o) {
+      std::string_view kind;
+      const kvr::AttributeKind k =
+          found(kv.value.get(kind)) ? kvr::attributeKindFromName(kind) : kvr::AttributeKind::Unknown;
+      if (k == kvr::AttributeKind::Unknown)
+        failAt(Step::of(kv.key), "no attribute kind is named so");
+      attributeKinds_.emplace_back(std::string(kv.key), k);
+    }
+  }
+}
+
+// ==== the first walk ========================================================
+
+void Reader::splitList() {
+  Down d(path_, Step::of("elements"));
+  std::size_t position = 0;
+  for (dom::element el : nodes_) {
+    Down at(path_, Step::at(position));
+    dom::object o, data;
+    dom::element e;
+    std::string_view group;
+    if (!found(el.get(o)))
+      fail("an element is an object");
+    bool edge;
+    if (found(o["group"].get(e))) {
+      if (!found(e.get(group)) || (group != "nodes" && group != "edges"))
+        failAt(Step::of("group"), "an element's group is \"nodes\" or \"edges\"");
+      edge = group == "edges";
+    } else {
+      edge = found(o["data"].get(e)) && found(e.get(data)) &&
+             (found(data["source"].get(e)) || found(data["target"].get(e)));
+    }
+    (edge ? listEdges_ : listNodes_).push_back(static_cast<unsigned int>(position++));
+  }
+}
+
+void Reader::scanNodeId(dom::element id, unsigned int index) {
+  Down d(path_, Step::of(dialect_ == JsonDialect::Graphology ? "key" : "id"));
+  std::int64_t number = 0;
+  std::string_view name;
+  Kind k;
+  if (found(id.get(name)))
+    k = Kind::String;
+  else if (id.type() == dom::element_type::INT64 && found(id.get(number)))
+    k = fitsInt(number) ? Kind::Int : Kind::Long;
+  else
+    fail("a node's id is a string or an integer within 64 bits");
+  if (index > 0 && idKind_ == Kind::None)
+    fail("an id, where the nodes before have none");
+  if (idKind_ != Kind::None && (idKind_ == Kind::String) != (k == Kind::String))
+    fail(std::string(k == Kind::String ? "a string id, where the ids before are integers"
+                                       : "an integer id, where the ids before are strings") +
+         ": one host property holds them");
+  merge(idKind_, k);
+  bool fresh;
+  if (k == Kind::String) {
+    fresh = byName_.emplace(name, index).second;
+  } else {
+    idsArePositions_ = idsArePositions_ && number == static_cast<std::int64_t>(index);
+    fresh = byNumber_.emplace(number, index).second;
+  }
+  if (!fresh)
+    fail("this node id is given twice");
+}
+
+void Reader::scanEdgeId(dom::element id) {
+  Down d(path_, Step::of(dialect_ == JsonDialect::Cytoscape ? "id" : "key"));
+  Kind k = Kind::String;
+  if (id.type() == dom::element_type::INT64)
+    k = fitsInt(id.get_int64().value_unsafe()) ? Kind::Int : Kind::Long;
+  else if (!id.is_string())
+    fail("an edge's id is a string or an integer within 64 bits");
+  if (!merge(keyKind_, k))
+    keyKind_ = Kind::String; // integer keys beside string ones are kept as text
+}
+
+kvr::node Reader::end(dom::element e, const char *which) {
+  Down d(path_, Step::of(which));
+  std::int64_t number;
+  std::string_view name;
+  if (e.type() == dom::element_type::INT64 && found(e.get(number))) {
+    if (endsByIndex_ || idsArePositions_) {
+      if (number >= 0 && static_cast<std::uint64_t>(number) < nodeCount_)
+        return kvr::node(static_cast<unsigned int>(number));
+    } else {
+      auto it = byNumber_.find(number);
+      if (it != byNumber_.end())
+        return kvr::node(it->second);
+    }
+  } else if (found(e.get(name))) {
+    auto it = byName_.find(name);
+    if (it != byName_.end())
+      return kvr::node(it->second);
+  } else {
+    fail("an edge's end is a node's id: a string or an integer");
+  }
+  fail(endsByIndex_ && e.type() == dom::element_type::INT64
+           ? "names no node: an end given by position is below " + std::to_string(nodeCount_)
+           : std::string("names no node"));
+}
+
+Kind Reader::classify(dom::element v) {
+  switch (v.type()) {
+  case dom::element_type::NULL_VALUE:
+    return Kind::None;
+  case dom::element_type::BOOL:
+    return Kind::Bool;
+  case dom::element_type::INT64:
+    return fitsInt(v.get_int64().value_unsafe()) ? Kind::Int : Kind::Long;
+  case dom::element_type::UINT64:
+    fail("an integer beyond what the host holds (64 bits with a sign)");
+  case dom::element_type::DOUBLE:
+    return Kind::Double;
+  case dom::element_type::STRING:
+    return Kind::String;
+  case dom::element_type::ARRAY: {
+    Kind items = Kind::EmptyVector;
+    std::size_t i = 0;
+    const dom::array list = v.get_array().value_unsafe();
+    for (dom::element item : list) {
+      const dom::element_type t = item.type();
+      const Kind k = t == dom::element_type::INT64 || t == dom::element_type::DOUBLE ? Kind::DoubleVector
+                     : t == dom::element_type::STRING                               ? Kind::StringVector
+                                                                                    : Kind::None;
+      if (k == Kind::None || (items != Kind::EmptyVector && items != k))
+        failAt(Step::at(i), "an array is a value the host holds when it holds numbers alone or strings alone");
+      items = k;
+      ++i;
+    }
+    return items;
+  }
+  case dom::element_type::OBJECT:
+    fail("an object is not a value the host holds for a node or an edge");
+  }
+  return Kind::None;
+}
+
+Column &Reader::column(std::string_view key, Side side) {
+  // The keys of an element mostly come in the order of the one before.
+  std::vector<std::size_t> &last = lastColumns_[sideIndex(side)];
+  if (keyIndex_ < last.size()) {
+    Column &c = columns_[last[keyIndex_]];
+    if (std::string_view(c.key) == key) {
+      ++keyIndex_;
+      return c;
+    }
+  }
+  std::string name = identity::hostName(key);
+  auto it = columnOf_.find(name);
+  std::size_t at;
+  if (it != columnOf_.end()) {
+    at = it->second;
+  } else {
+    at = columns_.size();
+    columnOf_.emplace(name, at);
+    columns_.emplace_back();
+    columns_.back().name = std::move(name);
+    columns_.back().key = std::string(key);
+  }
+  if (keyIndex_ < last.size())
+    last[keyIndex_] = at;
+  else
+    last.push_back(at);
+  ++keyIndex_;
+  return columns_[at];
+}
+
+Column &Reader::special(const char *name, PropertyKind type) {
+  auto it = columnOf_.find(name);
+  if (it != columnOf_.end())
+    return columns_[it->second];
+  columnOf_.emplace(name, columns_.size());
+  columns_.emplace_back();
+  Column &c = columns_.back();
+  c.name = name;
+  c.key = std::string(1, '\0'); // no document key reaches it
+  c.declared = true;
+  c.type = type;
+  return c;
+}
+
+void Reader::scanAttributes(const Parts &p, Side side, unsigned int index) {
+  const int s = sideIndex(side);
+  if (p.hasPosition)
+    ++special(view::LAYOUT, PropertyKind::Layout).values;
+  if (p.hasClasses)
+    ++special(CLASSES, PropertyKind::String).values;
+  if (p.hasUndirected)
+    ++special(UNDIRECTED, PropertyKind::Bool).values;
+  if (!p.hasAttributes)
+    return;
+  if (p.attributesKey != nullptr)
+    path_.push_back(Step::of(p.attributesKey));
+  keyIndex_ = 0;
+  for (dom::key_value_pair kv : p.attributes) {
+    if (structural(kv.key, side))
+      continue;
+    Down d(path_, Step::of(kv.key));
+    Column &c = column(kv.key, side);
+    if (c.last[s] == index)
+      fail("this key stands twice in one element");
+    c.last[s] = index;
+    if (c.declared) {
+      c.values += !kv.value.is_null();
+      continue;
+    }
+    const Kind k = classify(kv.value);
+    const Kind before = c.kind;
+    if (!merge(c.kind, k))
+      fail(std::string("a value of ") + kindWords(k) + ", where the values of \"" + std::string(kv.key) +
+           "\" before are " + kindWords(before) + ": one host property holds them");
+    c.values += k != Kind::None;
+  }
+  if (p.attributesKey != nullptr)
+    path_.pop_back();
+}
+
+void Reader::scanNodes() {
+  if (oneList_)
+    splitList();
+  each(Side::Nodes, [&](dom::element el, unsigned int index) {
+    Parts p;
+    parts(el, Side::Nodes, p);
+    if (p.hasId)
+      scanNodeId(p.id, index);
+    else if (dialect_ != JsonDialect::D3 || idKind_ != Kind::None)
+      fail("this node has no id");
+    if (p.hasParent)
+      fail("compound nodes (a parent) are not read yet");
+    scanAttributes(p, Side::Nodes, index);
+    nodeCount_ = index + 1;
+  });
+}
+
+void Reader::scanEdges() {
+  // d3 gives an end by its node's position unless the nodes have integer
+  // ids and the dialect was found, not named: then networkx's ids.
+  endsByIndex_ = dialect_ == JsonDialect::D3 && (told_ || idKind_ == Kind::None || idKind_ == Kind::String);
+  each(Side::Edges, [&](dom::element el, unsigned int index) {
+    Parts p;
+    parts(el, Side::Edges, p);
+    if (!p.hasSource || !p.hasTarget)
+      fail(std::string("this edge has no ") + (p.hasSource ? "target" : "source"));
+    const kvr::node s = end(p.source, "source");
+    ends_.emplace_back(s, end(p.target, "target"));
+    if (p.hasId)
+      scanEdgeId(p.id);
+    scanAttributes(p, Side::Edges, index);
+    edgeCount_ = index + 1;
+  });
+}
+
+// ==== building ==============================================================
+
+void Reader::makeProperties(kvr::Graph &root) {
+  // The ids after the record's properties, the document's keys after them.
+  auto it = columnOf_.find(identity::ID);
+  // Integer keys beside string ids (or the other way round) are kept as text.
+  Kind ids = idKind_;
+  if (ids == Kind::None || keyKind_ == Kind::None || (ids == Kind::String) == (keyKind_ == Kind::String))
+    merge(ids, keyKind_);
+  else
+    ids = Kind::String;
+  if (it == columnOf_.end() && ids != Kind::None) {
+    const std::size_t at = recorded_;
+    Column c;
+    c.name = identity::ID;
+    c.key = std::string(1, '\0'); // no document key reaches it
+    c.declared = true;
+    c.type = propertyKind(ids);
+    columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(at), std::move(c));
+    for (auto &entry : columnOf_)
+      entry.second += entry.second >= at;
+    columnOf_.emplace(identity::ID, at);
+    for (auto &last : lastColumns_)
+      for (std::size_t &l : last)
+        l += l >= at;
+  }
+  it = columnOf_.find(identity::ID);
+  if (it != columnOf_.end())
+    idColumn_ = it->second;
+  for (Column &c : columns_) {
+    if (!c.declared) {
+      if (c.kind == Kind::None)
+        continue; // only nulls: no values
+      c.type = propertyKind(c.kind);
+    }
+    c.property = root.addLocalProperty(c.name, kvr::propertyType(c.type).name);
+  }
+  if (!hasRecord_)
+    return;
+  dom::element e;
+  if (!found(record_[record::PROPERTIES].get(e)))
+    return;
+  Down d(path_, Step::of(record::KEY));
+  Down p(path_, Step::of(record::PROPERTIES));
+  std::size_t i = 0;
+  const dom::array entries = e.get_array().value_unsafe();
+  for (dom::element entry : entries) {
+    Down at(path_, Step::at(i++));
+    dom::object o = entry.get_object().value_unsafe();
+    std::string_view name = o[record::NAME].get_string().value_unsafe();
+    Column &c = columns_[columnOf_.at(std::string(name))];
+    dom::element def;
+    if (found(o[record::NODE_DEFAULT].get(def))) {
+      Down s(path_, Step::of(record::NODE_DEFAULT));
+      give(c, Side::Nodes, 0, def, true);
+    }
+    if (found(o[record::EDGE_DEFAULT].get(def))) {
+      Down s(path_, Step::of(record::EDGE_DEFAULT));
+      give(c, Side::Edges, 0, def, true);
+    }
+  }
+}
+
+template <typename P, typename V>
+void Reader::put(Column &c, Side side, unsigned int index, const V &v, bool asDefault) {
+  const int s = sideIndex(side);
+  if (!asDefault) {
+    if (!c.present[s].empty() && c.present[s].back() == index)
+      fail("this element has a value here already");
+    c.present[s].push_back(index);
+  }
+  P &p = *static_cast<P *>(c.property);
+  const auto give = [&](auto handle) {
+    typedef kvr::Elements<decltype(handle)> On;
+    if (asDefault)
+      On::setAllValue(p, v);
+    else if (v == On::defaultValue(p))
+      c.atDefault[s].push_back(index);
+    else
+      On::setValue(p, handle, v);
+  };
+  if constexpr (std::is_convertible<const V &, const typename P::NodeValue &>::value)
+    if (side == Side::Nodes)
+      return give(kvr::node(index));
+  if constexpr (std::is_convertible<const V &, const typename P::EdgeValue &>::value)
+    if (side == Side::Edges)
+      return give(kvr::edge(index));
+  assert(false && "a value of the side's type");
+}
+
+void Reader::giveText(Column &c, Side side, unsigned int index, const std::string &text, bool asDefault) {
+  kvr::PropertyInterface &p = *c.property;
+  const int s = sideIndex(side);
+  const std::string typeName = kvr::propertyType(c.type).name;
+  if (asDefault) {
+    if (!(side == Side::Nodes ? p.setAllNodeStringValue(text) : p.setAllEdgeStringValue(text)))
+      fail("not a " + typeName + " value in the host's text form");
+    return;
+  }
+  if (!c.present[s].empty() && c.present[s].back() == index)
+    fail("this element has a value here already");
+  const bool ok = side == Side::Nodes ? p.setNodeStringValue(kvr::node(index), text)
+                                      : p.setEdgeStringValue(kvr::edge(index), text);
+  if (!ok)
+    fail("not a " + typeName + " value in the host's text form");
+  c.present[s].push_back(index);
+  const bool atDefault = side == Side::Nodes
+                             ? p.getNodeStringValue(kvr::node(index)) == p.getNodeDefaultStringValue()
+                             : p.getEdgeStringValue(kvr::edge(index)) == p.getEdgeDefaultStringValue();
+  if (atDefault)
+    c.atDefault[s].push_back(index);
+}
+
+void Reader::give(Column &c, Side side, unsigned int index, dom::element v, bool asDefault) {
+  const std::string typeName = kvr::propertyType(c.type).name;
+  const auto wrong = [&](const char *what) {
+    fail(std::string(what) + " is expected: the property \"" + c.name + "\" is of type " + typeName);
+  };
+  std::int64_t number;
+  std::string_view text;
+  switch (c.type) {
+  case PropertyKind::Bool: {
+    bool b;
+    if (!found(v.get(b)))
+      wrong("true or false");
+    put<kvr::BooleanProperty>(c, side, index, b, asDefault);
+    return;
+  }
+  case PropertyKind::Int:
+    if (v.type() != dom::element_type::INT64 || !fitsInt(number = v.get_int64().value_unsafe())) {
+      if (c.name == identity::ID && found(v.get(text)))
+        wrong("an integer id");
+      wrong("an integer within 32 bits");
+    }
+    put<kvr::IntegerProperty>(c, side, index, static_cast<int>(number), asDefault);
+    return;
+  case PropertyKind::Long:
+    if (v.type() != dom::element_type::INT64)
+      wrong("an integer within 64 bits");
+    put<kvr::LongProperty>(c, side, index, v.get_int64().value_unsafe(), asDefault);
+    return;
+  case PropertyKind::Double: {
+    double d;
+    if (!found(v.get(d)))
+      wrong("a number");
+    put<kvr::DoubleProperty>(c, side, index, d, asDefault);
+    return;
+  }
+  case PropertyKind::String:
+    if (found(v.get(text))) {
+      put<kvr::StringProperty>(c, side, index, std::string(text), asDefault);
+    } else if (c.name == identity::ID && v.type() == dom::element_type::INT64) {
+      put<kvr::StringProperty>(c, side, index, std::to_string(v.get_int64().value_unsafe()), asDefault);
+    } else if (c.name == CLASSES && v.is_array()) {
+      std::string joined;
+      std::size_t i = 0;
+      const dom::array classes = v.get_array().value_unsafe();
+      for (dom::element item : classes) {
+        if (!found(item.get(text)))
+          failAt(Step::at(i), "a class is a string");
+        joined += (i++ == 0 ? "" : " ") + std::string(text);
+      }
+      put<kvr::StringProperty>(c, side, index, joined, asDefault);
+    } else {
+      wrong("a string");
+    }
+    return;
+  case PropertyKind::DoubleVector:
+  case PropertyKind::StringVector: {
+    dom::array a;
+    if (!found(v.get(a)))
+      wrong("an array");
+    std::size_t i = 0;
+    if (c.type == PropertyKind::DoubleVector) {
+      std::vector<double> values;
+      for (dom::element item : a) {
+        double d;
+        if (!found(item.get(d)))
+          failAt(Step::at(i), "a number is expected in a vector<double>");
+        values.push_back(d);
+        ++i;
+      }
+      put<kvr::DoubleVectorProperty>(c, side, index, values, asDefault);
+    } else {
+      std::vector<std::string> values;
+      for (dom::element item : a) {
+        if (!found(item.get(text)))
+          failAt(Step::at(i), "a string is expected in a vector<string>");
+        values.emplace_back(text);
+        ++i;
+      }
+      put<kvr::StringVectorProperty>(c, side, index, values, asDefault);
+    }
+    return;
+  }
+  default:
+    if (!found(v.get(text)))
+      wrong("a string in the host's text form");
+    giveText(c, side, index, std::string(text), asDefault);
+    return;
+  }
+}
+
+void Reader::givePosition(Column &c, unsigned int index, dom::element v) {
+  Down d(path_, Step::of("position"));
+  dom::object o;
+  if (!found(v.get(o)))
+    fail("a position is an object of \"x\" and \"y\"");
+  double xyz[3] = {0, 0, 0};
+  const char *names[3] = {"x", "y", "z"};
+  for (int i = 0; i < 3; ++i) {
+    dom::element e;
+    if (!found(o[names[i]].get(e))) {
+      if (i < 2)
+        fail(std::string("a position has no \"") + names[i] + "\"");
+      continue;
+    }
+    if (!found(e.get(xyz[i])))
+      failAt(Step::of(names[i]), "a coordinate is a number");
+  }
+  if (c.type != PropertyKind::Layout)
+    fail("the property \"" + c.name + "\" that positions go to is not a layout");
+  put<kvr::LayoutProperty>(c, Side::Nodes, index,
+                           kvr::Coord(static_cast<float>(xyz[0]), static_cast<float>(xyz[1]), static_cast<float>(xyz[2])),
+                           false);
+}
+
+void Reader::giveValues(const Parts &p, Side side, unsigned int index) {
+  if (p.hasId) {
+    const bool cytoscape = dialect_ == JsonDialect::Cytoscape;
+    if (cytoscape)
+      path_.push_back(Step::of("data"));
+    const bool named = cytoscape || (side == Side::Nodes && dialect_ != JsonDialect::Graphology);
+    path_.push_back(Step::of(named ? "id" : "key"));
+    give(columns_[idColumn_], side, index, p.id);
+    path_.resize(path_.size() - (cytoscape ? 2 : 1));
+  }
+  if (p.hasPosition)
+    givePosition(columns_[columnOf_.at(view::LAYOUT)], index, p.position);
+  if (p.hasClasses) {
+    Down d(path_, Step::of("classes"));
+    give(columns_[columnOf_.at(CLASSES)], side, index, p.classes);
+  }
+  if (p.hasUndirected) {
+    Down d(path_, Step::of("undirected"));
+    give(columns_[columnOf_.at(UNDIRECTED)], side, index, p.undirected);
+  }
+  if (!p.hasAttributes)
+    return;
+  if (p.attributesKey != nullptr)
+    path_.push_back(Step::of(p.attributesKey));
+  keyIndex_ = 0;
+  for (dom::key_value_pair kv : p.attributes) {
+    if (structural(kv.key, side))
+      continue;
+    Column &c = column(kv.key, side);
+    if (kv.value.is_null() || c.property == nullptr)
+      continue;
+    Down d(path_, Step::of(kv.key));
+    give(c, side, index, kv.value);
+  }
+  if (p.attributesKey != nullptr)
+    path_.pop_back();
+}
+
+void Reader::attribute(kvr::DataSet &set, const std::string &name, dom::element v, kvr::AttributeKind kind,
+                       unsigned int depth) {
+  using kvr::AttributeKind;
+  const auto wrong = [&](const char *what) {
+    fail(std::string(what) + " is expected: the attribute is of kind " + kvr::attributeKindName(kind));
+  };
+  std::int64_t number = 0;
+  double d;
+  const bool integer = v.type() == dom::element_type::INT64 && found(v.get(number));
+  switch (kind) {
+  case AttributeKind::Unknown:
+    switch (v.type()) {
+    case dom::element_type::NULL_VALUE:
+      return;
+    case dom::element_type::BOOL:
+      set.set(name, v.get_bool().value_unsafe());
+      return;
+    case dom::element_type::INT64:
+      if (fitsInt(number))
+        set.set(name, static_cast<int>(number));
+      else
+        set.set(name, static_cast<long>(number));
+      return;
+    case dom::element_type::UINT64:
+      fail("an integer beyond what the host holds (64 bits with a sign)");
+    case dom::element_type::DOUBLE:
+      set.set(name, v.get_double().value_unsafe());
+      return;
+    case dom::element_type::STRING:
+      set.set(name, std::string(v.get_string().value_unsafe()));
+      return;
+    case dom::element_type::ARRAY:
+      fail("an array is not a graph attribute the host holds (objects, numbers, strings and booleans are)");
+    case dom::element_type::OBJECT:
+      attribute(set, name, v, AttributeKind::Set, depth);
+      return;
+    }
+    return;
+  case AttributeKind::Bool: {
+    bool b;
+    if (!found(v.get(b)))
+      wrong("true or false");
+    set.set(name, b);
+    return;
+  }
+  case AttributeKind::Int:
+    if (!integer || !fitsInt(number))
+      wrong("an integer within 32 bits");
+    set.set(name, static_cast<int>(number));
+    return;
+  case AttributeKind::UnsignedInt:
+    if (!integer || number < 0 || number > std::numeric_limits<unsigned int>::max())
+      wrong("an integer from 0 to 4294967295");
+    set.set(name, static_cast<unsigned int>(number));
+    return;
+  case AttributeKind::Long:
+    if (!integer)
+      wrong("an integer within 64 bits");
+    set.set(name, static_cast<long>(number));
+    return;
+  case AttributeKind::Double:
+  case AttributeKind::Float:
+    if (!found(v.get(d)))
+      wrong("a number");
+    if (kind == AttributeKind::Float)
+      set.set(name, static_cast<float>(d));
+    else
+      set.set(name, d);
+    return;
+  case AttributeKind::String:
+    if (!v.is_string())
+      wrong("a string");
+    set.set(name, std::string(v.get_string().value_unsafe()));
+    return;
+  case AttributeKind::Node:
+  case AttributeKind::Edge: {
+    const unsigned int count = kind == AttributeKind::Node ? nodeCount_ : edgeCount_;
+    if (!integer || number < 0 || (static_cast<std::uint64_t>(number) >= count && number != kvr::INVALID_ID))
+      wrong("an element's position");
+    if (kind == AttributeKind::Node)
+      set.set(name, kvr::node(static_cast<unsigned int>(number)));
+    else
+      set.set(name, kvr::edge(static_cast<unsigned int>(number)));
+    return;
+  }
+  case AttributeKind::NodeVector:
+  case AttributeKind::EdgeVector: {
+    dom::array a;
+    if (!found(v.get(a)))
+      wrong("an array of positions");
+    const unsigned int count = kind == AttributeKind::NodeVector ? nodeCount_ : edgeCount_;
+    std::vector<unsigned int> ids;
+    std::size_t i = 0;
+    for (dom::element item : a) {
+      if (item.type() != dom::element_type::INT64 || !found(item.get(number)) || number < 0 ||
+          static_cast<std::uint64_t>(number) >= count)
+        failAt(Step::at(i), "an element's position is expected");
+      ids.push_back(static_cast<unsigned int>(number));
+      ++i;
+    }
+    if (!budget_.take(ids.size()))
+      fail(budget_.refusal("this attribute", ids.size()));
+    if (kind == AttributeKind::NodeVector)
+      set.set(name, std::vector<kvr::node>(ids.begin(), ids.end()));
+    else
+      set.set(name, std::vector<kvr::edge>(ids.begin(), ids.end()));
+    return;
+  }
+  case AttributeKind::Set: {
+    dom::object o;
+    if (!found(v.get(o)))
+      wrong("an object");
+    if (depth >= kvr::DataSet::MAX_READ_DEPTH)
+      fail("graph attributes nest deeper than " + std::to_string(kvr::DataSet::MAX_READ_DEPTH) +
+           " levels, which a .kvrb file cannot hold");
+    kvr::DataSet inner;
+    for (dom::key_value_pair kv : o) {
+      Down k(path_, Step::of(kv.key));
+      if (inner.exists(std::string(kv.key)))
+        fail("this key stands twice in one object");
+      if (!budget_.take(1))
+        fail(budget_.refusal("this attribute", 1));
+      attribute(inner, std::string(kv.key), kv.value, AttributeKind::Unknown, depth + 1);
+    }
+    set.set(name, inner);
+    return;
+  }
+  }
+}
+
+void Reader::giveAttributes(kvr::Graph &root) {
+  const char *key = dialect_ == JsonDialect::NodeLink     ? "graph"
+                    : dialect_ == JsonDialect::Graphology ? "attributes"
+                    : dialect_ == JsonDialect::Cytoscape  ? "data"
+                                                          : nullptr;
+  dom::element e;
+  if (key != nullptr && found(top_[key].get(e)) && !e.is_null()) {
+    Down d(path_, Step::of(key));
+    dom::object o;
+    if (!found(e.get(o)))
+      fail("the graph's attributes are an object");
+    kvr::DataSet &set = root.getAttributes();
+    for (dom::key_value_pair kv : o) {
+      Down k(path_, Step::of(kv.key));
+      const std::string name = identity::hostName(kv.key);
+      if (set.exists(name))
+        fail("this key stands twice in one object");
+      kvr::AttributeKind kind = kvr::AttributeKind::Unknown;
+      for (const auto &declared : attributeKinds_)
+        if (declared.first == name)
+          kind = declared.second;
+      if (!budget_.take(1))
+        fail(budget_.refusal("this attribute", 1));
+      attribute(set, name, kv.value, kind, 0);
+    }
+  }
+  // The direction: the record's, else what the dialect says.
+  std::string direction;
+  bool said = false;
+  std::string_view text;
+  if (hasRecord_ && found(record_[record::EDGEDEFAULT].get(e))) {
+    // null: the host's directed edges, with nothing recorded
+    Down d(path_, Step::of(record::KEY));
+    if (!e.is_null() && !found(e.get(text)))
+      failAt(Step::of(record::EDGEDEFAULT), "a string or null is expected here");
+    direction = std::string(e.is_null() ? "" : text);
+    said = !e.is_null();
+  } else if (dialect_ == JsonDialect::NodeLink || dialect_ == JsonDialect::D3) {
+    bool directed = false;
+    said = true;
+    if (found(top_["directed"].get(e))) {
+      if (!found(e.get(directed)))
+        failAt(Step::of("directed"), "true or false is expected here");
+      said = !directed;
+      direction = "undirected";
+    }
+  } else if (dialect_ == JsonDialect::Graphology) {
+    said = true;
+    dom::element type;
+    if (found(top_["options"].get(e)) && found(e["type"].get(type))) {
+      if (!found(type.get(text)) || (text != "directed" && text != "undirected" && text != "mixed"))
+        failAt(Step::of("options"), "a graph's type is \"directed\", \"undirected\" or \"mixed\"");
+      said = text != "directed";
+      direction = text == "undirected" ? "undirected" : "";
+    }
+  }
+  if (hasRecord_ && found(record_[record::ID].get(e))) {
+    Down d(path_, Step::of(record::KEY));
+    if (!found(e.get(text)))
+      failAt(Step::of(record::ID), "a string is expected here");
+    root.setAttribute(identity::ID, std::string(text));
+  }
+  if (said)
+    root.setAttribute(identity::EDGEDEFAULT, direction);
+}
+
+void Reader::recordPresence(kvr::Graph &root) {
+  identity::PresenceRecord record;
+  for (Column &c : columns_) {
+    if (c.property == nullptr)
+      continue;
+    for (Side side : {Side::Nodes, Side::Edges}) {
+      const int s = sideIndex(side);
+      const unsigned int all = side == Side::Nodes ? nodeCount_ : edgeCount_;
+      const std::vector<unsigned int> &present = c.present[s];
+      if (present.size() == all)
+        continue;
+      identity::Presence p;
+      if (all - present.size() <= c.atDefault[s].size()) {
+        p.form = identity::Presence::Form::AllBut;
+        std::size_t k = 0;
+        for (unsigned int id = 0; id < all; ++id) {
+          if (k < present.size() && present[k] == id)
+            ++k;
+          else
+            p.listed.push_back(id);
+        }
+      } else {
+        p.form = identity::Presence::Form::DefaultsListed;
+        p.listed = c.atDefault[s];
+      }
+      record.set(c.name, side, p);
+    }
+  }
+  record.store(root);
+}
+
+std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
+  if (text_.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
+    throw kvr::FormatError(kvr::Where(), "a JSON document of 4 GB or more is beyond what simdjson parses");
+  dom::element doc;
+  const simdjson::error_code err = parser_.parse(text_.data(), text_.size()).get(doc);
+  if (err != simdjson::SUCCESS) {
+    std::size_t at = 0;
+    std::string why;
+    if (firstFault(text_, at, why))
+      throw kvr::FormatError(textPlace(text_, at), why);
+    throw kvr::FormatError(textPlace(text_, 0), simdjson::error_message(err));
+  }
+  if (!found(doc.get(top_)))
+    fail("a graph document is an object");
+  findDialect();
+  readRecord();
+  recorded_ = columns_.size();
+  scanNodes();
+  scanEdges();
+
+  std::uint64_t cost = std::uint64_t(nodeCount_) + edgeCount_ + (idKind_ != Kind::None ? nodeCount_ : 0);
+  for (const Column &c : columns_)
+    cost += c.values;
+  if (!budget_.take(cost))
+    throw kvr::FormatError(textPlace(text_, text_.size()), budget_.refusal("the document's elements and values", cost));
+
+  std::unique_ptr<kvr::Graph> root = kvr::newGraph();
+  root->addNodes(nodeCount_);
+  root->addEdges(std::move(ends_));
+  makeProperties(*root);
+  each(Side::Nodes, [&](dom::element el, unsigned int index) {
+    Parts p;
+    parts(el, Side::Nodes, p);
+    giveValues(p, Side::Nodes, index);
+  });
+  each(Side::Edges, [&](dom::element el, unsigned int index) {
+    Parts p;
+    parts(el, Side::Edges, p);
+    giveValues(p, Side::Edges, index);
+  });
+  giveAttributes(*root);
+  recordPresence(*root);
+  if (options.progress)
+    options.progress(std::uint64_t(nodeCount_) + edgeCount_);
+  return root;
+}
+
+} // namespace
+
+std::unique_ptr<kvr::Graph> readDocument(std::string_view text, kvr::ReadBudget &budget, const kvr::ReadOptions &options,
+                                         JsonDialect dialect) {
+  return Reader(text, budget, dialect).read(options);
+}
+
+} // namespace json
+
+std::unique_ptr<kvr::Graph> readJson(std::istream &in, const kvr::ReadOptions &options, JsonDialect dialect) {
+  kvr::ReadBudget budget(options);
+  const std::string text = json::readWhole(in, budget);
+  return json::readDocument(text, budget, options, dialect);
+}
+
+} // namespace kvrb
