@@ -1,7 +1,7 @@
 //===- JsonPlaces.cpp - faults and paths found in a document's text -------===//
 #include "JsonPlaces.h"
 
-#include "Utf8.h"
+#include "kvrb/Utf8.h"
 
 #include <cerrno>
 #include <cmath>
