@@ -17,10 +17,12 @@
 #include "Error.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
+#include "kvrb/ParentForest.h"
 #include "kvrb/TextInput.h"
 #include "kvrb/ViewProperties.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -83,6 +85,19 @@ struct IdKey {
   std::unordered_map<std::string, std::uint32_t> texts;
 };
 
+/// A node's `gid`: the id of the group node it belongs to.
+struct GroupOf {
+  std::uint32_t node;
+  Value parent;
+};
+
+/// The attributes our writer gives a group's subgraph, on its node.
+struct GroupAttributes {
+  std::uint32_t node;
+  std::size_t offset;
+  kvr::DataSet attributes;
+};
+
 struct PendingEnd {
   std::uint32_t edge;
   bool target;
@@ -118,6 +133,9 @@ private:
   }
 
   std::unique_ptr<kvr::Graph> build();
+  void makeGroups(kvr::Graph &root);
+  bool groupNode(std::string_view id, kvr::node &n) const;
+  static std::string groupId(const Value &v);
   void makeProperties(kvr::Graph &root, identity::PresenceRecord &presence);
 
   const TextDocument &doc_;
@@ -144,6 +162,8 @@ private:
   bool multigraphOne_ = false;
   std::string idsKey_;
   bool idsKeyGiven_ = false;
+  std::vector<GroupOf> groups_;
+  std::vector<GroupAttributes> groupAttributes_;
 };
 
 std::unique_ptr<kvr::Graph> Reader::read() {
@@ -217,8 +237,19 @@ void Reader::element(Side side, std::size_t at) {
     const std::string_view key = lex_.key();
     const Value v = lex_.value();
     if (v.kind == Kind::List) {
+      if (!edge && key == gml::GROUP_ATTRIBUTES) {
+        groupAttributes_.push_back({index, v.offset, kvr::DataSet()});
+        list(groupAttributes_.back().attributes, v.offset, 1);
+        continue;
+      }
       path.assign(key);
       elementList(side, index, path, 1, v.offset);
+      continue;
+    }
+    if (!edge && key == "gid") {
+      if (v.kind == Kind::Real)
+        lex_.fail(v.offset, "a gid must name a node's id");
+      groups_.push_back({index, v});
       continue;
     }
     if (key == "id") {
@@ -456,6 +487,7 @@ std::unique_ptr<kvr::Graph> Reader::build() {
   root.addEdges(std::move(ends_));
   identity::PresenceRecord presence;
   makeProperties(root, presence);
+  makeGroups(root);
 
   if (!head_.empty())
     root.setAttribute(gml::HEAD, head_);
@@ -470,6 +502,55 @@ std::unique_ptr<kvr::Graph> Reader::build() {
   }
   presence.store(root);
   return g;
+}
+
+bool Reader::groupNode(std::string_view id, kvr::node &n) const {
+  // A gid names the node by its id's text; an integer id also by its value
+  // ("+1" is 1).
+  if (auto t = ids_.texts.find(std::string(id)); t != ids_.texts.end()) {
+    n = kvr::node(t->second);
+    return true;
+  }
+  std::int64_t value = 0;
+  const std::string_view digits = !id.empty() && id[0] == '+' ? id.substr(1) : id;
+  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
+    return false;
+  auto i = ids_.ints.find(value);
+  if (i == ids_.ints.end())
+    return false;
+  n = kvr::node(i->second);
+  return true;
+}
+
+std::string Reader::groupId(const Value &v) { return v.kind == Kind::String ? gml::stringOf(v) : std::string(v.text); }
+
+void Reader::makeGroups(kvr::Graph &root) {
+  if (groups_.empty() && groupAttributes_.empty())
+    return;
+  ParentForest forest;
+  for (const GroupOf &g : groups_)
+    forest.name(kvr::node(g.node), groupId(g.parent), doc_.where(g.parent.offset));
+  // A gid names the node by its id's text; an integer id also by its value
+  // ("+1" is 1).
+  forest.build(root, [this](std::string_view id, kvr::node &n) { return groupNode(id, n); }, budget_,
+               doc_.where(doc_.text().size()));
+  const auto *holder = static_cast<const kvr::GraphProperty *>(root.getLocalProperty(groups::HOLDER));
+  for (GroupAttributes &g : groupAttributes_) {
+    kvr::Graph *sg = holder != nullptr ? holder->getNodeValue(kvr::node(g.node)) : nullptr;
+    if (sg == nullptr)
+      lex_.fail(g.offset, std::string("the node holds no group for its ") + gml::GROUP_ATTRIBUTES);
+    std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(g.attributes.getValues());
+    while (it->hasNext()) {
+      const auto entry = it->next();
+      int directed = -1;
+      if (entry.first == "directed" && g.attributes.get("directed", directed) && (directed == 0 || directed == 1))
+        sg->setAttribute(identity::EDGEDEFAULT, std::string(directed == 1 ? "directed" : "undirected"));
+      else
+        sg->getAttributes().setData(entry.first == "id" ? std::string(identity::ID) : entry.first,
+                                    entry.second->clone());
+    }
+  }
 }
 
 template <typename P, typename Conv>
@@ -598,6 +679,25 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
       if (parts[k])
         parts[k]->name.clear();
   };
+
+  // yEd's isGroup 1 on a node that groups others: the hierarchy says it.
+  if (auto g = byName_.find("isGroup"); g != byName_.end() && !groups_.empty()) {
+    std::vector<bool> parents(nodes_, false);
+    for (const GroupOf &m : groups_) {
+      kvr::node n;
+      if (groupNode(groupId(m.parent), n))
+        parents[n.id] = true;
+    }
+    Column &c = columns_[g->second];
+    std::vector<Entry> &entries = c.entries[0];
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Entry &e) {
+                                   return e.kind == Kind::Int && e.text() == "1" && parents[e.element];
+                                 }),
+                  entries.end());
+    if (entries.empty() && c.entries[1].empty())
+      c.name.clear();
+  }
 
   // The ids first, as every format's reader makes them.
   std::vector<Column *> order;

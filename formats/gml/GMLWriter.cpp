@@ -17,6 +17,7 @@
 #include "Properties.h"
 #include "TypeRegistry.h"
 #include "kvrb/Identity.h"
+#include "kvrb/ParentForest.h"
 #include "kvrb/ViewProperties.h"
 
 #include <algorithm>
@@ -190,6 +191,8 @@ private:
   void attributes(const kvr::DataSet &ds, int depth, bool top);
   void attribute(const std::string &key, const kvr::DataType &d, int depth, const std::string &what);
   void id(kvr::node n);
+  /// yEd's isGroup and gid, and the attributes of the node's group.
+  void groupKeys(kvr::node n, int depth);
 
   std::ostream &os_;
   const kvr::Graph &root_;
@@ -203,6 +206,9 @@ private:
   std::string idsKey_;         // else the key holding them, "" for none
   std::vector<std::int64_t> gmlId_; // by host node id: the GML id written
   bool multigraph_ = false;
+  std::unique_ptr<GroupForest> forest_; // where there are subgraphs
+  std::vector<const kvr::Graph *> holds_; // by node id: the group's subgraph of a node others name
+  const Leaf *isGroup_ = nullptr;         // a property of that name
 };
 
 void Writer::place(const std::vector<std::string> &path, std::size_t leaf) {
@@ -226,9 +232,29 @@ void Writer::place(const std::vector<std::string> &path, std::size_t leaf) {
 
 void Writer::plan() {
   if (root_.numberOfSubGraphs() != 0) {
-    std::size_t graphs = 0;
-    kvr::walkPreOrder(root_, [&](const kvr::Graph &, std::size_t) { ++graphs; });
-    throw WriteError("GML cannot hold subgraphs, and this hierarchy has " + std::to_string(graphs - 1));
+    // yEd's groups: a node with isGroup, its members naming it by gid.
+    forest_ = std::make_unique<GroupForest>(root_);
+    if (!forest_->fault().empty())
+      throw WriteError("GML holds only groups of nodes, and " + forest_->fault());
+    const auto *holder = dynamic_cast<const kvr::GraphProperty *>(root_.getLocalProperty(groups::HOLDER));
+    kvr::walkPreOrder(root_, [&](const kvr::Graph &sg, std::size_t) {
+      if (sg.isRoot())
+        return;
+      std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> props(sg.getLocalPropertyIterator());
+      if (props->hasNext())
+        throw WriteError("GML cannot hold the property \"" + props->next()->getName() + "\" of subgraph " +
+                         std::to_string(sg.getId()));
+    });
+    std::unique_ptr<kvr::Iterator<kvr::node>> n(root_.getNodeIterator());
+    while (n->hasNext()) {
+      const kvr::node v = n->next();
+      const kvr::node p = forest_->parent(v);
+      if (!p.isValid())
+        continue;
+      if (holds_.size() <= p.id)
+        holds_.resize(p.id + 1, nullptr);
+      holds_[p.id] = holder != nullptr ? holder->getNodeValue(p) : nullptr;
+    }
   }
   ids_ = identity::idProperty(root_);
   std::set<std::string> paths = {gml::ID_COLUMN, "source", "target"};
@@ -272,6 +298,9 @@ void Writer::plan() {
   }
   for (auto &pl : placed)
     place(pl.first, pl.second);
+  for (const Leaf &l : leaves_)
+    if (l.property->getName() == "isGroup")
+      isGroup_ = &l;
 
   // The GML ids: the elements' own where they are integers GML readers
   // take (32 bits, every node one, all different); else positions.
@@ -573,6 +602,22 @@ template <typename H> void Writer::leaf(const Leaf &l, H h, int depth) {
 
 void Writer::id(kvr::node n) { appendInt(out_, gmlId_[n.id]); }
 
+void Writer::groupKeys(kvr::node n, int depth) {
+  const kvr::Graph *sg = n.id < holds_.size() ? holds_[n.id] : nullptr;
+  if (sg != nullptr && (isGroup_ == nullptr || !isGroup_->holds(Side::Nodes, n.id)))
+    line(depth), out_ += "isGroup 1\n";
+  const kvr::node parent = forest_->parent(n);
+  if (parent.isValid())
+    line(depth), out_ += "gid ", id(parent), out_ += '\n';
+  if (sg != nullptr && !sg->getAttributes().empty()) {
+    line(depth);
+    out_ += std::string(gml::GROUP_ATTRIBUTES) + " [\n";
+    attributes(sg->getAttributes(), depth + 1, true);
+    line(depth);
+    out_ += "]\n";
+  }
+}
+
 template <typename H> void Writer::element(H h, int depth) {
   constexpr bool isNode = std::is_same<H, kvr::node>::value;
   const std::size_t side = isNode ? 0 : 1;
@@ -600,6 +645,9 @@ template <typename H> void Writer::element(H h, int depth) {
     out_ += '\n';
   }
   group(top_, h, depth + 1);
+  if constexpr (isNode)
+    if (forest_ != nullptr)
+      groupKeys(h, depth + 1);
   line(depth);
   out_ += "]\n";
   if (out_.size() >= FLUSH_AT)

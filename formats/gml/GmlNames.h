@@ -15,6 +15,9 @@ constexpr const char *IDS_KEY = "kvrb_ids";
 /// networkx's first value of a repeated key that makes it a list even with
 /// one item or none.
 constexpr const char *LIST_START = "_networkx_list_start";
+/// Node list of our writer: the attributes of the subgraph of the group the
+/// node stands for (yEd's isGroup; its members name it by gid).
+constexpr const char *GROUP_ATTRIBUTES = "kvrb_graph";
 /// The column of the GML ids while reading: no flattened path is "id".
 constexpr const char *ID_COLUMN = "id";
 

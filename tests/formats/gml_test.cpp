@@ -7,6 +7,7 @@
 #include "kvrb/Identity.h"
 
 #include "Error.h"
+#include "PreOrder.h"
 #include "Properties.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,24 @@ std::string describe(const kvr::Graph &g) {
     }
     s += "\n";
   }
-  std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> a(g.getAttributes().getValues());
-  while (a->hasNext()) {
-    auto e = a->next();
-    if (e.first != kvrb::identity::PRESENCE)
-      s += e.first + "=" + kvrb::attributeText(*e.second, index) + "\n";
-  }
+  kvr::walkPreOrder(g, [&](const kvr::Graph &sg, std::size_t parent) {
+    if (!sg.isRoot()) {
+      s += "graph " + std::to_string(sg.getId()) + " in " + std::to_string(parent) + ":";
+      std::unique_ptr<kvr::Iterator<kvr::node>> n(sg.getNodeIterator());
+      while (n->hasNext())
+        s += " n" + std::to_string(index.nodeIndex(n->next()));
+      std::unique_ptr<kvr::Iterator<kvr::edge>> e(sg.getEdgeIterator());
+      while (e->hasNext())
+        s += " e" + std::to_string(index.edgeIndex(e->next()));
+      s += "\n";
+    }
+    std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> a(sg.getAttributes().getValues());
+    while (a->hasNext()) {
+      auto e = a->next();
+      if (e.first != kvrb::identity::PRESENCE)
+        s += e.first + "=" + kvrb::attributeText(*e.second, index) + "\n";
+    }
+  });
   return s;
 }
 
@@ -117,6 +130,11 @@ TEST(GMLReader, KeysBecomeTypedPropertiesAndAttributes) {
        "0>0 0>0 \n"},
       {"a multigraph without parallel edges",
        "graph [ multigraph 1 directed 1 node [ id 0 ] edge [ source 0 target 0 ] ]", "0>0 \nmultigraph=1\n"},
+      {"yEd's groups: gid names the group's node, in any order",
+       "graph [ directed 1 node [ id 2 gid 1 ] node [ id 1 isGroup 1 kvrb_graph [ name \"A\" directed 0 ] ]"
+       " node [ id 3 gid 1 isGroup 1 ] node [ id 4 gid 3 ] node [ id 5 isGroup 1 ] edge [ source 2 target 4 ] ]",
+       "0>3 \nkvrb.id:int n0=2 n1=1 n2=3 n3=4 n4=5\nisGroup:int n4=1\ngraphml.subgraph:graph n0=4294967295 n1=1 n2=2 n3=4294967295 n4=4294967295 e0=()\n"
+       "graph 1 in 0: n0 n2 n3 e0\nname=A\nkvrb.edgedefault=undirected\ngraph 2 in 1: n3\n"},
       {"comments, a byte order mark, edges before their nodes",
        "\xEF\xBB\xBF# made by hand\ngraph [ directed 1 # the edge\n edge [ source 1 target 0 ] node [ id 1 ] node [ id 0 ] ]",
        "0>1 \nkvrb.id:int n0=1 n1=0\n"},
@@ -146,6 +164,8 @@ TEST(GMLReader, RefusalsNameTheirPlace) {
       {"graph [ directed 2 ]", "line 1, column 18: directed must be 0 or 1"},
       {"graph [ node [ id 1.5 ] ]", "line 1, column 19: an id must be an integer or a string"},
       {"graph [ node [ id 0 id 1 ] ]", "line 1, column 24: the node has a second id"},
+      {"graph [ node [ id 0 gid 9 ] ]", "line 1, column 25: the parent \"9\" names no node"},
+      {"graph [ node [ id 0 kvrb_graph [ a 1 ] ] ]", "line 1, column 32: the node holds no group for its kvrb_graph"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.doc);
@@ -198,6 +218,9 @@ TEST(GMLWriter, WritesWhatItReadsBack) {
       "    w -INF\n  ]\n]\n",
       "Creator \"x\"\ngraph [\n  kvrb_ids \"label\"\n  node [\n    id 0\n    label \"a\"\n  ]\n  node [\n    id 1\n"
       "    label \"b\"\n  ]\n  edge [\n    source 0\n    target 1\n    label \"e\"\n  ]\n]\n",
+      "graph [\n  directed 1\n  node [\n    id 1\n    isGroup 1\n    kvrb_graph [\n      name \"A\"\n      directed 0\n"
+      "    ]\n  ]\n  node [\n    id 2\n    gid 1\n  ]\n  node [\n    id 3\n    isGroup 1\n    gid 1\n  ]\n  node [\n"
+      "    id 4\n    gid 3\n  ]\n  node [\n    id 5\n    isGroup 1\n  ]\n  edge [\n    source 2\n    target 4\n  ]\n]\n",
       "graph [\n  directed 1\n  multigraph 1\n  node [\n    id 0\n  ]\n  edge [\n    source 0\n    target 0\n  ]\n"
       "  edge [\n    source 0\n    target 0\n  ]\n]\n",
   };
@@ -226,7 +249,7 @@ TEST(GMLWriter, MapsWhatGmlCannotHoldOrRefusesIt) {
     const char *name, *message;
     std::function<void(kvr::Graph &)> make;
   } cases[] = {
-      {"subgraphs", "GML cannot hold subgraphs, and this hierarchy has 2",
+      {"subgraphs that are no groups", "GML holds only groups of nodes, and subgraph 1 holds no node",
        [](kvr::Graph &h) { h.addSubGraph()->addSubGraph(); }},
       {"a graph property", "GML cannot hold the graph-valued property \"meta\"",
        [](kvr::Graph &h) { h.getLocalProperty<kvr::GraphProperty>("meta"); }},

@@ -30,6 +30,8 @@ TEST_F(Cli, KvrbToGmlAndBackIsTheSameFile) {
        "edge [ source 1 target 2 graphics [ fill \"#00000080\" width 2 ] ] ]"},
       {"string ids and ids past 32 bits",
        "graph [ node [ id \"a\" ] node [ id \"b\" ] edge [ id \"e\" source \"a\" target \"b\" ] ]"},
+      {"yEd's groups", "graph [ node [ id 1 isGroup 1 ] node [ id 2 gid 1 isGroup 1 ] node [ id 3 gid 2 ] "
+                       "node [ id 4 ] edge [ source 3 target 4 ] edge [ source 3 target 2 ] ]"},
       {"long ids", "graph [ node [ id 3000000000 ] node [ id 5 ] edge [ source 5 target 3000000000 ] ]"},
   };
   for (const Case &c : cases) {
@@ -49,17 +51,32 @@ TEST_F(Cli, KvrbToGmlAndBackIsTheSameFile) {
   }
 }
 
+// The sample's groups go to GML as yEd's and come back as they went.
+TEST_F(Cli, GroupsOfTheSampleGoThroughGml) {
+  std::string kvrb = sampleKvrb();
+  ASSERT_EQ(0, run({"convert", kvrb, path("a.gml")}).status);
+  ASSERT_EQ(0, run({"convert", path("a.gml"), path("a.kvrb")}).status);
+  ASSERT_EQ(0, run({"convert", path("a.kvrb"), path("b.gml")}).status);
+  ASSERT_EQ(0, run({"convert", path("b.gml"), path("b.kvrb")}).status);
+  EXPECT_EQ(slurp(path("a.gml")), slurp(path("b.gml")));
+  EXPECT_EQ(slurp(path("a.kvrb")), slurp(path("b.kvrb")));
+  Result r = run({"info", path("a.kvrb")});
+  EXPECT_NE(std::string::npos, r.out.find("subgraphs: 7")) << r.out;
+}
+
 TEST_F(Cli, WhatGmlCannotReadOrHoldFailsWithNoOutput) {
   spit(path("bad.gml"), "graph [\n  node [ id 0 ]\n  edge [ source 0 target 7 ]\n]\n");
   Result r = run({"convert", path("bad.gml"), path("out.kvrb")});
   EXPECT_EQ(1, r.status);
   EXPECT_EQ("kvrb: " + path("bad.gml") + ": line 3, column 26: the edge target 7 names no node\n", r.err);
-  std::string kvrb = sampleKvrb(); // its groups are subgraphs
-  r = run({"convert", kvrb, path("out.gml")});
+  spit(path("overlap.graphml"), "<graphml><key id=\"h\" for=\"graph\" attr.name=\"kvrb.hierarchy\" attr.type=\"string\" "
+                                "xmlns:kvrb=\"urn:x-kvrb:graphml\" kvrb:type=\"hierarchy\"/><graph><data key=\"h\">1:0</data>"
+                                "<node id=\"a\"/></graph></graphml>");
+  r = run({"convert", path("overlap.graphml"), path("out.gml")});
   EXPECT_EQ(1, r.status);
-  EXPECT_EQ("kvrb: cannot write " + path("out.gml") + " as GML: GML cannot hold subgraphs, and this hierarchy has 7\n",
+  EXPECT_EQ("kvrb: cannot write " + path("out.gml") + " as GML: GML holds only groups of nodes, and subgraph 1 holds no node\n",
             r.err);
-  EXPECT_EQ((std::vector<std::string>{"bad.gml", "sample.kvrb"}), files());
+  EXPECT_EQ((std::vector<std::string>{"bad.gml", "overlap.graphml"}), files());
 }
 
 } // namespace

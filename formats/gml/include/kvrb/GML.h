@@ -10,6 +10,8 @@
 //   a nested set, a repeated key a list, kvrb/Identity.h);
 // - `graphics` x, y, z, w, h, d and fill become the view properties
 //   viewLayout, viewSize and viewColor (kvrb/ViewProperties.h);
+// - yEd's groups (isGroup, gid) become subgraphs held by their group's
+//   node (kvrb/ParentForest.h), and such a hierarchy is written back so;
 // - ids, `directed` and which elements have a key are kept as every format
 //   keeps them (kvrb/Identity.h).
 //
@@ -35,10 +37,10 @@ namespace kvrb {
 std::unique_ptr<kvr::Graph> readGML(std::istream &in, const kvr::ReadOptions &options = {});
 
 /// Writes the hierarchy of `g` (any graph of it) to `os` as GML in 7-bit
-/// ASCII and flushes it. Throws WriteError, having written nothing, for what
-/// GML cannot hold (subgraphs, graph-valued properties, a name two host
-/// names would share), and "the document could not be written" as soon as
-/// `os` fails.
+/// ASCII and flushes it. Throws WriteError for what GML cannot hold
+/// (subgraphs that are no groups of nodes, graph-valued properties, a name
+/// two host names would share, text that is not UTF-8), and "the document
+/// could not be written" as soon as `os` fails.
 void writeGML(std::ostream &os, const kvr::Graph &g);
 
 /// GML in the format registry (kvrb/Formats.h).
