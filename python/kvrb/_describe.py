@@ -421,18 +421,25 @@ class _MemberIndexes:
 
     def __init__(self, index):
         self.index = index
-        self.of_names = {}  # id of a list of names: (the list, its indexes, -1 for a name not in the graph)
+        # id of a list of names: (the list, its indexes, -1 for a name not in
+        # the graph, and the counts of names at their own index before each)
+        self.of_names = {}
 
     def __call__(self, members):
         if not isinstance(members, Members):
             return np.asarray([self.index(n) for n in members], dtype=np.uint32)
         key = id(members.names)
         if key not in self.of_names:
-            self.of_names[key] = (members.names, np.array([self._index_or_missing(n) for n in members.names],
-                                                          dtype=np.int64))
-        indexes = self.of_names[key][1]
+            indexes = np.array([self._index_or_missing(n) for n in members.names], dtype=np.int64)
+            # kept[i]: how many names before i stand for their own file index.
+            kept = np.concatenate(([0], np.cumsum(indexes == np.arange(len(indexes)))))
+            self.of_names[key] = (members.names, indexes, kept)
+        _, indexes, kept = self.of_names[key]
 
         def picked():
+            first, count = members.runs[:, 0].astype(np.int64), members.runs[:, 1].astype(np.int64)
+            if np.array_equal(kept[first + count] - kept[first], count):
+                return members.runs  # every name is where it was: the runs as they are
             chosen = indexes[members.indexes()]
             if len(chosen) and chosen.min() < 0:
                 self.index(members.names[int(members.indexes()[np.argmin(chosen)])])  # raises, naming it

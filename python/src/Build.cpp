@@ -168,6 +168,28 @@ void addProperty(kvr::Graph &root, py::handle record) {
   });
 }
 
+/// A subgraph's members: a sequence of indexes (indexList), or a (k, 2)
+/// uint32 array of runs, first index and count, each within `limit`.
+std::vector<kvr::IdRun> memberRuns(py::handle h, std::size_t limit, const std::string &what) {
+  std::vector<kvr::IdRun> runs;
+  auto a = py::array_t<std::uint32_t, py::array::c_style>::ensure(h);
+  if (py::isinstance<py::array_t<std::uint32_t>>(h) && a && a.ndim() == 2) {
+    if (a.shape(1) != 2)
+      throw py::value_error(what + ": expected runs as a (k, 2) array of first index and count");
+    for (py::ssize_t r = 0; r < a.shape(0); ++r) {
+      const kvr::IdRun run{a.at(r, 0), a.at(r, 1)};
+      if (kvr::runEnd(run) > limit)
+        throw py::value_error(what + ": run " + std::to_string(run.first) + " + " + std::to_string(run.count) +
+                              " is not below " + std::to_string(limit));
+      runs.push_back(run);
+    }
+    return runs;
+  }
+  for (std::uint32_t i : indexList(h, limit, what))
+    kvr::addToRuns(runs, 0, i);
+  return runs;
+}
+
 void addSubGraph(kvr::Graph &root, py::handle record) {
   py::tuple t = py::reinterpret_borrow<py::tuple>(record);
   if (!py::isinstance<py::tuple>(record) || t.size() != 5)
@@ -185,15 +207,9 @@ void addSubGraph(kvr::Graph &root, py::handle record) {
   kvr::Graph *sg = parent->addSubGraph(id);
   // As runs, in the order given: a deep hierarchy adds each run to a graph
   // and its ancestors at once, not each member to each.
-  auto runs = [](const std::vector<std::uint32_t> &ids) {
-    std::vector<kvr::IdRun> r;
-    for (std::uint32_t i : ids)
-      kvr::addToRuns(r, 0, i);
-    return r;
-  };
-  const std::vector<kvr::IdRun> nodes = runs(indexList(t[2], root.nodeCount(), what + " nodes"));
+  const std::vector<kvr::IdRun> nodes = memberRuns(t[2], root.nodeCount(), what + " nodes");
   sg->addNodeRuns(nodes.data(), nodes.size());
-  const std::vector<kvr::IdRun> edges = runs(indexList(t[3], root.edgeCount(), what + " edges"));
+  const std::vector<kvr::IdRun> edges = memberRuns(t[3], root.edgeCount(), what + " edges");
   sg->addEdgeRuns(edges.data(), edges.size());
   sg->getAttributes() =
       attributesFromPython(t[4], what + " attributes", ElementCounts{root.nodeCount(), root.edgeCount()});

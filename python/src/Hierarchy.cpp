@@ -5,6 +5,7 @@
 #include "Values.h"
 
 #include "Elements.h"
+#include "FastPaths.h"
 #include "PreOrder.h"
 
 #include <cassert>
@@ -38,13 +39,22 @@ template <typename H> py::array_t<std::uint32_t> indexes(kvr::Iterator<H> *raw, 
   return a;
 }
 
-template <typename H> py::array_t<std::uint32_t> runsOf(kvr::Iterator<H> *raw) {
-  std::unique_ptr<kvr::Iterator<H>> it = owned(raw);
+/// The members of `g` on side H as runs: those a graph holding runs keeps
+/// (in time per run), else made from its members one by one.
+template <typename H> py::array_t<std::uint32_t> runsOf(const kvr::Graph &g) {
   std::vector<kvr::IdRun> runs;
-  H batch[1024];
-  for (std::size_t n; (n = it->nextBatch(batch, 1024)) != 0;)
-    for (std::size_t i = 0; i < n; ++i)
-      kvr::addToRuns(runs, 0, batch[i].id);
+  std::unique_ptr<kvr::Iterator<kvr::IdRun>> held =
+      owned(kvr::fastPaths() ? kvr::Elements<H>::iterateRuns(g) : nullptr);
+  if (held) {
+    while (held->hasNext())
+      runs.push_back(held->next());
+  } else {
+    std::unique_ptr<kvr::Iterator<H>> it = owned(kvr::Elements<H>::iterate(g));
+    H batch[1024];
+    for (std::size_t n; (n = it->nextBatch(batch, 1024)) != 0;)
+      for (std::size_t i = 0; i < n; ++i)
+        kvr::addToRuns(runs, 0, batch[i].id);
+  }
   py::array_t<std::uint32_t> a(std::vector<py::ssize_t>{static_cast<py::ssize_t>(runs.size()), 2});
   static_assert(sizeof(kvr::IdRun) == 2 * sizeof(std::uint32_t), "a run lies as two 32-bit numbers");
   if (!runs.empty())
@@ -147,9 +157,9 @@ py::array_t<std::uint32_t> GraphView::edges() const {
   return indexes(graph->getEdgeIterator(), graph->edgeCount());
 }
 
-py::array_t<std::uint32_t> GraphView::nodeRuns() const { return runsOf(graph->getNodeIterator()); }
+py::array_t<std::uint32_t> GraphView::nodeRuns() const { return runsOf<kvr::node>(*graph); }
 
-py::array_t<std::uint32_t> GraphView::edgeRuns() const { return runsOf(graph->getEdgeIterator()); }
+py::array_t<std::uint32_t> GraphView::edgeRuns() const { return runsOf<kvr::edge>(*graph); }
 
 py::dict GraphView::attributes() const { return attributesToPython(graph->getAttributes()); }
 

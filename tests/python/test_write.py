@@ -119,6 +119,8 @@ def test_values_of_the_wrong_kind_are_refused(type, value, says):
     (lambda desc: desc.subgraphs.append((0, 0, [], [], {})), "from 1 to"),
     (lambda desc: desc.subgraphs.append((5, 4, [], [], {})), "no graph has id 4"),
     (lambda desc: desc.subgraphs.append((5, 0, [7], [], {})), "index 7 is not below 3"),
+    (lambda desc: desc.subgraphs.append((5, 0, np.array([[1, 3]], dtype=np.uint32), [], {})),
+     "nodes: run 1 \\+ 3 is not below 3"),
     (lambda desc: desc.add_property("p", 0, "nosuchtype"), "nosuchtype"),
     (lambda desc: desc.add_property("q", 0, "int", node_indexes=[0], node_values=[1, 2]), "expected a sequence of 1"),
     (lambda desc: desc.attributes.update(bad=(1, 2)), "attribute 'bad'"),
