@@ -11,17 +11,20 @@
 
 #include "JsonNames.h"
 #include "JsonPlaces.h"
-#include "StandIn.h"
 
 #include "Properties.h"
 #include "Elements.h"
 #include "TypeRegistry.h"
 #include "kvrb/Identity.h"
+#include "kvrb/NodeIds.h"
+#include "kvrb/ParentForest.h"
+#include "kvrb/TextInput.h"
 #include "kvrb/ViewProperties.h"
 
 #include <simdjson.h>
 
 #include <cassert>
+#include <charconv>
 #include <cstdint>
 #include <type_traits>
 #include <functional>
@@ -148,7 +151,7 @@ public:
 private:
   // ---- faults, at the value path_ names
   [[noreturn]] void fail(const std::string &message) const {
-    throw kvr::FormatError(textPlace(text_, placeOf(text_, path_)), pathText(path_) + ": " + message);
+    throw kvr::FormatError(TextDocument::textPlace(text_, placeOf(text_, path_)), pathText(path_) + ": " + message);
   }
   [[noreturn]] void failAt(const Step &step, const std::string &message) {
     path_.push_back(step);
@@ -195,6 +198,7 @@ private:
   void attribute(kvr::DataSet &set, const std::string &name, dom::element v, kvr::AttributeKind kind,
                  unsigned int depth);
   void recordPresence(kvr::Graph &root);
+  void buildGroups(kvr::Graph &root);
 
   std::string_view text_;
   kvr::ReadBudget &budget_;
@@ -219,8 +223,8 @@ private:
 
   // Nodes by their ids.
   Kind idKind_ = Kind::None, keyKind_ = Kind::None;
-  std::unordered_map<std::string_view, unsigned int> byName_;
-  std::unordered_map<std::int64_t, unsigned int> byNumber_;
+  NodeIds byId_; // integer ids by their decimal text: one kind of id at a time
+  ParentForest parents_;
   bool idsArePositions_ = true; // integer ids 0, 1, 2, ... in order
   unsigned int nodeCount_ = 0, edgeCount_ = 0;
   std::vector<std::pair<kvr::node, kvr::node>> ends_;
@@ -486,14 +490,12 @@ void Reader::scanNodeId(dom::element id, unsigned int index) {
                                        : "an integer id, where the ids before are strings") +
          ": one host property holds them");
   merge(idKind_, k);
-  bool fresh;
-  if (k == Kind::String) {
-    fresh = byName_.emplace(name, index).second;
-  } else {
+  char digits[24];
+  if (k != Kind::String) {
     idsArePositions_ = idsArePositions_ && number == static_cast<std::int64_t>(index);
-    fresh = byNumber_.emplace(number, index).second;
+    name = std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits));
   }
-  if (!fresh)
+  if (byId_.insert(name, kvr::node(index)).id != index)
     fail("this node id is given twice");
 }
 
@@ -512,19 +514,22 @@ kvr::node Reader::end(dom::element e, const char *which) {
   Down d(path_, Step::of(which));
   std::int64_t number;
   std::string_view name;
+  const bool integerIds = idKind_ == Kind::Int || idKind_ == Kind::Long;
   if (e.type() == dom::element_type::INT64 && found(e.get(number))) {
-    if (endsByIndex_ || idsArePositions_) {
+    if (endsByIndex_ || (integerIds && idsArePositions_)) {
       if (number >= 0 && static_cast<std::uint64_t>(number) < nodeCount_)
         return kvr::node(static_cast<unsigned int>(number));
-    } else {
-      auto it = byNumber_.find(number);
-      if (it != byNumber_.end())
-        return kvr::node(it->second);
+    } else if (integerIds) {
+      char digits[24];
+      const kvr::node n = byId_.find(
+          std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
+      if (n.isValid())
+        return n;
     }
   } else if (found(e.get(name))) {
-    auto it = byName_.find(name);
-    if (it != byName_.end())
-      return kvr::node(it->second);
+    const kvr::node n = idKind_ == Kind::String ? byId_.find(name) : kvr::node();
+    if (n.isValid())
+      return n;
   } else {
     fail("an edge's end is a node's id: a string or an integer");
   }
@@ -659,8 +664,19 @@ void Reader::scanNodes() {
       scanNodeId(p.id, index);
     else if (dialect_ != JsonDialect::D3 || idKind_ != Kind::None)
       fail("this node has no id");
-    if (p.hasParent)
-      fail("compound nodes (a parent) are not read yet");
+    if (p.hasParent) {
+      // Placed by the node's position, found only where a refusal names it.
+      Down d(path_, Step::of("data"));
+      Down at(path_, Step::of("parent"));
+      std::string_view parent;
+      std::int64_t number;
+      if (found(p.parent.get(parent)))
+        parents_.name(kvr::node(index), std::string(parent), kvr::Where::atOffset(index));
+      else if (p.parent.type() == dom::element_type::INT64 && found(p.parent.get(number)))
+        parents_.name(kvr::node(index), std::to_string(number), kvr::Where::atOffset(index));
+      else
+        fail("a parent is a node's id: a string or an integer");
+    }
     scanAttributes(p, Side::Nodes, index);
     nodeCount_ = index + 1;
   });
@@ -695,7 +711,11 @@ void Reader::makeProperties(kvr::Graph &root) {
     merge(ids, keyKind_);
   else
     ids = Kind::String;
-  if (it == columnOf_.end() && ids != Kind::None) {
+  // Our record lists the ids where the graph had them; else the nodes'
+  // ids are their positions, which the writer gave them.
+  const bool positions = hasRecord_ && it == columnOf_.end() && keyKind_ == Kind::None &&
+                         (idKind_ == Kind::Int || idKind_ == Kind::Long) && idsArePositions_;
+  if (it == columnOf_.end() && ids != Kind::None && !positions) {
     const std::size_t at = recorded_;
     Column c;
     c.name = identity::ID;
@@ -912,7 +932,7 @@ void Reader::givePosition(Column &c, unsigned int index, dom::element v) {
 }
 
 void Reader::giveValues(const Parts &p, Side side, unsigned int index) {
-  if (p.hasId) {
+  if (p.hasId && idColumn_ != SIZE_MAX) { // none where the ids are positions
     const bool cytoscape = dialect_ == JsonDialect::Cytoscape;
     if (cytoscape)
       path_.push_back(Step::of("data"));
@@ -1145,6 +1165,30 @@ void Reader::giveAttributes(kvr::Graph &root) {
     root.setAttribute(identity::EDGEDEFAULT, direction);
 }
 
+void Reader::buildGroups(kvr::Graph &root) {
+  if (parents_.empty())
+    return;
+  const ParentForest::Find find = [this](std::string_view id, kvr::node &n) {
+    n = byId_.find(id);
+    return n.isValid();
+  };
+  try {
+    parents_.build(root, find, budget_, kvr::Where::atLine(0, 0));
+  } catch (const kvr::FormatError &e) {
+    if (e.where().kind() != kvr::Where::Kind::Offset)
+      throw kvr::FormatError(TextDocument::textPlace(text_, text_.size()), e.message());
+    // A node's position: the refusal names its parent.
+    each(Side::Nodes, [&](dom::element, unsigned int index) {
+      if (index == e.where().offset()) {
+        Down d(path_, Step::of("data"));
+        Down at(path_, Step::of("parent"));
+        fail(e.message());
+      }
+    });
+    throw;
+  }
+}
+
 void Reader::recordPresence(kvr::Graph &root) {
   identity::PresenceRecord record;
   for (Column &c : columns_) {
@@ -1185,8 +1229,8 @@ std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
     std::size_t at = 0;
     std::string why;
     if (firstFault(text_, at, why))
-      throw kvr::FormatError(textPlace(text_, at), why);
-    throw kvr::FormatError(textPlace(text_, 0), simdjson::error_message(err));
+      throw kvr::FormatError(TextDocument::textPlace(text_, at), why);
+    throw kvr::FormatError(TextDocument::textPlace(text_, 0), simdjson::error_message(err));
   }
   if (!found(doc.get(top_)))
     fail("a graph document is an object");
@@ -1200,11 +1244,12 @@ std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
   for (const Column &c : columns_)
     cost += c.values;
   if (!budget_.take(cost))
-    throw kvr::FormatError(textPlace(text_, text_.size()), budget_.refusal("the document's elements and values", cost));
+    throw kvr::FormatError(TextDocument::textPlace(text_, text_.size()), budget_.refusal("the document's elements and values", cost));
 
   std::unique_ptr<kvr::Graph> root = kvr::newGraph();
   root->addNodes(nodeCount_);
   root->addEdges(std::move(ends_));
+  buildGroups(*root);
   makeProperties(*root);
   each(Side::Nodes, [&](dom::element el, unsigned int index) {
     Parts p;
@@ -1234,8 +1279,8 @@ std::unique_ptr<kvr::Graph> readDocument(std::string_view text, kvr::ReadBudget 
 
 std::unique_ptr<kvr::Graph> readJson(std::istream &in, const kvr::ReadOptions &options, JsonDialect dialect) {
   kvr::ReadBudget budget(options);
-  const std::string text = json::readWhole(in, budget);
-  return json::readDocument(text, budget, options, dialect);
+  const TextDocument doc = readTextDocument(in, budget);
+  return json::readDocument(doc.text(), budget, options, dialect);
 }
 
 } // namespace kvrb

@@ -7,6 +7,7 @@
 #include "Properties.h"
 #include "TypeRegistry.h"
 #include "kvrb/Identity.h"
+#include "kvrb/ParentForest.h"
 #include "kvrb/ViewProperties.h"
 
 #include <simdjson.h>
@@ -150,7 +151,8 @@ private:
     kvr::AttributeKind kind;
   };
   std::vector<Attribute> attributes_; // the root's, but bookkeeping
-  Column classesColumn_;
+  Column classesColumn_, undirectedColumn_; // their elements without values
+  std::unique_ptr<GroupForest> groups_; // Cytoscape: the subgraphs as compound nodes
   std::vector<const kvr::PropertyInterface *> recorded_;            // the record's properties, in order
 };
 
@@ -175,8 +177,28 @@ void Writer::collect() {
   if (root_.numberOfSubGraphs() != 0) {
     auto it = owned(root_.getChildGraphs());
     const kvr::Graph *sg = it->next();
-    refuse("subgraph " + std::to_string(sg->getId()) + ": " + dialectTitle() +
-           " has no subgraphs (Cytoscape.js JSON keeps them as compound nodes)");
+    if (dialect_ != JsonDialect::Cytoscape)
+      refuse("subgraph " + std::to_string(sg->getId()) + ": " + dialectTitle() +
+             " has no subgraphs (Cytoscape.js JSON keeps them as compound nodes)");
+    groups_ = std::make_unique<GroupForest>(root_);
+    if (!groups_->fault().empty())
+      refuse(groups_->fault() + ": Cytoscape.js compound nodes carry only groups, each held by a node");
+    // A group's subgraph is its node's members and nothing more.
+    std::vector<const kvr::Graph *> todo = {&root_};
+    while (!todo.empty()) {
+      const kvr::Graph *g = todo.back();
+      todo.pop_back();
+      for (auto kids = owned(g->getChildGraphs()); kids->hasNext();) {
+        const kvr::Graph *child = kids->next();
+        const std::string name = "subgraph " + std::to_string(child->getId());
+        if (!child->getAttributes().empty())
+          refuse(name + " has attributes, which Cytoscape.js compound nodes cannot carry");
+        if (auto props = owned(child->getLocalPropertyIterator()); props->hasNext())
+          refuse(name + " has a property of its own (\"" + props->next()->getName() +
+                 "\"), which Cytoscape.js compound nodes cannot carry");
+        todo.push_back(child);
+      }
+    }
   }
   for (auto it = owned(root_.getNodeIterator()); it->hasNext();)
     nodes_.push_back(it->next());
@@ -222,6 +244,7 @@ void Writer::collect() {
       continue;
     } else if (dialect_ == JsonDialect::Graphology && name == UNDIRECTED && kind == PropertyKind::Bool) {
       undirected_ = static_cast<const kvr::BooleanProperty *>(p);
+      undirectedColumn_.lacking[1] = lackingMarks(*p, Side::Edges, highEdge);
       recorded_.push_back(p);
       continue;
     }
@@ -395,6 +418,10 @@ void Writer::nodesArray() {
     const std::string element = nodeName(n);
     out_.put(cytoscape ? "{\"data\":{\"id\":" : graphology ? "{\"key\":" : "{\"id\":");
     out_.put(nodeIdText_[n.id]);
+    if (groups_ != nullptr && groups_->parent(n).isValid()) {
+      out_.put(",\"parent\":");
+      out_.put(nodeIdText_[groups_->parent(n).id]);
+    }
     if (graphology) {
       out_.put(",\"attributes\":{");
       values(Side::Nodes, n.id, false, element);
@@ -460,8 +487,8 @@ void Writer::edgesArray() {
       writeId(Side::Edges, e.id);
     }
     if (graphology) {
-      if (undirected_ != nullptr && undirected_->getEdgeValue(e))
-        out_.put(",\"undirected\":true");
+      if (undirected_ != nullptr && has(undirectedColumn_, Side::Edges, e.id))
+        out_.put(undirected_->getEdgeValue(e) ? ",\"undirected\":true" : ",\"undirected\":false");
       out_.put(",\"attributes\":{");
       values(Side::Edges, e.id, false, element);
       out_.put('}');
@@ -775,9 +802,7 @@ void Writer::write() {
     edgesArray();
     break;
   }
-  if (!recorded_.empty() || !attributeKinds_.empty() || readBackDirection().has_value() != recorded ||
-      (recorded && *readBackDirection() != dir) || identity::graphId(root_, dir))
-    recordObject();
+  recordObject();
   out_.put("}\n");
   out_.flush();
 }

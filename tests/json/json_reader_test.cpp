@@ -185,6 +185,12 @@ TEST(JsonReader, FaultsNameTheirPlaceAndPath) {
       {"a value not of the recorded type",
        "{\"nodes\": [{\"id\": 1, \"w\": \"x\"}], \"kvrb\": {\"properties\": [{\"name\": \"w\", \"type\": \"int\"}]}}",
        "nodes[0].w: an integer within 32 bits is expected"},
+      {"an integer end beside string ids", "{\"directed\": true, \"nodes\": [{\"id\": \"0\"}], \"links\": [{\"source\": 0, \"target\": \"0\"}]}",
+       "links[0].source: names no node"},
+      {"a parent that names no node", "{\"elements\": [{\"data\": {\"id\": \"a\"}},\n {\"data\": {\"id\": \"b\", \"parent\": \"zz\"}}]}",
+       "line 2, column 33: elements[1].data.parent: the parent \"zz\" names no node"},
+      {"parents in a cycle", "{\"elements\": [{\"data\": {\"id\": \"a\", \"parent\": \"b\"}}, {\"data\": {\"id\": \"b\", \"parent\": \"a\"}}]}",
+       "elements[0].data.parent: the node is among its own ancestors"},
       {"a key that no identifier", "{\"nodes\": [{\"id\": 1, \"a b\": {}}]}", "nodes[0][\"a b\"]: an object"},
   };
   for (const Case &c : cases) {
@@ -192,6 +198,20 @@ TEST(JsonReader, FaultsNameTheirPlaceAndPath) {
     const std::string fault = jsonFault(c.doc);
     EXPECT_NE(std::string::npos, fault.find(c.message)) << fault;
   }
+}
+
+// Cytoscape's compound nodes are groups: a subgraph beside each parent.
+TEST(JsonReader, CompoundNodesBecomeSubgraphs) {
+  std::unique_ptr<kvr::Graph> g = readJsonDoc(R"({"elements": {"nodes": [{"data": {"id": "c", "parent": "p"}},
+      {"data": {"id": "p"}}, {"data": {"id": "q", "parent": "p"}}, {"data": {"id": "r"}}],
+      "edges": [{"data": {"source": "c", "target": "q"}}, {"data": {"source": "c", "target": "r"}}]}})");
+  ASSERT_EQ(1u, g->numberOfSubGraphs());
+  std::unique_ptr<kvr::Iterator<kvr::Graph *>> it(g->getChildGraphs());
+  const kvr::Graph *group = it->next();
+  EXPECT_EQ(2u, group->nodeCount());
+  EXPECT_EQ(1u, group->edgeCount()) << "the edge inside the group";
+  EXPECT_TRUE(group->isElement(kvr::node(0)));
+  EXPECT_FALSE(group->isElement(kvr::node(1))) << "the parent stands beside its group";
 }
 
 TEST(JsonReader, NestingPastWhatAKvrbFileHoldsIsRefused) {
