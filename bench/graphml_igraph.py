@@ -28,14 +28,19 @@ EDGES = 2_000_000
 SEED = 20261222
 
 
-def make(path):
+def case_graph(nodes=NODES, edges=EDGES):
+    """The case's graph in igraph (bench/gml_bench.py writes it as GML)."""
     rng = random.Random(SEED)
     igraph.set_random_number_generator(rng)
-    g = igraph.Graph.Erdos_Renyi(n=NODES, m=EDGES, directed=False, loops=False)
-    g.vs["score"] = [rng.uniform(-1000.0, 1000.0) for _ in range(NODES)]
-    g.vs["label"] = [f"node {i} {rng.choice(('alpha', 'beta', 'gamma', 'a & b'))}" for i in range(NODES)]
-    g.es["weight"] = [rng.random() * 10.0 for _ in range(EDGES)]
-    g.write_graphml(path)
+    g = igraph.Graph.Erdos_Renyi(n=nodes, m=edges, directed=False, loops=False)
+    g.vs["score"] = [rng.uniform(-1000.0, 1000.0) for _ in range(nodes)]
+    g.vs["label"] = [f"node {i} {rng.choice(('alpha', 'beta', 'gamma', 'a & b'))}" for i in range(nodes)]
+    g.es["weight"] = [rng.random() * 10.0 for _ in range(edges)]
+    return g
+
+
+def make(path):
+    case_graph().write_graphml(path)
 
 
 def timed(call):

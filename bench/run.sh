@@ -12,7 +12,8 @@
 # with python3-igraph makes its file once (bench/graphml_igraph.py, kept in
 # KVRB_BENCH_DIR) and times igraph on it, and kvrb_bench times our reading and
 # writing of the same file beside igraph's (skipped without igraph). The whole run, every counter included, is also written as
-# JSON to $BUILD_DIR/bench-results.json. KVRB_BENCH_DIR names the directory
+# JSON to $BUILD_DIR/bench-results.json. Then GML's rows (bench/gml_bench.py).
+# KVRB_BENCH_DIR names the directory
 # of the file sink (default /dev/shm).
 set -euo pipefail
 
@@ -34,7 +35,7 @@ if [ -z "$reps" ]; then
 fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVRB_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target kvrb_bench >&2
+cmake --build "$build" --target kvrb_bench kvrb_gml_bench >&2
 
 args=(--table --benchmark_out="$build/bench-results.json" --benchmark_out_format=json)
 if [ "$quick" -eq 1 ]; then
@@ -63,6 +64,13 @@ if [ "$quick" -eq 0 ]; then
   fi
 fi
 "$build/bench/kvrb_bench" "${args[@]}" "${extra[@]}"
+
+# GML beside igraph's and networkx's (bench/gml_bench.py; its cases are
+# kept in KVRB_BENCH_DIR); skipped without the peers.
+if [ "$quick" -eq 0 ]; then
+  echo
+  /usr/bin/python3 "$root/bench/gml_bench.py" "$build/bench/kvrb_gml_bench" "${KVRB_BENCH_DIR:-/dev/shm}" || true
+fi
 
 # The Python module against its own targets (bench/python_bench.py), where
 # the build has it.

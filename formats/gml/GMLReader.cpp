@@ -58,13 +58,35 @@ struct Column {
   std::uint32_t last[2] = {UINT32_MAX, UINT32_MAX};
   bool isId = false; // the column of the elements' own ids
   bool repeated = false, anyString = false, anyReal = false, anyWide = false;
+  // networkx writes integers past 32 bits as strings: a key whose strings
+  // all are such integers, beside integers, holds integers.
+  bool anyInt = false, stringsWideInts = true;
 };
 
 enum class Type { Int, Long, Double, String, DoubleVector, StringVector };
 
+/// Whether the string `v` is an integer within 64 bits but past 32, as
+/// networkx writes those.
+bool wideIntText(const Value &v) {
+  std::string_view t = v.text;
+  if (!t.empty() && t[0] == '-')
+    t.remove_prefix(1);
+  if (t.empty() || t.size() > 19 || (t.size() > 1 && t[0] == '0'))
+    return false;
+  for (char c : t)
+    if (c < '0' || c > '9')
+      return false;
+  const std::int64_t n = gml::intOf(Value{Kind::Int, v.text, 0});
+  return std::to_string(n) == v.text && (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max());
+}
+
+bool networkxWide(const Column &c) { return c.anyString && c.stringsWideInts && c.anyInt && !c.anyReal; }
+
 Type typeOf(const Column &c) {
   if (c.repeated)
     return c.anyString ? Type::StringVector : Type::DoubleVector;
+  if (networkxWide(c))
+    return Type::Long;
   if (c.anyString)
     return Type::String;
   if (c.anyReal)
@@ -350,11 +372,13 @@ void Reader::add(Side side, std::uint32_t index, const std::string &path, const 
   c.entries[s].push_back({index, v.kind, mark, static_cast<std::uint32_t>(v.text.size()), v.text.data()});
   if (mark)
     return;
-  if (v.kind == Kind::String || v.kind == Kind::BigInt)
+  if (v.kind == Kind::String || v.kind == Kind::BigInt) {
     c.anyString = true;
-  else if (v.kind == Kind::Real)
+    c.stringsWideInts = c.stringsWideInts && v.kind == Kind::String && wideIntText(v);
+  } else if (v.kind == Kind::Real) {
     c.anyReal = true;
-  else if (v.kind == Kind::Int) {
+  } else if (v.kind == Kind::Int) {
+    c.anyInt = true;
     const std::int64_t n = gml::intOf(v);
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
       c.anyWide = true;

@@ -38,14 +38,17 @@ using identity::Side;
 
 constexpr std::size_t FLUSH_AT = 1 << 20;
 
+bool letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 /// A name as a GML key: each character but letters, digits and '_' as '_',
-/// and '_' in front of a leading digit or of nothing.
+/// and 'k' in front of one that starts with no letter (networkx reads keys
+/// that start with one only).
 std::string keyOf(std::string_view name) {
   std::string k;
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
-    k += '_';
+  if (name.empty() || !letter(name[0]))
+    k += 'k';
   for (char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    const bool ok = letter(c) || (c >= '0' && c <= '9') || c == '_';
     k += ok ? c : '_';
   }
   return k;
@@ -463,7 +466,7 @@ void Writer::attributes(const kvr::DataSet &ds, int depth, bool top) {
     if (key.empty())
       key = keyOf(identity::userName(name));
     if (top && (key == "directed" || key == "node" || key == "edge" || key == gml::IDS_KEY))
-      key = "_" + key;
+      key = "k_" + key;
     if (!keys.insert(key).second)
       throw WriteError("the graph attribute \"" + name + "\" would go out as the GML key " + key +
                        ", which another name takes");

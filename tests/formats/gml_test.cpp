@@ -102,6 +102,9 @@ TEST(GMLReader, KeysBecomeTypedPropertiesAndAttributes) {
       {"types from every value of a key",
        "graph [ directed 1 node [ id 0 a 1 b 1 c 1 d \"x\" ] node [ id 1 a 2 b 2.5 c 4294967296 d 3 ] ]",
        "a:int n0=1 n1=2\nb:double n0=1 n1=2.5\nc:long n0=1 n1=4294967296\nd:string n0=x n1=3\n"},
+      {"networkx's integers past 32 bits, written as strings",
+       "graph [ directed 1 node [ id 0 c 3 s \"4294967296\" t 1 ] node [ id 1 c \"-4294967296\" t \"04294967296\" ] ]",
+       "c:long n0=3 n1=-4294967296\ns:string n0=4294967296\nt:string n0=1 n1=04294967296\n"},
       {"a key only some elements have",
        "graph [ directed 1 node [ id 0 w 0 ] node [ id 1 ] node [ id 2 w 3 ] edge [ source 0 target 1 w 0.5 ] ]",
        "0>1 \nw:double n0=0 n2=3 e0=0.5\n"},
@@ -239,7 +242,7 @@ TEST(GMLWriter, MapsWhatGmlCannotHoldOrRefusesIt) {
   g->getLocalProperty<kvr::IntegerProperty>("kvrb.id")->setAllNodeValue(7); // not all different
   g->setAttribute("1st", 2.0f);
   const std::string doc = writeGml(*g);
-  EXPECT_EQ("graph [\n  directed 1\n  kvrb_ids \"label\"\n  _1st 2.0\n  node [\n    id 0\n    label 7\n    flag 1\n"
+  EXPECT_EQ("graph [\n  directed 1\n  kvrb_ids \"label\"\n  k1st 2.0\n  node [\n    id 0\n    label 7\n    flag 1\n"
             "    my_name [\n      x_y \"\"\n    ]\n  ]\n  node [\n    id 1\n    label 7\n    flag 0\n    my_name [\n"
             "      x_y \"&#9786;&#10;&quot;\"\n    ]\n  ]\n  edge [\n    source 0\n    target 1\n    label 0\n    flag 0\n"
             "    my_name [\n      x_y \"\"\n    ]\n  ]\n]\n",
