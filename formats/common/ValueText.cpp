@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -76,6 +77,20 @@ bool parseDouble(std::string_view text, double &v) {
   const fast_float::from_chars_result r = fast_float::from_chars(s.data(), end, v);
   return !s.empty() && r.ec == std::errc() && r.ptr == end;
 }
+
+namespace {
+template <typename F> std::string shortestReal(F v) {
+  char buf[40];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos)
+    s += ".0";
+  return s;
+}
+} // namespace
+
+std::string realText(double v) { return shortestReal(v); }
+std::string realText(float v) { return shortestReal(v); }
 
 namespace {
 

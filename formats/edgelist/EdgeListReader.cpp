@@ -33,11 +33,6 @@ namespace {
 /// Reports the progress callback every this many edges.
 constexpr std::uint64_t PROGRESS_STEP = 65536;
 
-/// The node property that tells the two kinds of a bipartite graph apart,
-/// as networkx names it: 0 for the first kind (KONECT's left, a matrix's
-/// rows), 1 for the second.
-constexpr const char *BIPARTITE = "bipartite";
-
 bool blank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -412,10 +407,10 @@ std::unique_ptr<kvr::Graph> Reader::build() {
   }
   presence.set(identity::ID, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
   if (bipartite_) {
-    kvr::IntegerProperty *side = root->getLocalProperty<kvr::IntegerProperty>(BIPARTITE);
+    kvr::IntegerProperty *side = root->getLocalProperty<kvr::IntegerProperty>(identity::BIPARTITE);
     for (std::uint64_t k = nodes_; k < count; ++k)
       side->setNodeValue(kvr::node(static_cast<unsigned int>(k)), 1);
-    presence.set(BIPARTITE, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
+    presence.set(identity::BIPARTITE, identity::Side::Edges, {identity::Presence::Form::DefaultsListed, {}});
   }
   std::vector<unsigned int> edges(columns_.empty() ? 0 : edgeCount);
   std::iota(edges.begin(), edges.end(), 0u);

@@ -9,9 +9,9 @@
 
 #include "Properties.h"
 #include "kvrb/Identity.h"
+#include "kvrb/ValueText.h"
 
 #include <charconv>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -41,17 +41,7 @@ public:
     char b[24];
     return *this << std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
   }
-  /// The shortest text that reads back as `v`, with a '.' where it would
-  /// read as an integer, so that a double column stays one.
-  Out &real(double v) {
-    char b[40];
-    char *end = std::to_chars(b, b + sizeof b, v).ptr;
-    std::string_view s(b, static_cast<std::size_t>(end - b));
-    *this << s;
-    if (std::isfinite(v) && s.find_first_of(".e") == std::string_view::npos)
-      *this << std::string_view(".0");
-    return *this;
-  }
+  Out &real(double v) { return *this << std::string_view(valuetext::realText(v)); }
   void flush() {
     os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
     buf_.clear();

@@ -247,7 +247,7 @@ TEST(EdgeListFormats, ChosenByExtensionAndFirstBytes) {
       {"numbers", kvrb::formatOfHead("# c\n0 1\n1 2 0.5\n"), "edgelist"},
       {"numbers without a newline", kvrb::formatOfHead("0 1"), "edgelist"},
       {"words", kvrb::formatOfHead("a b\n"), nullptr},
-      {"a Pajek section", kvrb::formatOfHead("*Vertices 3\n"), nullptr},
+      {"a Pajek section", kvrb::formatOfHead("*Vertices 3\n"), "pajek"},
       {"one number", kvrb::formatOfHead("1\n"), nullptr},
   };
   for (const Case &c : cases) {

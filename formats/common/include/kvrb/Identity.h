@@ -34,6 +34,11 @@ constexpr const char *EDGEDEFAULT = "kvrb.edgedefault";
 /// of their own (see Presence).
 constexpr const char *PRESENCE = "kvrb.presence";
 
+/// Root IntegerProperty of a two-mode graph (KONECT's bip, a rectangular
+/// matrix, Pajek's *Vertices N N1): each node's kind, 0 for the first, 1 for
+/// the second, as networkx names it.
+constexpr const char *BIPARTITE = "bipartite";
+
 /// In front of a user's name that would be taken for one of ours.
 constexpr const char *USER_PREFIX = "user:";
 

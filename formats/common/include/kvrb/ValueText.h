@@ -37,6 +37,12 @@ bool parseLong(std::string_view text, std::int64_t &v);
 /// Also an integer of any width; "nan", "inf", "-Infinity".
 bool parseDouble(std::string_view text, double &v);
 
+/// The shortest text that reads back as `v` and is inferred a double: a
+/// ".0" where the shortest form reads as an integer ("2.0", "-0.0").
+std::string realText(double v);
+/// The same for a float (a coordinate), at a float's precision.
+std::string realText(float v);
+
 /// The narrowest inferred kind that takes `text`, which is not empty.
 kvr::PropertyKind kindOf(std::string_view text);
 /// The narrowest inferred kind that takes every value of both.

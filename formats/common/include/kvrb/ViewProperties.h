@@ -25,6 +25,11 @@ constexpr const char *LAYOUT = "viewLayout";
 constexpr const char *SIZE = "viewSize";
 /// ColorProperty.
 constexpr const char *COLOR = "viewColor";
+/// ColorProperty: a node's outline (Pajek's bc).
+constexpr const char *BORDER_COLOR = "viewBorderColor";
+/// StringProperty: a node's shape as the drawing names it (Pajek's
+/// ellipse, box, ...).
+constexpr const char *SHAPE_NAME = "viewShapeName";
 
 /// "#RRGGBB" or "#RRGGBBAA" (any case), opaque without the alpha; false,
 /// leaving `c` alone, for any other text.
