@@ -81,6 +81,8 @@ def main():
         nxg = g.to_networkx()
         for _, data in nxg.nodes(data=True):
             data.pop("_igraph_index", None)  # networkx writes no key that starts with '_'
+        for _, _, data in nxg.edges(data=True):
+            data.pop("_igraph_index", None)
         nx_write, _ = best(lambda: networkx.write_gml(nxg, out), reps=1)
     finally:
         if os.path.exists(out):

@@ -33,10 +33,33 @@ kvr::Where TextDocument::textPlace(std::string_view text, std::size_t offset) {
   return kvr::Where::atLine(line, column);
 }
 
+namespace {
+
+/// The bytes left in a stream that can tell (a file), else 0: the room to
+/// make at once, so a large file is not copied again at each doubling.
+std::size_t bytesLeft(std::istream &in) {
+  std::streambuf *buf = in.rdbuf();
+  if (buf == nullptr || !in.good())
+    return 0;
+  try {
+    const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1))
+      return 0;
+    const std::streampos end = buf->pubseekoff(0, std::ios::end, std::ios::in);
+    buf->pubseekpos(here, std::ios::in);
+    return end > here ? static_cast<std::size_t>(end - here) : 0;
+  } catch (...) {
+    return 0; // a buffer that throws is read as any other, and fails there
+  }
+}
+
+} // namespace
+
 TextDocument readTextDocument(std::istream &in, kvr::ReadBudget &budget) {
   std::string bytes;
   std::size_t size = 0;
-  std::size_t room = std::size_t(1) << 16;
+  // One more than a file's size, so that its end is seen in the first read.
+  std::size_t room = std::max(std::size_t(1) << 16, bytesLeft(in) + 1);
   for (;;) {
     bytes.resize(size + room);
     // A stream whose exceptions() hold badbit lets its buffer's exception

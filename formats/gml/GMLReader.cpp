@@ -17,12 +17,12 @@
 #include "Error.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
+#include "kvrb/NodeIds.h"
 #include "kvrb/ParentForest.h"
 #include "kvrb/TextInput.h"
 #include "kvrb/ViewProperties.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,11 +101,14 @@ std::string textOf(const Entry &e) {
 
 std::size_t sideIndex(Side s) { return s == Side::Nodes ? 0 : 1; }
 
-/// A node's id as the edges name it: an integer, or a text.
-struct IdKey {
-  std::unordered_map<std::int64_t, std::uint32_t> ints;
-  std::unordered_map<std::string, std::uint32_t> texts;
-};
+/// The text a node's id (or an edge end, a gid) names it by: an integer as
+/// written, a string decoded; `scratch` holds a decoded one.
+std::string_view idText(const Value &v, std::string &scratch) {
+  if (v.kind != Kind::String || v.text.find('&') == std::string_view::npos)
+    return v.text;
+  scratch = gml::stringOf(v);
+  return scratch;
+}
 
 /// A node's `gid`: the id of the group node it belongs to.
 struct GroupOf {
@@ -145,6 +148,8 @@ private:
   Column &column(Side side, const std::string &path);
   void nodeId(std::uint32_t index, const Value &v);
   std::uint32_t endOf(const Value &v, bool &found) const;
+  void queueEnd(const PendingEnd &end);
+  void resolveEnds();
   /// The value `v` (after key `key`) as an attribute of `ds`, lists nested.
   void attribute(kvr::DataSet &ds, std::vector<std::string> &lists, std::string_view key, const Value &v,
                  unsigned int depth);
@@ -167,8 +172,12 @@ private:
 
   std::uint32_t nodes_ = 0;
   std::vector<std::pair<kvr::node, kvr::node>> ends_;
-  std::vector<PendingEnd> pending_;
-  IdKey ids_;
+  std::vector<PendingEnd> pending_; // ends naming a node not seen yet
+  // Ends looked up a batch at a time, each batch's table slots fetched
+  // first: a table of many ids misses the cache at nearly every end.
+  static constexpr std::size_t END_BATCH = 64;
+  std::vector<std::pair<PendingEnd, std::uint64_t>> batch_;
+  NodeIds ids_; // the nodes by their GML ids' text
   std::vector<Column> columns_;
   std::unordered_map<std::string, std::size_t> byName_;
   // Per side, the column of the k-th key of the last element: elements
@@ -293,12 +302,7 @@ void Reader::element(Side side, std::size_t at) {
       haveEnd[target] = true;
       if (v.kind == Kind::Real)
         lex_.fail(v.offset, "an edge end must name a node's id");
-      bool found = false;
-      const std::uint32_t n = endOf(v, found);
-      if (found)
-        (target ? ends_[index].second : ends_[index].first) = kvr::node(n);
-      else
-        pending_.push_back({index, target, v});
+      queueEnd({index, target, v});
       continue;
     }
     path.assign(key);
@@ -386,25 +390,38 @@ void Reader::add(Side side, std::uint32_t index, const std::string &path, const 
 }
 
 void Reader::nodeId(std::uint32_t index, const Value &v) {
-  bool inserted;
-  if (v.kind == Kind::Int)
-    inserted = ids_.ints.emplace(gml::intOf(v), index).second;
-  else
-    inserted = ids_.texts.emplace(v.kind == Kind::String ? gml::stringOf(v) : std::string(v.text), index).second;
-  if (!inserted)
+  std::string scratch;
+  if (ids_.insert(idText(v, scratch), kvr::node(index)) != kvr::node(index))
     lex_.fail(v.offset, "the node id " + std::string(v.kind == Kind::String ? "\"" : "") + std::string(v.text) +
                             (v.kind == Kind::String ? "\"" : "") + " is given twice");
 }
 
-std::uint32_t Reader::endOf(const Value &v, bool &found) const {
-  if (v.kind == Kind::Int) {
-    auto it = ids_.ints.find(gml::intOf(v));
-    found = it != ids_.ints.end();
-    return found ? it->second : 0;
+void Reader::queueEnd(const PendingEnd &end) {
+  std::string scratch;
+  const std::uint64_t h = NodeIds::hash(idText(end.v, scratch));
+  ids_.prefetch(h);
+  batch_.emplace_back(end, h);
+  if (batch_.size() == END_BATCH)
+    resolveEnds();
+}
+
+void Reader::resolveEnds() {
+  std::string scratch;
+  for (const auto &b : batch_) {
+    const kvr::node n = ids_.find(idText(b.first.v, scratch), b.second);
+    if (n.isValid())
+      (b.first.target ? ends_[b.first.edge].second : ends_[b.first.edge].first) = n;
+    else
+      pending_.push_back(b.first);
   }
-  auto it = ids_.texts.find(v.kind == Kind::String ? gml::stringOf(v) : std::string(v.text));
-  found = it != ids_.texts.end();
-  return found ? it->second : 0;
+  batch_.clear();
+}
+
+std::uint32_t Reader::endOf(const Value &v, bool &found) const {
+  std::string scratch;
+  const kvr::node n = ids_.find(idText(v, scratch));
+  found = n.isValid();
+  return n.id;
 }
 
 void Reader::attribute(kvr::DataSet &ds, std::vector<std::string> &lists, std::string_view key, const Value &v,
@@ -494,6 +511,7 @@ bool parallelEdges(std::vector<std::pair<kvr::node, kvr::node>> ends, bool undir
 }
 
 std::unique_ptr<kvr::Graph> Reader::build() {
+  resolveEnds();
   for (const PendingEnd &p : pending_) {
     bool found = false;
     const std::uint32_t n = endOf(p.v, found);
@@ -529,25 +547,14 @@ std::unique_ptr<kvr::Graph> Reader::build() {
 }
 
 bool Reader::groupNode(std::string_view id, kvr::node &n) const {
-  // A gid names the node by its id's text; an integer id also by its value
-  // ("+1" is 1).
-  if (auto t = ids_.texts.find(std::string(id)); t != ids_.texts.end()) {
-    n = kvr::node(t->second);
-    return true;
-  }
-  std::int64_t value = 0;
-  const std::string_view digits = !id.empty() && id[0] == '+' ? id.substr(1) : id;
-  auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
-    return false;
-  auto i = ids_.ints.find(value);
-  if (i == ids_.ints.end())
-    return false;
-  n = kvr::node(i->second);
-  return true;
+  n = ids_.find(id);
+  return n.isValid();
 }
 
-std::string Reader::groupId(const Value &v) { return v.kind == Kind::String ? gml::stringOf(v) : std::string(v.text); }
+std::string Reader::groupId(const Value &v) {
+  std::string scratch;
+  return std::string(idText(v, scratch));
+}
 
 void Reader::makeGroups(kvr::Graph &root) {
   if (groups_.empty() && groupAttributes_.empty())
