@@ -660,6 +660,35 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
       for (const Entry &e : side)
         haveColor = haveColor && e.kind == Kind::String && view::parseHexColor(e.text(), c);
     }
+  // yEd's edge bends: graphics [ Line [ point [ x y ] ... ] ]: on each edge
+  // as many x as y, and as many z or none.
+  Column *bend[3] = {find("graphics.Line.point.x"), find("graphics.Line.point.y"), find("graphics.Line.point.z")};
+  auto numericEdges = [&](Column *c) { return c == nullptr || (!c->anyString && c->entries[0].empty()); };
+  bool haveBends = viewNames[0] && bend[0] && bend[1] && numericEdges(bend[0]) && numericEdges(bend[1]) &&
+                   numericEdges(bend[2]) && bend[0]->entries[1].size() == bend[1]->entries[1].size();
+  for (std::size_t i = 0; haveBends && i < bend[0]->entries[1].size(); ++i)
+    haveBends = bend[1]->entries[1][i].element == bend[0]->entries[1][i].element;
+  std::vector<std::uint32_t> zOf; // per x entry, its z entry; UINT32_MAX for none
+  if (haveBends && bend[2] != nullptr) {
+    const std::vector<Entry> &xs = bend[0]->entries[1], &zs = bend[2]->entries[1];
+    zOf.assign(xs.size(), UINT32_MAX);
+    std::size_t z = 0;
+    for (std::size_t i = 0; haveBends && i < xs.size();) {
+      std::size_t j = i;
+      while (j < xs.size() && xs[j].element == xs[i].element)
+        ++j;
+      std::size_t k = z;
+      while (k < zs.size() && zs[k].element == xs[i].element)
+        ++k;
+      if (k != z && k - z != j - i)
+        haveBends = false;
+      for (std::size_t n = 0; haveBends && k != z && n < j - i; ++n)
+        zOf[i + n] = static_cast<std::uint32_t>(z + n);
+      z = k;
+      i = j;
+    }
+    haveBends = haveBends && z == zs.size();
+  }
   bool madeLayout = false, madeSize = false;
 
   auto scalar = [](auto conv) {
@@ -704,12 +733,34 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
     }
     if (has.size() < count[0])
       presence.set(name, Side::Nodes, pr);
-    if (count[1] != 0)
-      presence.set(name, Side::Edges, identity::Presence{identity::Presence::Form::DefaultsListed, {}});
     for (int k = 0; k < 3; ++k)
       if (parts[k])
         parts[k]->name.clear();
   };
+  /// The edges' bends, a point of each x, y (and z) in turn.
+  auto bends = [&](kvr::LayoutProperty &prop) {
+    const std::vector<Entry> &xs = bend[0]->entries[1];
+    identity::Presence pr;
+    pr.form = identity::Presence::Form::DefaultsListed;
+    std::uint32_t edges = 0;
+    for (std::size_t i = 0; i < xs.size();) {
+      const std::uint32_t element = xs[i].element;
+      std::vector<kvr::Coord> points;
+      for (; i < xs.size() && xs[i].element == element; ++i)
+        points.emplace_back(static_cast<float>(numberOf(xs[i])), static_cast<float>(numberOf(bend[1]->entries[1][i])),
+                            zOf.empty() || zOf[i] == UINT32_MAX
+                                ? 0.0f
+                                : static_cast<float>(numberOf(bend[2]->entries[1][zOf[i]])));
+      ++edges;
+      prop.setEdgeValue(kvr::edge(element), points);
+    }
+    if (edges < count[1])
+      presence.set(view::LAYOUT, Side::Edges, pr);
+    for (int k = 0; k < 3; ++k)
+      if (bend[k])
+        bend[k]->name.clear();
+  };
+  auto none = identity::Presence{identity::Presence::Form::DefaultsListed, {}};
 
   // yEd's isGroup 1 on a node that groups others: the hierarchy says it.
   if (auto g = byName_.find("isGroup"); g != byName_.end() && !groups_.empty()) {
@@ -741,14 +792,26 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
     Column &c = *column;
     if (c.name.empty())
       continue;
-    if (haveLayout && !madeLayout && (c.name == "graphics.x" || c.name == "graphics.y" || c.name == "graphics.z")) {
+    const bool nodeLayout = haveLayout && (&c == layout[0] || &c == layout[1] || &c == layout[2]);
+    const bool edgeLayout = haveBends && (&c == bend[0] || &c == bend[1] || &c == bend[2]);
+    if (!madeLayout && (nodeLayout || edgeLayout)) {
       madeLayout = true;
-      triple(view::LAYOUT, layout, kvr::Vec3f(0, 0, 0), *root.getLocalProperty<kvr::LayoutProperty>(view::LAYOUT));
+      auto &prop = *root.getLocalProperty<kvr::LayoutProperty>(view::LAYOUT);
+      if (haveLayout)
+        triple(view::LAYOUT, layout, kvr::Vec3f(0, 0, 0), prop);
+      else if (count[0] != 0)
+        presence.set(view::LAYOUT, Side::Nodes, none);
+      if (haveBends)
+        bends(prop);
+      else if (count[1] != 0)
+        presence.set(view::LAYOUT, Side::Edges, none);
       continue;
     }
     if (haveSize && !madeSize && (c.name == "graphics.w" || c.name == "graphics.h" || c.name == "graphics.d")) {
       madeSize = true;
       triple(view::SIZE, size, kvr::Vec3f(1, 1, 1), *root.getLocalProperty<kvr::SizeProperty>(view::SIZE));
+      if (count[1] != 0)
+        presence.set(view::SIZE, Side::Edges, none);
       continue;
     }
     if (haveColor && c.name == "graphics.fill") {

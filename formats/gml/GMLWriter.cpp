@@ -528,12 +528,14 @@ template <typename H> void Writer::leaf(const Leaf &l, H h, int depth) {
       const std::vector<kvr::Coord> &bends = lp.getEdgeValue(h);
       if (bends.empty())
         return;
+      // z on every point or on none, so that each point gets its own back.
+      const bool z = std::any_of(bends.begin(), bends.end(), [](const kvr::Coord &c) { return c.z != 0; });
       line(depth), out_ += "Line [\n";
       for (const kvr::Coord &c : bends) {
         line(depth + 1), out_ += "point [\n";
         line(depth + 2), out_ += "x ", appendReal(out_, c.x), out_ += '\n';
         line(depth + 2), out_ += "y ", appendReal(out_, c.y), out_ += '\n';
-        if (c.z != 0)
+        if (z)
           line(depth + 2), out_ += "z ", appendReal(out_, c.z), out_ += '\n';
         line(depth + 1), out_ += "]\n";
       }

@@ -122,6 +122,14 @@ TEST(GMLReader, KeysBecomeTypedPropertiesAndAttributes) {
        " node [ id 1 ] edge [ source 0 target 1 graphics [ fill \"#00FF0080\" ] ] ]",
        "0>1 \nviewLayout:layout n0=(1.5,-2,0)\nviewSize:size n0=(30,20,1)\nviewColor:color n0=(255,128,0,255) e0=(0,255,0,128)\n"
        "graphics.outline:string n0=#000000\ngraphics.type:string n0=ellipse\n"},
+      {"yEd's bends, z on every point of an edge or none",
+       "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 graphics [ Line [ point [ x 1.5 y 2 ] point [ x 3 y 4 ] ] ] ]"
+       " edge [ source 0 target 0 graphics [ Line [ point [ x 9 y 8 z 7 ] ] ] ] edge [ source 0 target 0 ] ]",
+       "0>0 0>0 0>0 \nviewLayout:layout e0=((1.5,2,0), (3,4,0)) e1=((9,8,7))\n"},
+      {"bends with z on some points only stay plain keys",
+       "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 graphics [ Line [ point [ x 1 y 2 z 3 ] point [ x 4 y 5 ] ] ] ] ]",
+       "0>0 \ngraphics.Line.point.x:vector<double> e0=(1, 4)\ngraphics.Line.point.y:vector<double> e0=(2, 5)\n"
+       "graphics.Line.point.z:int e0=3\n"},
       {"graph keys, nested lists and repeated keys",
        "Creator \"igraph\" Version 1 graph [ directed 1 name \"G\" big 9007199254740993 n [ a 1 a 2 ] l \"_networkx_list_start\" l 4 ]",
        "gml.head={Creator=igraph, Version=1}\nname=G\nbig=9007199254740993\nn={a={kvrb.list=true, 0=1, 1=2}}\n"

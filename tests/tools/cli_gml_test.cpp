@@ -27,7 +27,8 @@ TEST_F(Cli, KvrbToGmlAndBackIsTheSameFile) {
       {"a drawing",
        "graph [ directed 0 node [ id 1 label \"n\" graphics [ x 10.5 y -3 w 30 h 20 type \"ellipse\" "
        "fill \"#FF8000\" outline \"#000000\" ] LabelGraphics [ text \"n\" ] ] node [ id 2 graphics [ x 0 y 0 ] ] "
-       "edge [ source 1 target 2 graphics [ fill \"#00000080\" width 2 ] ] ]"},
+       "edge [ source 1 target 2 graphics [ fill \"#00000080\" width 2 Line [ point [ x 1 y 2 ] point [ x 3 y 4 ] ] ] ] "
+       "edge [ source 2 target 1 graphics [ Line [ point [ x 5 y 6 z 7 ] ] ] ] ]"},
       {"string ids and ids past 32 bits",
        "graph [ node [ id \"a\" ] node [ id \"b\" ] edge [ id \"e\" source \"a\" target \"b\" ] ]"},
       {"yEd's groups", "graph [ node [ id 1 isGroup 1 ] node [ id 2 gid 1 isGroup 1 ] node [ id 3 gid 2 ] "
