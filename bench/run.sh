@@ -72,6 +72,13 @@ if [ "$quick" -eq 0 ]; then
   /usr/bin/python3 "$root/bench/gml_bench.py" "$build/bench/kvrb_gml_bench" "${KVRB_BENCH_DIR:-/dev/shm}" || true
 fi
 
+# Node-link JSON beside networkx (bench/peers_json.py), by the kvrb command.
+cmake --build "$build" --target kvrb >&2
+jsonargs=(--repetitions "$reps")
+if [ "$quick" -eq 1 ]; then jsonargs+=(--quick --no-scale); fi
+echo
+/usr/bin/python3 "$root/bench/peers_json.py" "$build/tools/kvrb" "${jsonargs[@]}" || true
+
 # The Python module against its own targets (bench/python_bench.py), where
 # the build has it.
 if grep -q '^KVRB_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then

@@ -14,6 +14,7 @@
 
 #include "Properties.h"
 #include "Elements.h"
+#include "HugePages.h"
 #include "TypeRegistry.h"
 #include "kvrb/Identity.h"
 #include "kvrb/NodeIds.h"
@@ -26,6 +27,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <functional>
 #include <limits>
@@ -143,10 +145,12 @@ bool found(simdjson::error_code e) { return e == simdjson::SUCCESS; }
 
 class Reader {
 public:
-  Reader(std::string_view text, kvr::ReadBudget &budget, JsonDialect dialect)
-      : text_(text), budget_(budget), dialect_(dialect), told_(dialect != JsonDialect::Auto) {}
+  Reader(kvr::ReadBudget &budget, JsonDialect dialect)
+      : budget_(budget), dialect_(dialect), told_(dialect != JsonDialect::Auto) {}
 
-  std::unique_ptr<kvr::Graph> read(const kvr::ReadOptions &options);
+  /// Takes the text over: it is copied where simdjson wants it and the
+  /// document dropped, so that the text is held once.
+  std::unique_ptr<kvr::Graph> read(TextDocument document, const kvr::ReadOptions &options);
 
 private:
   // ---- faults, at the value path_ names
@@ -200,7 +204,8 @@ private:
   void recordPresence(kvr::Graph &root);
   void buildGroups(kvr::Graph &root);
 
-  std::string_view text_;
+  std::unique_ptr<char[]> padded_; // the document, with simdjson's padding
+  std::string_view text_;           // in padded_
   kvr::ReadBudget &budget_;
   JsonDialect dialect_;
   bool told_; // the dialect was named, not found
@@ -1220,11 +1225,28 @@ void Reader::recordPresence(kvr::Graph &root) {
   record.store(root);
 }
 
-std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
-  if (text_.size() > simdjson::SIMDJSON_MAXSIZE_BYTES)
+std::unique_ptr<kvr::Graph> Reader::read(TextDocument document, const kvr::ReadOptions &options) {
+  const std::size_t len = document.text().size();
+  if (len > simdjson::SIMDJSON_MAXSIZE_BYTES)
     throw kvr::FormatError(kvr::Where(), "a JSON document of 4 GB or more is beyond what simdjson parses");
+  // The parser's buffers and the padded copy it needs are as large as the
+  // document and touched once: on huge pages, their first touch is a fault
+  // per 2 MB instead of per 4 KB (simdjson sizes them from the capacity as
+  // below; the advice is only advice).
+  if (parser_.allocate(len) != simdjson::SUCCESS)
+    throw kvr::FormatError(kvr::Where(), "no memory to parse a JSON document of " + std::to_string(len) + " bytes");
+  kvr::adviseHugePages(parser_.doc.tape.get(), SIMDJSON_ROUNDUP_N(len + 3, 64) * sizeof(std::uint64_t));
+  kvr::adviseHugePages(parser_.doc.string_buf.get(), SIMDJSON_ROUNDUP_N(5 * len / 3 + simdjson::SIMDJSON_PADDING, 64));
+  kvr::adviseHugePages(parser_.implementation->structural_indexes.get(),
+                       (SIMDJSON_ROUNDUP_N(len, 64) + 2 + 7) * sizeof(std::uint32_t));
+  padded_.reset(new char[len + simdjson::SIMDJSON_PADDING]);
+  kvr::adviseHugePages(padded_.get(), len + simdjson::SIMDJSON_PADDING);
+  std::memcpy(padded_.get(), document.text().data(), len);
+  std::memset(padded_.get() + len, 0, simdjson::SIMDJSON_PADDING);
+  document = TextDocument(std::string());
+  text_ = std::string_view(padded_.get(), len);
   dom::element doc;
-  const simdjson::error_code err = parser_.parse(text_.data(), text_.size()).get(doc);
+  const simdjson::error_code err = parser_.parse(padded_.get(), len, false).get(doc);
   if (err != simdjson::SUCCESS) {
     std::size_t at = 0;
     std::string why;
@@ -1269,18 +1291,11 @@ std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
 }
 
 } // namespace
-
-std::unique_ptr<kvr::Graph> readDocument(std::string_view text, kvr::ReadBudget &budget, const kvr::ReadOptions &options,
-                                         JsonDialect dialect) {
-  return Reader(text, budget, dialect).read(options);
-}
-
 } // namespace json
 
 std::unique_ptr<kvr::Graph> readJson(std::istream &in, const kvr::ReadOptions &options, JsonDialect dialect) {
   kvr::ReadBudget budget(options);
-  const TextDocument doc = readTextDocument(in, budget);
-  return json::readDocument(doc.text(), budget, options, dialect);
+  return json::Reader(budget, dialect).read(readTextDocument(in, budget), options);
 }
 
 } // namespace kvrb
