@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kvr {
 
@@ -55,6 +57,10 @@ struct ReadOptions {
   /// hierarchy in time that follows the elements times their depth, as
   /// it does without the shortcuts (FastPaths.h).
   bool membershipRuns = true;
+  /// A format's own settings, by name, as the command line and Python give
+  /// them (CSV: "delimiter", "source", ...); a format refuses a name it
+  /// does not take, and the others take none.
+  std::vector<std::pair<std::string, std::string>> formatOptions;
 
   /// The elements an input of `bytes` bytes may make, saturating instead of
   /// wrapping.

@@ -44,7 +44,25 @@ struct Options {
   bool bitmapDirGiven = false; // "" is a directory too: the empty one
   std::string file;
   bool json = false;
+  std::string nodes, subgraphs;   // companion tables named
+  std::vector<std::string> settings; // KEY=VALUE
 };
+
+/// What the read takes besides the input, from the options.
+ReadExtras extrasOf(const Options &o) {
+  ReadExtras x;
+  for (const std::string &s : o.settings) {
+    const std::size_t eq = s.find('=');
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError("--option takes KEY=VALUE, not '" + s + "'");
+    x.options.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+  }
+  if (!o.nodes.empty())
+    x.companions.emplace_back("nodes", o.nodes);
+  if (!o.subgraphs.empty())
+    x.companions.emplace_back("subgraphs", o.subgraphs);
+  return x;
+}
 
 void runConvert(const Options &o) {
   const Format *from = chooseFormat(o.in, o.from, "--from"); // null: by the first bytes
@@ -54,17 +72,26 @@ void runConvert(const Options &o) {
   if (to.needsPlugin)
     loadPlugin(pluginDirectory(o.pluginDir));
   // Made before the input is read, so that an output that cannot be
-  // written fails before the work.
-  OutputFile out(o.out);
+  // written fails before the work; a format of several files gets one
+  // for each, beside the main one.
+  const std::string main = mainFile(o.out, to);
+  OutputFile out(main);
+  std::vector<std::unique_ptr<OutputFile>> companions;
+  std::vector<OutputFile *> companionFiles;
+  if (to.companions != nullptr && main != "-")
+    for (const char *const *role = to.companions->roles; *role != nullptr; ++role) {
+      companions.push_back(std::make_unique<OutputFile>(to.companions->beside(main, *role)));
+      companionFiles.push_back(companions.back().get());
+    }
   Progress progress(o.quiet);
-  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, "--from", progress, bitmapDir);
-  saveGraph(*g, out, to, progress, bitmapDir);
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.in, from, "--from", progress, bitmapDir, extrasOf(o));
+  saveGraph(*g, out, to, progress, bitmapDir, companionFiles);
 }
 
 void runInfo(const Options &o) {
   const Format *format = chooseFormat(o.file, o.from, "--from");
   Progress progress(o.quiet);
-  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, "--from", progress, kvrb::hostBitmapDir());
+  std::unique_ptr<kvr::Graph> g = loadGraph(o.file, format, "--from", progress, kvrb::hostBitmapDir(), extrasOf(o));
   nlohmann::json summary = summarize(*g);
   FdStream out(standardOutput());
   if (o.json)
@@ -106,6 +133,11 @@ int run(int argc, char **argv) {
   info->add_option("--from", o.from, "input format: " + names + " (default: by extension, else by content)");
   info->add_flag("--json", o.json, "print the summary as JSON");
 
+  for (CLI::App *sub : {convert, info}) {
+    sub->add_option("--nodes", o.nodes, "csv: the node table (default: nodes.csv beside edges.csv, or NAME.nodes.csv beside NAME.csv)");
+    sub->add_option("--subgraphs", o.subgraphs, "csv: the subgraph table (default: found beside as --nodes is)");
+    sub->add_option("--option", o.settings, "a format's own setting KEY=VALUE (csv: delimiter, header, comments, source, target, id, dense_ids); repeatable");
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {

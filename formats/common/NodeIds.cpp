@@ -153,9 +153,16 @@ void NodeIds::grow() {
   capacity_ = capacity;
 }
 
-void NodeIds::store(kvr::Graph &root) const {
+kvr::PropertyKind NodeIds::kind() const {
+  if (!integers_ || size_ == 0)
+    return kvr::PropertyKind::String;
+  return narrow_ ? kvr::PropertyKind::Int : kvr::PropertyKind::Long;
+}
+
+void NodeIds::store(kvr::Graph &root, kvr::PropertyKind k) const {
   assert(root.isRoot() && "ids are the root's");
-  assert(root.getLocalProperty(identity::ID) == nullptr && "kvrb.id is made here");
+  assert((k == kind() || k == kvr::PropertyKind::String || (k == kvr::PropertyKind::Long && integers_)) &&
+         "a kind that takes every id");
   std::vector<std::string_view> byNode;
   for (std::size_t i = 0; i < capacity_; ++i) {
     const Slot &s = slots_[i];
@@ -170,9 +177,9 @@ void NodeIds::store(kvr::Graph &root) const {
     std::from_chars(s.data(), s.data() + s.size(), v);
     return v;
   };
-  if (integers_ && size_ != 0 && narrow_)
+  if (k == kvr::PropertyKind::Int)
     storeIds<kvr::IntegerProperty>(root, byNode, [&](std::string_view s) { return static_cast<int>(number(s)); });
-  else if (integers_ && size_ != 0)
+  else if (k == kvr::PropertyKind::Long)
     storeIds<kvr::LongProperty>(root, byNode, number);
   else
     storeIds<kvr::StringProperty>(root, byNode, [](std::string_view s) { return std::string(s); });

@@ -190,7 +190,7 @@ std::string ValueColumn::numberText(std::size_t row, std::size_t &stashAt) const
   return kind_ == PropertyKind::Double ? ownText(kind_, 0, doubles_[row]) : ownText(kind_, ints_[row], 0);
 }
 
-bool ValueColumn::add(std::size_t row, std::string_view text) {
+bool ValueColumn::add(std::size_t row, std::string_view text, bool quoted) {
   assert(row >= rows_ && "rows come in ascending order, each once");
   // Rows skipped have no value; their slots keep the type's zero.
   const std::size_t before = rows_;
@@ -205,7 +205,7 @@ bool ValueColumn::add(std::size_t row, std::string_view text) {
       ends_.resize(rows_, chars_.size());
   };
   makeRoom();
-  if (text.empty())
+  if (text.empty() && !quoted)
     return true;
   auto refuse = [&] {
     rows_ = before;
@@ -322,7 +322,7 @@ void ValueColumn::widen(kvr::PropertyKind k) {
       doubles_.resize(rows_);
     else
       ends_.resize(rows_, 0);
-    any_ = k != PropertyKind::String || rows_ != 0;
+    any_ = true;
     return;
   }
   assert(valuetext::wider(kind_, k) == k && "widening takes every value");
@@ -368,8 +368,8 @@ void ValueColumn::append(ValueColumn &&other, std::size_t offset) {
       other.widen(k);
     } else if (other.any_) {
       widen(other.kind_);
-    } else {
-      other.widen(kind());
+    } else if (any_) {
+      other.widen(kind_);
     }
   }
   // Pad to the offset, then take the other's rows.
@@ -400,6 +400,7 @@ void ValueColumn::append(ValueColumn &&other, std::size_t offset) {
     stashRows_.push_back(offset + other.stashRows_[i]);
     stashEnds_.push_back(base + other.stashEnds_[i]);
   }
+  any_ = any_ || other.any_;
   other = ValueColumn();
 }
 
@@ -453,13 +454,19 @@ void ValueColumn::store(kvr::PropertyInterface &p, identity::Side side, const un
       lacking.listed.push_back(static_cast<unsigned int>(id));
   if (lacking.listed.empty())
     return;
-  if (lacking.listed.size() == count) {
-    lacking.listed.clear();
-    lacking.form = identity::Presence::Form::DefaultsListed;
-  } else {
-    lacking.form = identity::Presence::Form::AllBut;
-  }
+  if (lacking.listed.size() == count)
+    return noValues(p, side, count, presence);
+  lacking.form = identity::Presence::Form::AllBut;
   presence.set(p.getName(), side, lacking);
+}
+
+void noValues(const kvr::PropertyInterface &p, identity::Side side, std::size_t count,
+              identity::PresenceRecord &presence) {
+  if (count == 0)
+    return;
+  identity::Presence none;
+  none.form = identity::Presence::Form::DefaultsListed;
+  presence.set(p.getName(), side, none);
 }
 
 } // namespace kvrb

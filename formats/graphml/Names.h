@@ -8,6 +8,7 @@
 
 #include "kvrb/Identity.h"
 #include "kvrb/ParentForest.h"
+#include "kvrb/ViewProperties.h"
 
 namespace kvrb {
 namespace names {
@@ -50,7 +51,7 @@ constexpr const char *KEYS_ATTRIBUTE = "graphml.keys";
 constexpr const char *XMLNS_ATTRIBUTE = "graphml.xmlns";
 constexpr const char *SCHEMA_ATTRIBUTE = "graphml.schemaLocation";
 /// Root string attribute: the view properties made from the data, one per line.
-constexpr const char *DERIVED_ATTRIBUTE = "graphml.derived";
+constexpr const char *DERIVED_ATTRIBUTE = view::DERIVED;
 /// Root node StringVectorProperty: a node's port names.
 constexpr const char *PORTS_PROPERTY = "graphml.ports";
 /// Root edge StringProperties: an edge's ports, and its own `directed`.

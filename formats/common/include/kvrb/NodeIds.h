@@ -16,6 +16,7 @@
 
 #include "Graph.h"
 #include "Handles.h"
+#include "TypeRegistry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,12 +63,20 @@ public:
   bool integers() const { return integers_; }
   bool narrow() const { return narrow_; }
 
+  /// Takes every id as text, whatever it looks like (a source that quoted
+  /// its ids, say).
+  void takeAsText() { integers_ = narrow_ = false; }
+  /// The kind store() gives kvrb.id: int or long where every id is an
+  /// integer (integers(), narrow()), else string.
+  kvr::PropertyKind kind() const;
+
   /// Gives each node of the table its id in the root property kvrb.id of
-  /// `root`: int or long where every id is an integer (integers(),
-  /// narrow()), else string. The property must not exist yet. Nodes of the
-  /// root without an id keep the default ("" or 0); the caller records
-  /// their presence.
-  void store(kvr::Graph &root) const;
+  /// `root`, of kind `k` (kind() or a wider one: string takes every id).
+  /// The property is made, or must be of kind `k`. Nodes of the root
+  /// without an id keep the default ("" or 0); the caller records their
+  /// presence.
+  void store(kvr::Graph &root) const { store(root, kind()); }
+  void store(kvr::Graph &root, kvr::PropertyKind k) const;
 
 private:
   // 32 bytes a slot: an id of up to 19 bytes lies in it (SNAP's and 64-bit

@@ -66,10 +66,11 @@ public:
   ValueColumn(kvr::PropertyKind declared, identity::Side side)
       : kind_(declared), side_(side), declared_(true) {}
 
-  /// Row `row` holds `text`; "" is no value. Rows come in ascending order,
-  /// each once; rows skipped have no value. False, adding nothing, when the
-  /// text does not read as the declared kind.
-  bool add(std::size_t row, std::string_view text);
+  /// Row `row` holds `text`; "" is no value, unless `quoted` (a CSV cell
+  /// written "", an empty string). Rows come in ascending order, each once;
+  /// rows skipped have no value. False, adding nothing, when the text does
+  /// not read as the declared kind.
+  bool add(std::size_t row, std::string_view text, bool quoted = false);
   /// The rows of `other`, a column of the same declaration, after this
   /// column's: row r of `other` becomes row `offset` + r. Precondition: no
   /// row of this column is at or beyond `offset`.
@@ -80,6 +81,9 @@ public:
   /// Holds the values as kind `k`, which takes them all
   /// (valuetext::wider(kind(), k) == k). Precondition: not declared.
   void widen(kvr::PropertyKind k);
+  /// Whether the kind is settled: declared, or given by a value (or by
+  /// widen()).
+  bool typed() const { return declared_ || any_; }
   /// Whether row `row` has a value.
   bool has(std::size_t row) const { return row < rows_ && (present_[row / 64] >> (row % 64) & 1) != 0; }
   /// How many rows were added or skipped.
@@ -119,6 +123,11 @@ private:
   std::vector<std::uint64_t> stashRows_, stashEnds_;
   std::string stashChars_;
 };
+
+/// Notes in `presence` that none of the root's `count` elements of `side`
+/// has a value of `p` (a root property no column gave that side).
+void noValues(const kvr::PropertyInterface &p, identity::Side side, std::size_t count,
+              identity::PresenceRecord &presence);
 
 } // namespace kvrb
 

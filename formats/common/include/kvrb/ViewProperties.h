@@ -31,6 +31,11 @@ constexpr const char *BORDER_COLOR = "viewBorderColor";
 /// ellipse, box, ...).
 constexpr const char *SHAPE_NAME = "viewShapeName";
 
+/// Root string attribute: the view properties a reader made from what the
+/// source said (one name a line), so that writers leave them out and give
+/// the source's own columns or data instead.
+constexpr const char *DERIVED = "graphml.derived";
+
 /// "#RRGGBB" or "#RRGGBBAA" (any case), opaque without the alpha; false,
 /// leaving `c` alone, for any other text.
 bool parseHexColor(std::string_view text, kvr::Color &c);

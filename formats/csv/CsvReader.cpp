@@ -1,0 +1,633 @@
+//===- CsvReader.cpp - node, edge and subgraph tables into a hierarchy ----===//
+//
+// The subgraph table is read first (it is small, and the element tables
+// name its graphs), then the node table (the edge table's ends are looked
+// up in it), then the edge table, streamed. Stretches of rows are cut into
+// cells and values side by side (TableInput); each stretch's ends then go
+// through the id table in input order. Values stay in their columns until
+// every table is read, when the kinds are settled, the whole is charged to
+// the budget, and the graph is made: nothing is built before it all reads.
+//
+//===----------------------------------------------------------------------===//
+#include "kvrb/Csv.h"
+
+#include "Shape.h"
+#include "Subgraphs.h"
+
+#include "kvrb/Identity.h"
+#include "kvrb/NodeIds.h"
+#include "kvrb/ValueText.h"
+#include "kvrb/ViewProperties.h"
+
+#include "Properties.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace kvrb {
+namespace csv {
+namespace {
+
+using kvr::PropertyKind;
+using identity::Side;
+
+// ==== Columns ===============================================================
+
+/// A property column of a table: where it stands, what it is called, and
+/// its declaration.
+struct PropertyColumn {
+  std::size_t index;
+  std::string name; // the host's
+  std::optional<PropertyKind> declared;
+};
+
+ValueColumn newColumn(const PropertyColumn &c, Side side) {
+  return c.declared ? ValueColumn(*c.declared, side) : ValueColumn();
+}
+
+/// A cell kept for the id table: its text, hash and place.
+struct IdCell {
+  std::string_view text;
+  std::uint64_t hash;
+  const char *at;
+};
+
+/// "text" for messages, shortened.
+std::string quoted(std::string_view s) {
+  if (s.size() > 60)
+    return "\"" + std::string(s.substr(0, 57)) + "...\"";
+  return "\"" + std::string(s) + "\"";
+}
+
+std::string wrongCount(std::size_t got, std::size_t want) {
+  return "a row of " + std::to_string(got) + " cells where the first row has " + std::to_string(want);
+}
+
+/// What the rows of an element table hold, column by column.
+struct ElementLayout {
+  std::size_t columns = 0;
+  std::optional<std::size_t> source, target, id, subgraphs;
+  bool strongId = false; // the id column is named id or :ID (not name, label)
+  bool keptIds = true;   // the ids go to kvrb.id (not Neo4j's ":ID" without a name)
+  PropertyColumn edgeId{0, identity::ID, std::nullopt}; // edges: the id column's declaration
+  std::vector<PropertyColumn> properties;
+};
+
+/// The layout a shape gives an element table, with the options' roles.
+ElementLayout layoutOf(const Shape &s, TableKind kind, const CsvOptions &o, TableInput &in) {
+  ElementLayout l;
+  l.columns = s.columns;
+  auto named = [&](const std::string &want, const char *what) -> std::size_t {
+    for (std::size_t c = 0; c < s.heads.size(); ++c)
+      if (s.heads[c].name == want)
+        return c;
+    throw kvr::FormatError(kvr::Where::atLine(1, 1),
+                           std::string("no column named ") + quoted(want) + " for the " + what);
+  };
+  (void)in;
+  int best = 0;
+  for (std::size_t c = 0; c < s.heads.size(); ++c) {
+    const ColumnHead &h = s.heads[c];
+    if (h.role == Role::Ignored)
+      continue;
+    if (s.header && s.raw[c] == SUBGRAPHS_COLUMN) {
+      l.subgraphs = c;
+      continue;
+    }
+    if (kind == TableKind::Edges) {
+      const Role r = h.role != Role::None ? h.role : s.header ? edgeRoleOf(h.name) : Role::None;
+      if (r == Role::Source && !l.source && o.source.empty()) {
+        l.source = c;
+        continue;
+      }
+      if (r == Role::Target && !l.target && o.target.empty()) {
+        l.target = c;
+        continue;
+      }
+      if (r == Role::Id && !l.id) {
+        l.id = c;
+        l.edgeId = PropertyColumn{c, identity::ID, h.type};
+        continue;
+      }
+    } else {
+      int rank = 0;
+      if (h.role == Role::Id)
+        rank = 4;
+      else if (s.header)
+        nodeRoleOf(h.name, rank);
+      if (rank > best && o.id.empty()) {
+        best = rank;
+        l.id = c;
+      }
+    }
+  }
+  if (kind == TableKind::Edges) {
+    if (!o.source.empty())
+      l.source = named(o.source, "edges' sources");
+    if (!o.target.empty())
+      l.target = named(o.target, "edges' targets");
+    // Without names for them, the first two columns.
+    for (std::size_t c = 0; c < s.columns && (!l.source || !l.target); ++c)
+      if (c != l.source && c != l.target && c != l.id && c != l.subgraphs) {
+        if (!l.source)
+          l.source = c;
+        else
+          l.target = c;
+      }
+    if (!l.source || !l.target)
+      throw kvr::FormatError(kvr::Where::atLine(1, 1), "an edge table needs two columns, the ends");
+  } else {
+    if (!o.id.empty())
+      l.id = named(o.id, "nodes' ids"), best = 4;
+    l.strongId = best >= 3;
+    l.keptIds = !(l.id && s.heads[*l.id].role == Role::Id && s.heads[*l.id].name.empty());
+  }
+  for (std::size_t c = 0; c < s.heads.size(); ++c) {
+    const ColumnHead &h = s.heads[c];
+    if (h.role == Role::Ignored || c == l.source || c == l.target || c == l.subgraphs)
+      continue;
+    if (c == l.id && (kind == TableKind::Edges || l.strongId))
+      continue;
+    l.properties.push_back(PropertyColumn{c, propertyName(h.name, kind), h.type});
+  }
+  return l;
+}
+
+// ==== Stretches of rows =====================================================
+
+/// A stretch of an element table's rows: ends or ids kept for the id
+/// table, values in their columns, subgraph lists kept as text.
+class ElementPart : public Part {
+public:
+  ElementPart(const ElementLayout &l, TableKind kind, bool dense) : l_(l), kind_(kind), dense_(dense) {
+    const Side side = kind == TableKind::Edges ? Side::Edges : Side::Nodes;
+    for (const PropertyColumn &c : l.properties)
+      columns.push_back(newColumn(c, side));
+    if (l.id && kind == TableKind::Edges)
+      edgeIds.emplace(newColumn(l.edgeId, side));
+  }
+
+  bool row(const std::vector<Cell> &cells, TextFault &fault) override {
+    if (cells.size() != l_.columns) {
+      fault.at = cells.size() > l_.columns ? cells[l_.columns].at : cells.back().at;
+      fault.message = wrongCount(cells.size(), l_.columns);
+      return false;
+    }
+    if (kind_ == TableKind::Edges) {
+      if (!keep(cells[*l_.source], fault) || !keep(cells[*l_.target], fault))
+        return false;
+      if (edgeIds && !edgeIds->add(rows, cells[*l_.id].text, cells[*l_.id].quoted))
+        return refuse(cells[*l_.id], "the edge id", fault);
+    } else if (l_.id && !keep(cells[*l_.id], fault)) {
+      return false;
+    }
+    for (std::size_t k = 0; k < l_.properties.size(); ++k) {
+      const Cell &c = cells[l_.properties[k].index];
+      if (!columns[k].add(rows, c.text, c.quoted))
+        return refuse(c, "column " + quoted(l_.properties[k].name), fault);
+    }
+    if (l_.subgraphs)
+      lists.push_back(cells[*l_.subgraphs]);
+    ++rows;
+    return true;
+  }
+
+  std::vector<IdCell> ids; // edges: source, target, source, ...
+  std::vector<std::uint64_t> numbers; // the same, with dense ids
+  std::vector<ValueColumn> columns;
+  std::optional<ValueColumn> edgeIds;
+  std::vector<Cell> lists;
+  std::size_t rows = 0;
+
+private:
+  bool keep(const Cell &c, TextFault &fault) {
+    if (c.text.empty()) {
+      fault.at = c.at;
+      fault.message = kind_ == TableKind::Edges ? "an edge end is empty" : "a node id is empty";
+      return false;
+    }
+    if (dense_) {
+      std::uint64_t v = 0;
+      const std::string_view t = c.text;
+      const std::from_chars_result r = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (r.ec != std::errc() || r.ptr != t.data() + t.size() || v >= kvr::INVALID_ID) {
+        fault.at = c.at;
+        fault.message = quoted(t) + " is no node number (dense ids are 0 to " + std::to_string(kvr::INVALID_ID - 1) + ")";
+        return false;
+      }
+      numbers.push_back(v);
+    } else {
+      ids.push_back(IdCell{c.text, NodeIds::hash(c.text), c.at});
+      if (c.quoted)
+        anyQuoted = true;
+    }
+    return true;
+  }
+  bool refuse(const Cell &c, const std::string &what, TextFault &fault) {
+    fault.at = c.at;
+    fault.message = quoted(c.text) + " does not fit " + what;
+    return false;
+  }
+
+  const ElementLayout &l_;
+  TableKind kind_;
+  bool dense_;
+
+public:
+  bool anyQuoted = false; // a quoted id: ids are names
+};
+
+// ==== The reader ============================================================
+
+/// Where an element table's rows went, and its columns once read.
+struct ElementTable {
+  Shape shape;
+  ElementLayout layout;
+  std::vector<ValueColumn> columns;
+  std::optional<ValueColumn> edgeIds;
+  std::size_t rows = 0;
+};
+
+class Reader {
+public:
+  Reader(const CsvOptions &o, const kvr::ReadOptions &limits) : o_(o), budget_(limits) {}
+
+  std::unique_ptr<kvr::Graph> read(std::istream &edges, std::istream *nodes, std::istream *subgraphs);
+
+private:
+  /// Reads one element table into `t`, each stretch's ids resolved as it
+  /// is taken.
+  void readElements(TableInput &in, TableKind kind, ElementTable &t);
+  void takeNodes(ElementPart &p, TableInput &in);
+  void takeEdges(ElementPart &p, TableInput &in);
+  /// Makes the hierarchy once everything has been read.
+  std::unique_ptr<kvr::Graph> build();
+  void addMemberships(ElementPart &p, TableInput &in, Side side, std::size_t firstRow);
+
+  const CsvOptions &o_;
+  kvr::ReadBudget budget_;
+  NodeIds ids_;
+  bool haveNodeTable_ = false;
+  bool byRow_ = false;      // ends are row numbers of the node table (the d3 form)
+  bool decided_ = false;    // byRow_ is settled by the first edge
+  std::uint64_t nodes_ = 0; // nodes named so far
+  std::vector<std::pair<kvr::node, kvr::node>> ends_;
+  ElementTable nodeTable_, edgeTable_;
+  std::optional<SubgraphTable> subgraphs_;
+  Memberships nodeMembers_, edgeMembers_;
+};
+
+void Reader::readElements(TableInput &in, TableKind kind, ElementTable &t) {
+  t.shape = findShape(in, o_, kind);
+  if (t.shape.empty)
+    return;
+  t.layout = layoutOf(t.shape, kind, o_, in);
+  if (t.layout.subgraphs && !subgraphs_)
+    throw kvr::FormatError(kvr::Where::atLine(1, 1), std::string("column ") + SUBGRAPHS_COLUMN +
+                                                         " names subgraphs, but there is no subgraph table");
+  const Side side = kind == TableKind::Edges ? Side::Edges : Side::Nodes;
+  for (const PropertyColumn &c : t.layout.properties)
+    t.columns.push_back(newColumn(c, side));
+  if (kind == TableKind::Edges && t.layout.id)
+    t.edgeIds.emplace(newColumn(t.layout.edgeId, side));
+  const bool dense = o_.denseIds && !(kind == TableKind::Nodes && !t.layout.strongId);
+  ElementTable *target = &t;
+  in.run(
+      t.shape.dialect, t.shape.header ? 1 : 0,
+      [&] { return std::unique_ptr<Part>(new ElementPart(target->layout, kind, dense)); },
+      [&](Part &base) {
+        ElementPart &p = static_cast<ElementPart &>(base);
+        const std::size_t first = target->rows;
+        if (kind == TableKind::Edges)
+          takeEdges(p, in);
+        else
+          takeNodes(p, in);
+        if (p.anyQuoted)
+          ids_.takeAsText();
+        for (std::size_t k = 0; k < p.columns.size(); ++k)
+          target->columns[k].append(std::move(p.columns[k]), first);
+        if (p.edgeIds)
+          target->edgeIds->append(std::move(*p.edgeIds), first);
+        if (p.lists.size() != 0)
+          addMemberships(p, in, side, first);
+        target->rows += p.rows;
+      });
+}
+
+void Reader::takeNodes(ElementPart &p, TableInput &in) {
+  if (!nodeTable_.layout.id) {
+    nodes_ += p.rows;
+    return;
+  }
+  if (o_.denseIds && nodeTable_.layout.strongId) {
+    for (std::uint64_t v : p.numbers)
+      if (v != nodes_++)
+        throw kvr::FormatError(kvr::Where(), "with dense ids, node table row " + std::to_string(nodes_ - 1) +
+                                                 " must have id " + std::to_string(nodes_ - 1));
+    return;
+  }
+  for (const IdCell &c : p.ids) {
+    const kvr::node n(static_cast<unsigned int>(nodes_));
+    if (ids_.insert(c.text, c.hash, n) != n)
+      throw kvr::FormatError(in.where(c.at), "node id " + quoted(c.text) + " is in the node table twice");
+    ++nodes_;
+  }
+}
+
+void Reader::takeEdges(ElementPart &p, TableInput &in) {
+  const std::size_t count = o_.denseIds ? p.numbers.size() : p.ids.size();
+  ends_.reserve(ends_.size() + count / 2);
+  if (o_.denseIds) {
+    for (std::size_t i = 0; i < count; i += 2) {
+      const std::uint64_t s = p.numbers[i], t = p.numbers[i + 1];
+      if (haveNodeTable_ && std::max(s, t) >= nodes_)
+        throw kvr::FormatError(kvr::Where(), "edge row " + std::to_string(ends_.size() + 1) + " names node " +
+                                                 std::to_string(std::max(s, t)) + ", beyond the node table's " +
+                                                 std::to_string(nodes_));
+      nodes_ = std::max(nodes_, std::max(s, t) + 1);
+      ends_.emplace_back(kvr::node(static_cast<unsigned int>(s)), kvr::node(static_cast<unsigned int>(t)));
+    }
+    return;
+  }
+  if (!decided_ && count != 0) {
+    // The d3 form: a node table without ids, or with names that the first
+    // edge's ends, row numbers, are not.
+    decided_ = true;
+    auto row = [&](const IdCell &c) {
+      std::uint64_t v = 0;
+      const std::from_chars_result r = std::from_chars(c.text.data(), c.text.data() + c.text.size(), v);
+      return r.ec == std::errc() && r.ptr == c.text.data() + c.text.size() && v < nodes_;
+    };
+    if (haveNodeTable_ && !nodeTable_.layout.strongId)
+      byRow_ = !nodeTable_.layout.id ||
+               (row(p.ids[0]) && row(p.ids[1]) &&
+                (!ids_.find(p.ids[0].text, p.ids[0].hash).isValid() || !ids_.find(p.ids[1].text, p.ids[1].hash).isValid()));
+  }
+  kvr::node pair[2];
+  for (std::size_t i = 0; i < count; ++i) {
+    const IdCell &c = p.ids[i];
+    if (i + 8 < count && !byRow_)
+      ids_.prefetch(p.ids[i + 8].hash);
+    kvr::node n;
+    if (byRow_) {
+      std::uint64_t v = 0;
+      const std::from_chars_result r = std::from_chars(c.text.data(), c.text.data() + c.text.size(), v);
+      if (r.ec != std::errc() || r.ptr != c.text.data() + c.text.size() || v >= nodes_)
+        throw kvr::FormatError(in.where(c.at), quoted(c.text) + " is no row of the node table (rows 0 to " +
+                                                   std::to_string(nodes_ - 1) + ")");
+      n = kvr::node(static_cast<unsigned int>(v));
+    } else if (haveNodeTable_) {
+      n = ids_.find(c.text, c.hash);
+      if (!n.isValid())
+        throw kvr::FormatError(in.where(c.at), "node " + quoted(c.text) + " is not in the node table");
+    } else {
+      if (nodes_ >= kvr::INVALID_ID)
+        throw kvr::FormatError(in.where(c.at), "more nodes than a host graph holds");
+      n = ids_.insert(c.text, c.hash, kvr::node(static_cast<unsigned int>(nodes_)));
+      if (n.id == nodes_)
+        ++nodes_;
+    }
+    pair[i % 2] = n;
+    if (i % 2 == 1)
+      ends_.emplace_back(pair[0], pair[1]);
+  }
+}
+
+void Reader::addMemberships(ElementPart &p, TableInput &in, Side side, std::size_t firstRow) {
+  Memberships &m = side == Side::Nodes ? nodeMembers_ : edgeMembers_;
+  for (std::size_t r = 0; r < p.lists.size(); ++r) {
+    const Cell &c = p.lists[r];
+    std::string_view t = c.text;
+    while (!t.empty()) {
+      const std::size_t cut = t.find(LIST_SEPARATOR);
+      const std::string_view item = t.substr(0, cut);
+      t = cut == std::string_view::npos ? std::string_view() : t.substr(cut + 1);
+      std::size_t graph = 0;
+      if (!subgraphs_->position(item, graph))
+        throw kvr::FormatError(in.where(c.at), "subgraph " + quoted(item) + " is not in the subgraph table");
+      m.add(graph, static_cast<unsigned int>(firstRow + r));
+    }
+  }
+}
+
+std::unique_ptr<kvr::Graph> Reader::read(std::istream &edges, std::istream *nodes, std::istream *subgraphs) {
+  if (subgraphs != nullptr) {
+    TableInput in(*subgraphs, budget_);
+    try {
+      subgraphs_.emplace(readSubgraphTable(in, o_));
+    } catch (const CsvTableError &) {
+      throw;
+    } catch (const kvr::FormatError &e) {
+      throw CsvTableError(CsvTable::Subgraphs, e.where(), e.message());
+    }
+  }
+  if (nodes != nullptr) {
+    haveNodeTable_ = true;
+    TableInput in(*nodes, budget_);
+    try {
+      readElements(in, TableKind::Nodes, nodeTable_);
+    } catch (const kvr::FormatError &e) {
+      throw CsvTableError(CsvTable::Nodes, e.where(), e.message());
+    }
+  }
+  TableInput in(edges, budget_);
+  readElements(in, TableKind::Edges, edgeTable_);
+  return build();
+}
+
+// ==== Building ==============================================================
+
+/// The kind two tables' columns of one property are read as: declared
+/// kinds must agree, an inferred one widens to the other.
+PropertyKind settle(const std::string &name, ValueColumn *a, bool aDeclared, ValueColumn *b, bool bDeclared) {
+  if (a == nullptr)
+    return b->kind();
+  if (b == nullptr)
+    return a->kind();
+  const PropertyKind ka = a->kind(), kb = b->kind();
+  if (ka == kb)
+    return ka;
+  auto fits = [](PropertyKind from, PropertyKind to) {
+    return valuetext::inferred(from) && valuetext::inferred(to) && valuetext::wider(from, to) == to;
+  };
+  if (aDeclared && bDeclared)
+    throw kvr::FormatError(kvr::Where(), "property " + quoted(name) + " is " + typeWord(ka) +
+                                             " in the node table and " + typeWord(kb) + " in the edge table");
+  if (aDeclared || bDeclared) {
+    ValueColumn &inferred = aDeclared ? *b : *a;
+    const PropertyKind to = aDeclared ? ka : kb;
+    if (!fits(inferred.kind(), to))
+      throw kvr::FormatError(kvr::Where(), "property " + quoted(name) + " is " + typeWord(to) + " in one table, " +
+                                               typeWord(inferred.kind()) + " values in the other");
+    inferred.widen(to);
+    return to;
+  }
+  const PropertyKind k = valuetext::wider(ka, kb);
+  a->widen(k);
+  b->widen(k);
+  return k;
+}
+
+std::unique_ptr<kvr::Graph> Reader::build() {
+  const std::size_t nodeCount = static_cast<std::size_t>(nodes_);
+  const std::size_t edgeCount = ends_.size();
+  // What the graph will hold, charged before any of it is made.
+  std::uint64_t cost = nodeCount + edgeCount + (byRow_ || o_.denseIds ? 0 : ids_.size());
+  for (const ElementTable *t : {&nodeTable_, &edgeTable_})
+    for (const ValueColumn &c : t->columns)
+      cost += c.rows();
+  cost += nodeMembers_.cost() + edgeMembers_.cost() + (subgraphs_ ? subgraphs_->cost() : 0);
+  if (!budget_.take(cost))
+    throw kvr::FormatError(kvr::Where(), budget_.refusal("the tables' " + std::to_string(nodeCount) + " nodes and " +
+                                                             std::to_string(edgeCount) + " edges",
+                                                         cost));
+
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  g->addNodes(static_cast<unsigned int>(nodeCount));
+  g->addEdges(std::move(ends_));
+  identity::PresenceRecord presence;
+
+  // Properties in column order: the node table's, then the edge table's
+  // others; the ids where the node table has them.
+  struct Property {
+    std::string name;
+    ValueColumn *nodes = nullptr, *edges = nullptr;
+    bool nodesDeclared = false, edgesDeclared = false;
+    bool ids = false;
+  };
+  std::vector<Property> order;
+  auto find = [&order](const std::string &name) -> Property * {
+    for (Property &p : order)
+      if (p.name == name)
+        return &p;
+    return nullptr;
+  };
+  const bool storeIds = !byRow_ && !o_.denseIds && ids_.size() != 0 && (!haveNodeTable_ || nodeTable_.layout.keptIds);
+  const ElementLayout &nl = nodeTable_.layout;
+  std::size_t next = 0;
+  for (std::size_t c = 0; c < nodeTable_.shape.columns; ++c) {
+    if (storeIds && nl.id == c && nl.strongId) {
+      order.push_back(Property{identity::ID, nullptr, nullptr, false, false, true});
+      continue;
+    }
+    if (next < nl.properties.size() && nl.properties[next].index == c) {
+      const PropertyColumn &pc = nl.properties[next];
+      const bool asId = storeIds && nl.id == c;
+      if (asId)
+        order.push_back(Property{identity::ID, nullptr, nullptr, false, false, true});
+      else
+        order.push_back(Property{pc.name, &nodeTable_.columns[next], nullptr, pc.declared.has_value(), false, false});
+      ++next;
+    }
+  }
+  if (storeIds && find(identity::ID) == nullptr)
+    order.insert(order.begin(), Property{identity::ID, nullptr, nullptr, false, false, true});
+  for (std::size_t k = 0; k < edgeTable_.layout.properties.size(); ++k) {
+    const PropertyColumn &pc = edgeTable_.layout.properties[k];
+    Property *p = find(pc.name);
+    if (p == nullptr || p->ids) {
+      order.push_back(Property{pc.name, nullptr, nullptr, false, false, false});
+      p = &order.back();
+    }
+    p->edges = &edgeTable_.columns[k];
+    p->edgesDeclared = pc.declared.has_value();
+  }
+
+  std::vector<unsigned int> rowIds(std::max(nodeCount, edgeCount));
+  for (std::size_t i = 0; i < rowIds.size(); ++i)
+    rowIds[i] = static_cast<unsigned int>(i);
+  for (Property &p : order) {
+    if (p.ids) {
+      PropertyKind k = ids_.kind();
+      ValueColumn *e = edgeTable_.edgeIds && edgeTable_.edgeIds->typed() ? &*edgeTable_.edgeIds : nullptr;
+      if (e != nullptr && edgeTable_.layout.edgeId.declared) {
+        k = e->kind();
+        const bool fits = k == PropertyKind::String || k == ids_.kind() ||
+                          (k == PropertyKind::Long && ids_.kind() == PropertyKind::Int);
+        if (!fits)
+          throw kvr::FormatError(kvr::Where(), std::string("the edges' ids are ") + typeWord(k) +
+                                                   ", which the node ids are not");
+      } else if (e != nullptr) {
+        k = valuetext::wider(k, e->kind());
+        if (k != PropertyKind::Int && k != PropertyKind::Long)
+          k = PropertyKind::String;
+        e->widen(k);
+      }
+      ids_.store(*g, k);
+      kvr::PropertyInterface *prop = g->getLocalProperty(identity::ID);
+      if (e != nullptr)
+        e->store(*prop, Side::Edges, rowIds.data(), edgeTable_.rows, edgeCount, presence);
+      else
+        noValues(*prop, Side::Edges, edgeCount, presence);
+      continue;
+    }
+    const PropertyKind k = settle(p.name, p.nodes, p.nodesDeclared, p.edges, p.edgesDeclared);
+    kvr::PropertyInterface *prop = g->addLocalProperty(p.name, typeWord(k));
+    if (p.nodes != nullptr)
+      p.nodes->store(*prop, Side::Nodes, rowIds.data(), nodeTable_.rows, nodeCount, presence);
+    else
+      noValues(*prop, Side::Nodes, nodeCount, presence);
+    if (p.edges != nullptr)
+      p.edges->store(*prop, Side::Edges, rowIds.data(), edgeTable_.rows, edgeCount, presence);
+    else
+      noValues(*prop, Side::Edges, edgeCount, presence);
+  }
+  nodeTable_.columns.clear();
+  edgeTable_.columns.clear();
+  if (subgraphs_)
+    subgraphs_->build(*g, nodeMembers_, edgeMembers_);
+  presence.store(*g);
+  return g;
+}
+
+} // namespace
+
+} // namespace csv
+
+CsvOptions CsvOptions::from(const std::vector<std::pair<std::string, std::string>> &settings) {
+  CsvOptions o;
+  for (const auto &[key, value] : settings) {
+    auto flag = [&](const std::string &v) {
+      if (v == "1" || v == "true" || v == "yes")
+        return true;
+      if (v == "0" || v == "false" || v == "no")
+        return false;
+      throw kvr::InputError("option " + key + " takes true or false, not " + csv::quoted(v));
+    };
+    if (key == "delimiter") {
+      if (value == "tab" || value == "\\t" || value == "\t")
+        o.delimiter = '\t';
+      else if (value == "space" || value == "whitespace" || value == " ")
+        o.delimiter = ' ';
+      else if (value.size() == 1 && value != "\"" && value != "\n" && value != "\r")
+        o.delimiter = value[0];
+      else
+        throw kvr::InputError("option delimiter takes one character, tab or space, not " + csv::quoted(value));
+    } else if (key == "header") {
+      o.header = flag(value) ? 1 : 0;
+    } else if (key == "comments") {
+      o.comments = value;
+    } else if (key == "source") {
+      o.source = value;
+    } else if (key == "target") {
+      o.target = value;
+    } else if (key == "id") {
+      o.id = value;
+    } else if (key == "dense_ids") {
+      o.denseIds = flag(value);
+    } else {
+      throw kvr::InputError("no CSV option " + csv::quoted(key) +
+                            " (delimiter, header, comments, source, target, id, dense_ids)");
+    }
+  }
+  return o;
+}
+
+std::unique_ptr<kvr::Graph> readCsv(std::istream &edges, std::istream *nodes, std::istream *subgraphs,
+                                    const CsvOptions &options, const kvr::ReadOptions &limits) {
+  csv::Reader r(options, limits);
+  return r.read(edges, nodes, subgraphs);
+}
+
+} // namespace kvrb
