@@ -52,7 +52,9 @@ template <> struct Elements<node> {
   static void readValues(PropertyInterface &p, ByteReader &in, std::uint32_t count, unsigned int highest) {
     p.readNodeValues(in, count, highest);
   }
-  static void reserveValues(PropertyInterface &p, std::uint32_t count) { p.reserveNodeValues(count); }
+  static void reserveValues(PropertyInterface &p, std::uint32_t count, unsigned int highest = INVALID_ID) {
+    p.reserveNodeValues(count, highest);
+  }
   static std::string stringValue(const PropertyInterface &p, node n) { return p.getNodeStringValue(n); }
   static bool setStringValue(PropertyInterface &p, node n, const std::string &s) { return p.setNodeStringValue(n, s); }
 
@@ -92,7 +94,9 @@ template <> struct Elements<edge> {
   static void readValues(PropertyInterface &p, ByteReader &in, std::uint32_t count, unsigned int highest) {
     p.readEdgeValues(in, count, highest);
   }
-  static void reserveValues(PropertyInterface &p, std::uint32_t count) { p.reserveEdgeValues(count); }
+  static void reserveValues(PropertyInterface &p, std::uint32_t count, unsigned int highest = INVALID_ID) {
+    p.reserveEdgeValues(count, highest);
+  }
   static std::string stringValue(const PropertyInterface &p, edge e) { return p.getEdgeStringValue(e); }
   static bool setStringValue(PropertyInterface &p, edge e, const std::string &s) { return p.setEdgeStringValue(e, s); }
 

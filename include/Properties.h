@@ -152,6 +152,8 @@ private:
   // Inline, so that the bulk reads compiled into the host library inline
   // it rather than call it through the PLT for every value.
   template <typename V> inline void put(unsigned int id, V &&v);
+  /// put's other cases: a new slot, the sparse and hash forms.
+  template <typename V> void putElsewhere(unsigned int id, V &&v);
   template <typename V> void append(unsigned int id, V &&v);
   template <typename V> void hashPut(unsigned int id, V &&v);
   const T &hashGet(unsigned int id) const;
@@ -284,8 +286,8 @@ public:
   void readEdgeValue(ByteReader &in, edge e) override;
   void readNodeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) override;
   void readEdgeValues(ByteReader &in, std::uint32_t count, unsigned int highest = INVALID_ID) override;
-  void reserveNodeValues(std::uint32_t count) override { nodeValues_.reserve(count); }
-  void reserveEdgeValues(std::uint32_t count) override { edgeValues_.reserve(count); }
+  void reserveNodeValues(std::uint32_t count, unsigned int highest = INVALID_ID) override;
+  void reserveEdgeValues(std::uint32_t count, unsigned int highest = INVALID_ID) override;
   std::string getNodeStringValue(node n) const override;
   std::string getEdgeStringValue(edge e) const override;
   bool setNodeStringValue(node n, const std::string &s) override;

@@ -91,11 +91,18 @@ public:
       readEdgeValue(in, edge(in.u32("element id")));
   }
 
-  /// About to give up to `count` elements values one at a time, in
-  /// ascending id order: the host's own properties make room for them once
+  /// About to give up to `count` elements values in ascending id order,
+  /// `highest` the highest of their ids when known (else INVALID_ID): the
+  /// host's own properties take the form for them and make room once
   /// instead of growing step by step. Only a hint; the default does nothing.
-  virtual void reserveNodeValues(std::uint32_t count) { (void)count; }
-  virtual void reserveEdgeValues(std::uint32_t count) { (void)count; }
+  virtual void reserveNodeValues(std::uint32_t count, unsigned int highest = INVALID_ID) {
+    (void)count;
+    (void)highest;
+  }
+  virtual void reserveEdgeValues(std::uint32_t count, unsigned int highest = INVALID_ID) {
+    (void)count;
+    (void)highest;
+  }
 
   virtual std::string getNodeStringValue(node n) const = 0;
   virtual std::string getEdgeStringValue(edge e) const = 0;

@@ -190,14 +190,19 @@ template <typename Handle> void PropertyRecord::readValues(std::uint32_t element
     const std::size_t head = INDEX_SIZE + (strings ? 4 : 0); // index, and a string's length
     std::size_t at = 0;
     // Fixed-size records in ascending order (as the exporter writes them)
-    // have their highest index last, so the property sizes its store for
-    // it at once. Each block then goes to the property while its bytes are
-    // still in the cache.
+    // have their highest index last, so the property takes the form for
+    // all of them and sizes its store for it at once: the records are in
+    // the bytes, and the store holds no more than they are worth, a few
+    // slots each, well below what their bytes add to the budget. Each
+    // block then goes to the property while its bytes are still in the
+    // cache.
     unsigned int highest = kvr::INVALID_ID;
     if (fixed != 0 && count != 0 && left / (head + fixed) >= count) {
       const std::uint32_t last = kvr::loadLE32(q + (count - 1) * (head + fixed));
-      if (last < elements)
+      if (last < elements) {
         highest = last;
+        kvr::Elements<Handle>::reserveValues(*p_, count, highest);
+      }
     }
     unsigned int top = 0; // the highest index checked
     const bool holdsAll = g->isRoot() && kvr::Elements<Handle>::count(*g) == elements;

@@ -45,8 +45,32 @@ template <typename T> const T &ValueStore<T>::hashGet(unsigned int id) const {
   return found != hashed_.end() ? found->second.v : def_;
 }
 
-template <typename T> template <typename V> void ValueStore<T>::put(unsigned int id, V &&v) {
+template <typename T> template <typename V> inline void ValueStore<T>::put(unsigned int id, V &&v) {
   assert(id != INVALID_ID && "the invalid id holds no value");
+  // A dense slot that is there already takes the value in place, as erase
+  // and putElsewhere would; kept this small so that a bulk read inlines it.
+  if (form_ == Form::Dense && id < values_.size() && id / 64 < bits_.size()) {
+    std::uint64_t &word = bits_[id / 64];
+    const std::uint64_t mark = std::uint64_t(1) << (id % 64);
+    if (sameValue(v, def_)) {
+      if ((word & mark) != 0) {
+        word &= ~mark;
+        --count_;
+        values_[id].v = T();
+      }
+      return;
+    }
+    values_[id].v = std::forward<V>(v);
+    if ((word & mark) == 0) {
+      word |= mark;
+      ++count_;
+    }
+    return;
+  }
+  putElsewhere(id, std::forward<V>(v));
+}
+
+template <typename T> template <typename V> void ValueStore<T>::putElsewhere(unsigned int id, V &&v) {
   if (sameValue(v, def_)) {
     erase(id);
     return;
@@ -611,6 +635,12 @@ template <typename VT, typename H> struct Side {
       in.fail(notInGraph(h, g));
     store.set(h.id, IO::readb(in, g));
   }
+  static void reserve(ValueStore<Value> &store, const Graph *g, std::uint32_t count, unsigned int highest) {
+    if (highest != INVALID_ID && g->isElement(H(highest)))
+      store.prepare(count, highest);
+    else
+      store.reserve(count);
+  }
   /// `count` records of a 4-byte id and a value, `highest` their highest id
   /// if known. Values of a fixed size, and strings, go by blocks: the
   /// block's ids are checked by one count, the store makes room once for
@@ -885,6 +915,16 @@ void TypedProperty<NT, ET>::readNodeValues(ByteReader &in, std::uint32_t count, 
 template <typename NT, typename ET>
 void TypedProperty<NT, ET>::readEdgeValues(ByteReader &in, std::uint32_t count, unsigned int highest) {
   detail::Side<ET, edge>::readAll(in, edgeValues_, getGraph(), count, highest);
+}
+
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::reserveNodeValues(std::uint32_t count, unsigned int highest) {
+  detail::Side<NT, node>::reserve(nodeValues_, getGraph(), count, highest);
+}
+
+template <typename NT, typename ET>
+void TypedProperty<NT, ET>::reserveEdgeValues(std::uint32_t count, unsigned int highest) {
+  detail::Side<ET, edge>::reserve(edgeValues_, getGraph(), count, highest);
 }
 
 template <typename NT, typename ET> std::string TypedProperty<NT, ET>::getNodeStringValue(node n) const {

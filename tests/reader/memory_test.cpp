@@ -86,4 +86,49 @@ TEST(ReaderMemory, AnEdgeEndNotListedIsRefusedWithoutExpandingTheNodes) {
   EXPECT_LE(refused, sound + 4096);
 }
 
+// A property with a value on every node or edge, ascending as the plugin
+// writes them: the store takes the slots for all of them at once, instead
+// of growing block by block to twice as many bytes.
+TEST(ReaderMemory, ValuesOnEveryElementTakeTheirSlotsOnce) {
+  kvr::FastPathsScope shortcuts(true); // values by blocks of records
+  constexpr std::uint32_t N = 1 << 18;
+  struct Case {
+    const char *name;
+    const char *type;
+    std::string value; // binary, not the default (all bytes 0)
+    bool edges;
+  } cases[] = {
+      {"int node values", "int", std::string("\x01\0\0\0", 4), false},
+      {"double node values", "double", std::string("\0\0\0\0\0\0\xf0\x3f", 8), false},
+      {"int edge values", "int", std::string("\x01\0\0\0", 4), true},
+      {"double edge values", "double", std::string("\0\0\0\0\0\0\xf0\x3f", 8), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // `values` records of ids 0, 1, ... on the case's side.
+    auto file = [&](std::uint32_t values) {
+      FileBuilder b;
+      b.header(c.edges ? 1 : N, c.edges ? N : 0);
+      for (std::uint32_t i = 0; c.edges && i < N; ++i)
+        b.edge(0, 0);
+      b.u32(0).u32(1).property("p", 0, c.type);
+      b.raw(std::string(c.value.size(), '\0')).raw(std::string(c.value.size(), '\0'));
+      for (bool edgeSide : {false, true}) {
+        const std::uint32_t n = edgeSide == c.edges ? values : 0;
+        b.u32(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+          b.u32(i).raw(c.value);
+      }
+      return b.attributes(0).bytes();
+    };
+    bool read = false;
+    const std::uint64_t without = bytesToRead(file(0), read);
+    ASSERT_TRUE(read);
+    const std::uint64_t with = bytesToRead(file(N), read);
+    ASSERT_TRUE(read);
+    // The slots and their marks, with a little to spare.
+    EXPECT_LE(with - without, std::uint64_t(N) * c.value.size() * 5 / 4);
+  }
+}
+
 } // namespace
