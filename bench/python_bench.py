@@ -21,6 +21,17 @@ the runs of the two sides of each comparison taken in turn.
                 against one read
   to_igraph     kvrb.to_igraph of that Hierarchy, against igraph's own
                 pickle.loads of the same igraph graph
+
+Then the library converters on case P: 100k nodes, 1M edges of the same
+generator, node properties int, double and string, edge property double
+(and, for one row, a string edge property too); --quick uses 10k and 100k:
+
+  to_graph_tool  kvrb.read + kvrb.to_graph_tool, against graph-tool's
+                 load_graph of the same graph saved as .gt
+  to_networkx    kvrb.read + kvrb.to_networkx, against building the same
+                 graph with networkx's own add_nodes_from / add_edges_from
+  deep           to_networkx of a chain of nested subgraphs, each holding
+                 every node below it, at two depths: time per level
 """
 
 import argparse
@@ -132,6 +143,8 @@ def main():
             if os.path.exists(p):
                 os.unlink(p)
 
+    peers = peer_rows(folder, a.quick, r)
+
     load = os.getloadavg()
     print(f"python/T/{scale}: {nodes} nodes, {edges} edges, {size} bytes; load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}; "
           f"medians of {r}")
@@ -148,9 +161,80 @@ def main():
                (f"write/numpy/T/{scale} time / export time", t_numpy[0] / t_export[0], "<=", 1.5),
                (f"to_igraph/T/{scale} time / pickle load time", t_igraph[0] / t_pickle[0], "<", 1.0),
                (f"to_igraph/T/{scale} CPU / pickle load CPU", t_igraph[1] / t_pickle[1], "<", 1.0)]
+    targets += peers
     for what, v, op, limit in targets:
         ok = v >= limit if op == ">=" else v <= limit if op == "<=" else v < limit
         print(f"  {what:48s} {v:10.3f}  (target {op} {limit:g})  {'ok' if ok else 'MISSED'}")
+
+
+def case_p(nodes, edges, strings):
+    """Case P's graph as kvrb.write's arrays: case T's edges, typed values
+    drawn from the same generator."""
+    ends = case_t(nodes, edges)
+    z = splitmix(1 << 40, nodes + edges)
+    node_props = {"i": (z[:nodes] % 1000).astype(np.int32), "d": (z[:nodes] >> np.uint64(11)) / 2.0**53,
+                  "s": np.array([f"n{k}" for k in range(nodes)], dtype=object)}
+    edge_props = {"w": (z[nodes:] >> np.uint64(11)) / 2.0**53}
+    if strings:
+        edge_props["t"] = np.array([f"e{k % 5000}" for k in range(edges)], dtype=object)
+    return ends, node_props, edge_props
+
+
+def chain(depth):
+    """A Hierarchy of `depth` nodes on a path, subgraph k holding nodes k .. depth-1."""
+    from kvrb import _describe as d
+    desc = d.Description(depth, np.stack([np.arange(depth - 1), np.arange(1, depth)], axis=1))
+    for k in range(1, depth):
+        desc.subgraphs.append((k, k - 1, np.arange(k, depth, dtype=np.uint32),
+                               np.arange(k, depth - 1, dtype=np.uint32), {}))
+    return kvrb._build_description(desc)
+
+
+def peer_rows(folder, quick, r):
+    """The converter rows; the targets they meet or miss."""
+    import graph_tool as gt
+    import networkx as nx
+    nodes, edges = (10000, 100000) if quick else (100000, 1000000)
+    targets = []
+    print(f"python/P/{'100k' if quick else '1M'}: {nodes} nodes, {edges} edges")
+    for strings in (False, True):
+        ends, nps, eps = case_p(nodes, edges, strings)
+        path = os.path.join(folder, f"kvrb-python-bench-p-{os.getpid()}.kvrb")
+        gt_path = path[:-5] + ".gt"
+        try:
+            kvrb.write(path, ends, nodes=nodes, node_properties=nps, edge_properties=eps)
+            kvrb.to_graph_tool(kvrb.read(path)).save(gt_path)
+            ours, theirs = median_times([lambda: kvrb.to_graph_tool(kvrb.read(path)),
+                                         lambda: gt.load_graph(gt_path)], r)
+            what = "read+to_graph_tool" + (" (string edge property)" if strings else "")
+            print(f"  {what:44s} {ours[0] * 1e3:10.1f} ms   gt.load_graph(.gt) {theirs[0] * 1e3:10.1f} ms")
+            targets.append((f"gt.load / {what}", theirs[0] / ours[0], ">=", 2.0))
+            if strings:
+                continue
+            h = kvrb.read(path)
+            s = list(nps["s"])
+            i, dd, w = nps["i"].tolist(), nps["d"].tolist(), eps["w"].tolist()
+            pairs = ends.tolist()
+
+            def own():
+                G = nx.MultiDiGraph()
+                G.add_nodes_from((k, {"i": i[k], "d": dd[k], "s": s[k]}) for k in range(nodes))
+                G.add_edges_from((u, v, {"w": w[k]}) for k, (u, v) in enumerate(pairs))
+                return G
+            ours, theirs = median_times([lambda: kvrb.to_networkx(kvrb.read(path)), own], r)
+            print(f"  {'read+to_networkx':44s} {ours[0] * 1e3:10.1f} ms   networkx's own build {theirs[0] * 1e3:10.1f} ms")
+            targets.append(("read+to_networkx / networkx's own build", ours[0] / theirs[0], "<=", 1.1))
+            del h
+        finally:
+            for p in (path, gt_path):
+                if os.path.exists(p):
+                    os.unlink(p)
+    shallow, deep = (1000, 2000) if quick else (5000, 10000)
+    a, b = chain(shallow), chain(deep)
+    t_a, t_b = median_times([lambda: kvrb.to_networkx(a), lambda: kvrb.to_networkx(b)], r)
+    print(f"  {'to_networkx of a chain of ' + str(shallow):44s} {t_a[0] * 1e3:10.1f} ms   of {deep}: {t_b[0] * 1e3:.1f} ms")
+    targets.append((f"deep to_networkx: time at {deep} / {shallow} levels", t_b[0] / t_a[0], "<=", 2.5))
+    return targets
 
 
 if __name__ == "__main__":

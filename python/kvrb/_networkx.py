@@ -75,30 +75,35 @@ def build(h, create_using=None):
 
     keys, ids = d.node_keys(h)
     keys = keys or list(range(n))
-    node_attrs = [{} for _ in range(n)]
-    edge_attrs = [{} for _ in range(h.edge_count)]
+    columns = {"node": [], "edge": []}  # (name, values, indexes without one)
     for p in d.root_properties(h):
         if p.name == ids:
             continue  # the keys
-        name = d.name(p)
         lacking = absent.get(p.name, (set(), set()))
-        for side, attrs, values, skip in (("node", node_attrs, p.dense_node_values(), lacking[0]),
-                                          ("edge", edge_attrs, p.dense_edge_values(), lacking[1])):
-            if skip is True:
-                continue
-            for i, (a, v) in enumerate(zip(attrs, d.plain(values, p.type, side))):
-                if i not in skip:
-                    a[name] = v
-    G.add_nodes_from(zip(keys, node_attrs))
-    names = []
-    multi = G.is_multigraph()
-    for (s, t), a in zip(edges.tolist(), edge_attrs):
-        u, v = keys[s], keys[t]
-        if multi:
-            names.append((u, v, G.add_edge(u, v, **a)))
-        else:
-            G.add_edge(u, v, **a)
-            names.append((u, v))
+        for side, values, skip in (("node", p.dense_node_values, lacking[0]), ("edge", p.dense_edge_values, lacking[1])):
+            if skip is not True:
+                columns[side].append((d.name(p), d.plain(values(), p.type, side), skip))
+    G.add_nodes_from(zip(keys, _attribute_dicts(n, columns["node"])))
+    pairs = edges.tolist()
+    sources, targets = [keys[s] for s, _ in pairs], [keys[t] for _, t in pairs]
+    # add_edges_from gives a multigraph's new keys in order.
+    added = G.add_edges_from(zip(sources, targets, _attribute_dicts(h.edge_count, columns["edge"])))
     if h.subgraphs:
+        names = list(zip(sources, targets, added)) if G.is_multigraph() else list(zip(sources, targets))
         G.graph[d.SUBGRAPHS] = d.subgraph_records(h, keys, names)
     return G
+
+
+def _attribute_dicts(count, columns):
+    """One dict per element of `columns`' values, in the columns' order; an
+    element listed in a column's third field gets none of that column."""
+    dicts = [{} for _ in range(count)]
+    for name, values, skip in columns:
+        if skip:
+            for i, (a, v) in enumerate(zip(dicts, values)):
+                if i not in skip:
+                    a[name] = v
+        else:
+            for a, v in zip(dicts, values):
+                a[name] = v
+    return dicts
