@@ -89,3 +89,10 @@ if grep -q '^KVRB_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
   echo
   PYTHONPATH="$build/python" "$python" "$root/bench/python_bench.py" "${pyargs[@]}"
 fi
+
+# CSV edge tables beside igraph and pandas (bench/peers_csv.py), by the kvrb
+# command.
+csvargs=(--repetitions 1)
+if [ "$quick" -eq 1 ]; then csvargs+=(--quick); fi
+echo
+/usr/bin/python3 "$root/bench/peers_csv.py" "$build/tools/kvrb" "${csvargs[@]}" || true

@@ -46,11 +46,13 @@ ValueColumn newColumn(const PropertyColumn &c, Side side) {
   return c.declared ? ValueColumn(*c.declared, side) : ValueColumn();
 }
 
-/// A cell kept for the id table: its text, hash and place.
+/// A cell kept for the id table: its text, hash and place, and its node
+/// where the table had the id as the stretch was cut.
 struct IdCell {
   std::string_view text;
   std::uint64_t hash;
   const char *at;
+  kvr::node found;
 };
 
 /// "text" for messages, shortened.
@@ -160,7 +162,11 @@ ElementLayout layoutOf(const Shape &s, TableKind kind, const CsvOptions &o, Tabl
 /// table, values in their columns, subgraph lists kept as text.
 class ElementPart : public Part {
 public:
-  ElementPart(const ElementLayout &l, TableKind kind, bool dense) : l_(l), kind_(kind), dense_(dense) {
+  /// `known` is the id table as the ids before the stretch left it, which
+  /// no one changes while stretches are cut: most ids are found in it side
+  /// by side, leaving only the new ones to the stretches taken in order.
+  ElementPart(const ElementLayout &l, TableKind kind, bool dense, const NodeIds &known)
+      : l_(l), kind_(kind), dense_(dense), known_(known) {
     const Side side = kind == TableKind::Edges ? Side::Edges : Side::Nodes;
     for (const PropertyColumn &c : l.properties)
       columns.push_back(newColumn(c, side));
@@ -218,7 +224,8 @@ private:
       }
       numbers.push_back(v);
     } else {
-      ids.push_back(IdCell{c.text, NodeIds::hash(c.text), c.at});
+      const std::uint64_t h = NodeIds::hash(c.text);
+      ids.push_back(IdCell{c.text, h, c.at, kind_ == TableKind::Edges ? known_.find(c.text, h) : kvr::node()});
       if (c.quoted)
         anyQuoted = true;
     }
@@ -233,6 +240,7 @@ private:
   const ElementLayout &l_;
   TableKind kind_;
   bool dense_;
+  const NodeIds &known_;
 
 public:
   bool anyQuoted = false; // a quoted id: ids are names
@@ -295,7 +303,7 @@ void Reader::readElements(TableInput &in, TableKind kind, ElementTable &t) {
   ElementTable *target = &t;
   in.run(
       t.shape.dialect, t.shape.header ? 1 : 0,
-      [&] { return std::unique_ptr<Part>(new ElementPart(target->layout, kind, dense)); },
+      [&] { return std::unique_ptr<Part>(new ElementPart(target->layout, kind, dense, ids_)); },
       [&](Part &base) {
         ElementPart &p = static_cast<ElementPart &>(base);
         const std::size_t first = target->rows;
@@ -337,7 +345,8 @@ void Reader::takeNodes(ElementPart &p, TableInput &in) {
 
 void Reader::takeEdges(ElementPart &p, TableInput &in) {
   const std::size_t count = o_.denseIds ? p.numbers.size() : p.ids.size();
-  ends_.reserve(ends_.size() + count / 2);
+  if (ends_.capacity() < ends_.size() + count / 2)
+    ends_.reserve(std::max(ends_.size() + count / 2, ends_.capacity() * 2));
   if (o_.denseIds) {
     for (std::size_t i = 0; i < count; i += 2) {
       const std::uint64_t s = p.numbers[i], t = p.numbers[i + 1];
@@ -367,10 +376,12 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
   kvr::node pair[2];
   for (std::size_t i = 0; i < count; ++i) {
     const IdCell &c = p.ids[i];
-    if (i + 8 < count && !byRow_)
+    if (i + 8 < count && !byRow_ && !p.ids[i + 8].found.isValid())
       ids_.prefetch(p.ids[i + 8].hash);
     kvr::node n;
-    if (byRow_) {
+    if (c.found.isValid() && !byRow_) {
+      n = c.found;
+    } else if (byRow_) {
       std::uint64_t v = 0;
       const std::from_chars_result r = std::from_chars(c.text.data(), c.text.data() + c.text.size(), v);
       if (r.ec != std::errc() || r.ptr != c.text.data() + c.text.size() || v >= nodes_)
