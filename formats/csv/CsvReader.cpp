@@ -22,6 +22,7 @@
 #include "Properties.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -449,6 +450,103 @@ std::unique_ptr<kvr::Graph> Reader::read(std::istream &edges, std::istream *node
 
 // ==== Building ==============================================================
 
+/// A root property of that name and kind, else null.
+const kvr::PropertyInterface *column(const kvr::Graph &g, const char *name, std::initializer_list<PropertyKind> kinds) {
+  const kvr::PropertyInterface *p = g.getLocalProperty(name);
+  PropertyKind k;
+  if (p == nullptr || !kvr::propertyKindOf(*p, k))
+    return nullptr;
+  for (PropertyKind want : kinds)
+    if (k == want)
+      return p;
+  return nullptr;
+}
+
+/// Gephi's columns as the view properties (docs/csv.md), each made where no
+/// column has its name; the names made are listed in view::DERIVED. An
+/// edge table whose Type is Directed (Undirected) throughout gives the root
+/// that direction, unless the subgraph table gave one.
+void deriveView(kvr::Graph &g) {
+  const std::initializer_list<PropertyKind> numbers = {PropertyKind::Int, PropertyKind::Long, PropertyKind::Double};
+  std::vector<std::string> made;
+  auto make = [&](const char *name, const std::string &type) -> kvr::PropertyInterface * {
+    if (std::find(made.begin(), made.end(), name) != made.end())
+      return g.getLocalProperty(name);
+    if (g.getLocalProperty(name) != nullptr)
+      return nullptr;
+    made.emplace_back(name);
+    return g.addLocalProperty(name, type);
+  };
+  std::vector<kvr::node> nodes(g.nodeCount());
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    nodes[i] = kvr::node(static_cast<unsigned int>(i));
+  view::GephiDrawing d;
+  d.x = column(g, "x", numbers);
+  d.y = column(g, "y", numbers);
+  d.z = column(g, "z", numbers);
+  d.size = column(g, "size", numbers);
+  d.r = column(g, "r", numbers);
+  d.g = column(g, "g", numbers);
+  d.b = column(g, "b", numbers);
+  view::deriveGephiView(d, nodes, make);
+  // Labels and colours of nodes and edges, where they have a value.
+  for (const char *name : {"Label", "label"}) {
+    const kvr::PropertyInterface *p = column(g, name, {PropertyKind::String});
+    if (p == nullptr)
+      continue;
+    if (auto *label = static_cast<kvr::StringProperty *>(make(view::LABEL, kvr::StringProperty::propertyTypename))) {
+      const auto &from = static_cast<const kvr::StringProperty &>(*p);
+      for (unsigned int i = 0; i < g.nodeCount(); ++i)
+        label->setNodeValue(kvr::node(i), from.getNodeValue(kvr::node(i)));
+      for (unsigned int i = 0; i < g.edgeCount(); ++i)
+        label->setEdgeValue(kvr::edge(i), from.getEdgeValue(kvr::edge(i)));
+    }
+    break;
+  }
+  for (const char *name : {"color", "Color"}) {
+    const kvr::PropertyInterface *p = column(g, name, {PropertyKind::String});
+    if (p == nullptr)
+      continue;
+    if (auto *color = static_cast<kvr::ColorProperty *>(make(view::COLOR, kvr::ColorProperty::propertyTypename))) {
+      const auto &from = static_cast<const kvr::StringProperty &>(*p);
+      kvr::Color c;
+      for (unsigned int i = 0; i < g.nodeCount(); ++i)
+        if (view::parseHexColor(from.getNodeValue(kvr::node(i)), c))
+          color->setNodeValue(kvr::node(i), c);
+      for (unsigned int i = 0; i < g.edgeCount(); ++i)
+        if (view::parseHexColor(from.getEdgeValue(kvr::edge(i)), c))
+          color->setEdgeValue(kvr::edge(i), c);
+    }
+    break;
+  }
+  std::string given;
+  if (!identity::edgeDefault(g, given) && g.edgeCount() != 0)
+    for (const char *name : {"Type", "type"})
+      if (const kvr::PropertyInterface *p = column(g, name, {PropertyKind::String})) {
+        const auto &type = static_cast<const kvr::StringProperty &>(*p);
+        std::string all;
+        for (unsigned int i = 0; i < g.edgeCount(); ++i) {
+          std::string t = type.getEdgeValue(kvr::edge(i));
+          for (char &ch : t)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          if ((t != "directed" && t != "undirected") || (i != 0 && t != all)) {
+            all.clear();
+            break;
+          }
+          all = t;
+        }
+        if (!all.empty())
+          g.setAttribute(identity::EDGEDEFAULT, all);
+        break;
+      }
+  if (made.empty())
+    return;
+  std::string list;
+  for (const std::string &name : made)
+    list += (list.empty() ? "" : "\n") + name;
+  g.setAttribute(view::DERIVED, list);
+}
+
 /// The kind two tables' columns of one property are read as: declared
 /// kinds must agree, an inferred one widens to the other.
 PropertyKind settle(const std::string &name, ValueColumn *a, bool aDeclared, ValueColumn *b, bool bDeclared) {
@@ -588,6 +686,7 @@ std::unique_ptr<kvr::Graph> Reader::build() {
   edgeTable_.columns.clear();
   if (subgraphs_)
     subgraphs_->build(*g, nodeMembers_, edgeMembers_);
+  deriveView(*g);
   presence.store(*g);
   return g;
 }

@@ -118,23 +118,6 @@ void Reader::settleEdgeView(edge e, const ViewState &v) {
 
 // ==== Gephi's keys ==========================================================
 
-namespace {
-
-/// A numeric node property's value as a double.
-bool numericValue(const PropertyInterface *p, node n, double &v) {
-  if (auto *d = dynamic_cast<const kvr::DoubleProperty *>(p))
-    v = d->getNodeValue(n);
-  else if (auto *i = dynamic_cast<const kvr::IntegerProperty *>(p))
-    v = i->getNodeValue(n);
-  else if (auto *l = dynamic_cast<const kvr::LongProperty *>(p))
-    v = static_cast<double>(l->getNodeValue(n));
-  else
-    return false;
-  return true;
-}
-
-} // namespace
-
 /// Gephi writes the drawing as node keys named x, y (z), size, r, g and b.
 /// Used where no yEd graphics gave the same view property.
 void Reader::deriveFromGephi() {
@@ -146,32 +129,19 @@ void Reader::deriveFromGephi() {
         return k.property;
     return nullptr;
   };
-  auto fresh = [this](const char *name) {
-    return std::find(derivedNames_.begin(), derivedNames_.end(), name) == derivedNames_.end();
-  };
-  const PropertyInterface *x = key("x"), *y = key("y"), *z = key("z"), *size = key("size");
-  const PropertyInterface *r = key("r"), *g = key("g"), *b = key("b");
-  kvr::LayoutProperty *layout = nullptr;
-  kvr::SizeProperty *sizes = nullptr;
-  kvr::ColorProperty *colors = nullptr;
-  if (x != nullptr && y != nullptr && fresh(view::LAYOUT))
-    layout = static_cast<kvr::LayoutProperty *>(derived(view::LAYOUT, kvr::LayoutProperty::propertyTypename));
-  if (size != nullptr && fresh(view::SIZE))
-    sizes = static_cast<kvr::SizeProperty *>(derived(view::SIZE, kvr::SizeProperty::propertyTypename));
-  if (r != nullptr && g != nullptr && b != nullptr && fresh(view::COLOR))
-    colors = static_cast<kvr::ColorProperty *>(derived(view::COLOR, kvr::ColorProperty::propertyTypename));
-  if (layout == nullptr && sizes == nullptr && colors == nullptr)
-    return;
-  for (node n : nodeOrder_) {
-    double vx = 0, vy = 0, vz = 0, vs = 0, vr = 0, vg = 0, vb = 0;
-    if (layout != nullptr && numericValue(x, n, vx) && numericValue(y, n, vy) &&
-        (z == nullptr || numericValue(z, n, vz)))
-      layout->setNodeValue(n, kvr::Coord(toFloat(vx), toFloat(vy), toFloat(vz)));
-    if (sizes != nullptr && numericValue(size, n, vs))
-      sizes->setNodeValue(n, kvr::Size(toFloat(vs), toFloat(vs), toFloat(vs)));
-    if (colors != nullptr && numericValue(r, n, vr) && numericValue(g, n, vg) && numericValue(b, n, vb))
-      colors->setNodeValue(n, kvr::Color(view::channel(vr), view::channel(vg), view::channel(vb)));
-  }
+  view::GephiDrawing d;
+  d.x = key("x");
+  d.y = key("y");
+  d.z = key("z");
+  d.size = key("size");
+  d.r = key("r");
+  d.g = key("g");
+  d.b = key("b");
+  view::deriveGephiView(d, nodeOrder_, [this](const char *name, const std::string &type) -> PropertyInterface * {
+    if (std::find(derivedNames_.begin(), derivedNames_.end(), name) != derivedNames_.end())
+      return nullptr; // yEd's graphics gave it
+    return derived(name, type);
+  });
 }
 
 void Reader::writeDerivedList() {

@@ -50,6 +50,9 @@ std::string describe(const kvr::Graph &g) {
   return os.str();
 }
 
+std::string tablesOf(const kvr::Graph &g);
+std::unique_ptr<kvr::Graph> readBack(const kvr::Graph &g);
+
 std::unique_ptr<kvr::Graph> readTables(const std::string &edges, const std::string *nodes,
                                        const kvrb::CsvOptions &o = {}) {
   std::istringstream e(edges), n(nodes ? *nodes : std::string());
@@ -96,6 +99,35 @@ TEST(Csv, AwkwardFilesRead) {
     std::unique_ptr<kvr::Graph> g = readTables(c.edges, c.nodes ? &nodes : nullptr);
     EXPECT_EQ(c.expected, describe(*g));
   }
+}
+
+TEST(Csv, GephiColumnsGiveTheView) {
+  const std::string nodes = "Id,Label,x,y,size,r,g,b\na,Alpha,1.5,2,10,255,0,0\nb,Beta,3,4,5,0,255,0\n";
+  std::unique_ptr<kvr::Graph> g =
+      readTables("Source,Target,Type,Weight,color\na,b,Undirected,1,#00FF0080\nb,a,undirected,2,\n", &nodes);
+  struct Case {
+    const char *property;
+    bool node;
+    unsigned int id;
+    const char *value;
+  } cases[] = {
+      {"viewLabel", true, 0, "Alpha"},   {"viewLayout", true, 1, "(3,4,0)"}, {"viewSize", true, 0, "(10,10,10)"},
+      {"viewColor", true, 1, "(0,255,0,255)"}, {"viewColor", false, 0, "(0,255,0,128)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.property);
+    const kvr::PropertyInterface *p = g->getLocalProperty(c.property);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(c.value, c.node ? p->getNodeStringValue(kvr::node(c.id)) : p->getEdgeStringValue(kvr::edge(c.id)));
+  }
+  std::string direction;
+  EXPECT_TRUE(kvrb::identity::edgeDefault(*g, direction));
+  EXPECT_EQ("undirected", direction);
+  // The view goes out as the columns it came from, and comes back from them.
+  std::unique_ptr<kvr::Graph> back = readBack(*g);
+  EXPECT_EQ(describe(*g), describe(*back));
+  EXPECT_EQ(tablesOf(*g), tablesOf(*back));
+  EXPECT_EQ(std::string::npos, tablesOf(*g).find("viewLayout"));
 }
 
 TEST(Csv, IdsKeepTheirType) {

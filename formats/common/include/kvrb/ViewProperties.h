@@ -9,10 +9,15 @@
 #ifndef KVRB_VIEWPROPERTIES_H
 #define KVRB_VIEWPROPERTIES_H
 
+#include "Handles.h"
+#include "PropertyInterface.h"
 #include "Types.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvrb {
 namespace view {
@@ -43,6 +48,19 @@ bool parseHexColor(std::string_view text, kvr::Color &c);
 /// A colour channel given as a number from 0 to 255: rounded, and clamped
 /// (NaN as 0).
 std::uint8_t channel(double v);
+
+/// Gephi's drawing as numeric node properties (int, long or double): x, y
+/// and z, size, and r, g, b from 0 to 255; any may be null.
+struct GephiDrawing {
+  const kvr::PropertyInterface *x = nullptr, *y = nullptr, *z = nullptr, *size = nullptr;
+  const kvr::PropertyInterface *r = nullptr, *g = nullptr, *b = nullptr;
+};
+
+/// Gives each of `nodes` its LAYOUT (x, y), SIZE (size) and COLOR (r, g, b)
+/// from `d`, where the properties for each are there; `make(name, type)`
+/// gives the view property to set, or null to leave that one alone.
+void deriveGephiView(const GephiDrawing &d, const std::vector<kvr::node> &nodes,
+                     const std::function<kvr::PropertyInterface *(const char *name, const std::string &type)> &make);
 
 } // namespace view
 } // namespace kvrb
