@@ -11,6 +11,7 @@ packages=(
   libsimdjson-dev
   python3 python3-dev python3-networkx python3-igraph python3-graph-tool
   python3-numpy python3-pandas python3-pytest pybind11-dev
+  graphviz libgraphviz-dev python3-pydot
   python3-pip python3-venv python3-setuptools python3-wheel
 )
 

@@ -26,8 +26,8 @@ def test_graphml_by_extension_and_by_name(tmp_path, lesmis):
 
 
 def test_bad_format_and_bad_document(tmp_path, lesmis):
-    with pytest.raises(ValueError, match="format must be kvrb, graphml.* not 'dot'"):
-        kvrb.write(tmp_path / "a.dot", kvrb.read(lesmis), format="dot")
+    with pytest.raises(ValueError, match="format must be kvrb, graphml.* not 'neato'"):
+        kvrb.write(tmp_path / "a.dot", kvrb.read(lesmis), format="neato")
     broken = tmp_path / "broken.graphml"
     broken.write_text('<graphml xmlns="http://graphml.graphdrawing.org/xmlns"><graph><node>')
     with pytest.raises(kvrb.FormatError, match="line 1, column"):

@@ -137,7 +137,7 @@ TEST_F(Cli, ExitCodesTellFailureFromBadUsage) {
       {"missing output", {"convert", SAMPLE}, 2, "OUT"},
       {"dash without --from", {"convert", "-", path("x.kvrb")}, 2, "'-' needs --from"},
       {"unknown extension", {"convert", path("plain.xyz"), path("x.kvrb")}, 2, "cannot tell the format"},
-      {"unknown format", {"convert", SAMPLE, path("x.out"), "--to", "dot"}, 2, "--to must be kvrb, graphml"},
+      {"unknown format", {"convert", SAMPLE, path("x.out"), "--to", "neato"}, 2, "--to must be kvrb, graphml"},
       {"missing input", {"convert", path("nothing.graphml"), path("x.kvrb")}, 1, "cannot open"},
       {"broken GraphML", {"convert", path("broken.graphml"), path("x.kvrb")}, 1, "broken.graphml: line 3, column"},
       {"not a .kvrb file", {"info", path("junk.kvrb")}, 1, "junk.kvrb: offset "},

@@ -69,7 +69,10 @@ TEST(Formats, ChosenByNameExtensionAndFirstBytes) {
   } cases[] = {
       {"name kvrb", kvrb::formatNamed("kvrb"), "kvrb"},
       {"name graphml", kvrb::formatNamed("graphml"), "graphml"},
-      {"unknown name", kvrb::formatNamed("dot"), nullptr},
+      {"unknown name", kvrb::formatNamed("neato"), nullptr},
+      {"name dot", kvrb::formatNamed("dot"), "dot"},
+      {"extension .gv in upper case", kvrb::formatOfPath("a.GV"), "dot"},
+      {"a DOT document", kvrb::formatOfHead("/* x */ strict digraph G {"), "dot"},
       {"extension .kvrb", kvrb::formatOfPath("dir.graphml/a.kvrb"), "kvrb"},
       {"extension in upper case", kvrb::formatOfPath("A.GraphML"), "graphml"},
       {"no extension", kvrb::formatOfPath("graphml"), nullptr},
@@ -82,8 +85,8 @@ TEST(Formats, ChosenByNameExtensionAndFirstBytes) {
       {"GML", kvrb::formatOfHead("graph [\n  node [ id 0 ]"), "gml"},
       {"GML after comments and igraph's head", kvrb::formatOfHead("# x\nCreator \"igraph\"\nVersion 1\ngraph\n["), "gml"},
       {"GML cut before its graph", kvrb::formatOfHead("Creator \"igraph"), nullptr},
-      {"DOT", kvrb::formatOfHead("graph G {\n a -- b }"), nullptr},
-      {"DOT without a name", kvrb::formatOfHead("graph {"), nullptr},
+      {"DOT", kvrb::formatOfHead("graph G {\n a -- b }"), "dot"},
+      {"DOT without a name", kvrb::formatOfHead("graph {"), "dot"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,8 @@
 //===- kvrb/ViewProperties.h - the host's view properties, as drawings give them -*- C++ -*-===//
 //
 // A host shows a graph through its view properties. Readers of drawings
-// (yEd's and Gephi's GraphML, and the formats to come: GEXF's viz, DOT's
-// attributes) make them from what the drawing says; these are the names and
+// (yEd's and Gephi's GraphML, DOT's attributes, and the formats to come:
+// GEXF's viz) make them from what the drawing says; these are the names and
 // the value forms they share.
 //
 //===----------------------------------------------------------------------===//
@@ -35,6 +35,8 @@ constexpr const char *BORDER_COLOR = "viewBorderColor";
 /// StringProperty: a node's shape as the drawing names it (Pajek's
 /// ellipse, box, ...).
 constexpr const char *SHAPE_NAME = "viewShapeName";
+/// DoubleProperty: the width of a node's border or of an edge's line.
+constexpr const char *BORDER_WIDTH = "viewBorderWidth";
 
 /// Root string attribute: the view properties a reader made from what the
 /// source said (one name a line), so that writers leave them out and give
