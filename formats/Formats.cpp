@@ -13,7 +13,13 @@
 
 #include "KvrbReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -185,6 +191,78 @@ std::string formatNames(const char *before) {
   for (std::size_t i = 0; i < FORMATS.size(); ++i)
     s += std::string(i == 0 ? "" : i + 1 == FORMATS.size() ? " or " : ", ") + before + FORMATS[i]->name;
   return s;
+}
+
+bool DocumentFiles::any() const {
+  for (const std::string &c : companions)
+    if (!c.empty())
+      return true;
+  return false;
+}
+
+namespace {
+
+bool isDirectory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isFile(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string inFolder(const std::string &path, const Format &format) {
+  return path + (path.back() == '/' ? "" : "/") + format.companions->inFolder;
+}
+
+} // namespace
+
+DocumentFiles documentFiles(const Format &format, const std::string &path,
+                            const std::vector<std::pair<std::string, std::string>> &given) {
+  assert(format.companions != nullptr && "a format of several files");
+  DocumentFiles files;
+  files.main = isDirectory(path) ? inFolder(path, format) : path;
+  for (const char *const *role = format.companions->roles; *role != nullptr; ++role) {
+    std::string p;
+    for (const auto &[r, file] : given)
+      if (r == *role)
+        p = file;
+    if (p.empty() && isFile(format.companions->beside(files.main, *role)))
+      p = format.companions->beside(files.main, *role);
+    files.companions.push_back(p);
+  }
+  return files;
+}
+
+const Format *formatOfFolder(const std::string &path) {
+  if (!isDirectory(path))
+    return nullptr;
+  for (const Format *f : FORMATS)
+    if (f->companions != nullptr && isFile(inFolder(path, *f)))
+      return f;
+  return nullptr;
+}
+
+std::unique_ptr<kvr::Graph> readDocument(const Format &format, const DocumentFiles &files,
+                                         const kvr::ReadOptions &options) {
+  auto open = [](const std::string &p) {
+    auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
+    if (!*in)
+      throw kvr::InputError("cannot open " + p + ": " + std::strerror(errno));
+    return in;
+  };
+  std::unique_ptr<std::ifstream> main = open(files.main);
+  std::vector<std::unique_ptr<std::ifstream>> opened;
+  std::vector<std::istream *> streams;
+  for (const std::string &p : files.companions) {
+    streams.push_back(nullptr);
+    if (p.empty())
+      continue;
+    opened.push_back(open(p));
+    streams.back() = opened.back().get();
+  }
+  return format.companions->read(*main, streams.data(), options);
 }
 
 std::unique_ptr<kvr::Graph> readRecognised(std::istream &in, const kvr::ReadOptions &options, const Format *&found) {

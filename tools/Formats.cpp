@@ -6,8 +6,6 @@
 #include "OutputFile.h"
 #include "StandardStreams.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <fstream>
 #include <iostream>
@@ -16,16 +14,6 @@ namespace kvrbtool {
 namespace {
 
 std::string displayName(const std::string &path) { return path == "-" ? "standard input" : path; }
-
-bool isDirectory(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isFile(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
 
 /// Reading fails for what the input holds, so the message names it.
 std::unique_ptr<kvr::Graph> readFrom(std::istream &in, const std::string &path, const Format *format,
@@ -53,32 +41,20 @@ std::unique_ptr<kvr::Graph> readFrom(std::istream &in, const std::string &path, 
   return g;
 }
 
-/// A format's main file and its companions, each opened; a fault is named
-/// by the file it is in.
-std::unique_ptr<kvr::Graph> readTables(const std::string &path, const Format &format,
-                                       const std::vector<std::string> &paths, Progress &progress,
+/// A format's main file and its companions; a fault is named by the file
+/// it is in.
+std::unique_ptr<kvr::Graph> readTables(const Format &format, const kvrb::DocumentFiles &files, Progress &progress,
                                        const ReadExtras &extras) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    failWithErrno("cannot open " + path, errno);
-  std::vector<std::unique_ptr<std::ifstream>> files;
-  std::vector<std::istream *> streams;
-  for (const std::string &p : paths) {
-    streams.push_back(nullptr);
-    if (p.empty())
-      continue;
-    files.push_back(std::make_unique<std::ifstream>(p, std::ios::binary));
-    if (!*files.back())
-      failWithErrno("cannot open " + p, errno);
-    streams.back() = files.back().get();
-  }
   kvr::ReadOptions options;
   options.formatOptions = extras.options;
+  const std::string &path = files.main;
   options.progress = [&progress, &path](std::uint64_t n) { progress.count("reading " + path, n); };
   try {
-    return format.companions->read(in, streams.data(), options);
+    return kvrb::readDocument(format, files, options);
   } catch (const kvrb::CompanionError &e) {
-    throw Failure(paths[e.companion()] + ": " + e.what());
+    throw Failure(files.companions[e.companion()] + ": " + e.what());
+  } catch (const kvr::InputError &e) {
+    throw Failure(e.what());
   } catch (const kvr::DataError &e) {
     throw Failure(path + ": " + e.what());
   }
@@ -104,35 +80,22 @@ const Format &chooseOutputFormat(const std::string &path, const std::string &nam
 }
 
 std::string mainFile(const std::string &path, const Format &format) {
-  if (format.companions != nullptr && path != "-" && isDirectory(path))
-    return path + (path.back() == '/' ? "" : "/") + format.companions->inFolder;
+  if (format.companions != nullptr && path != "-")
+    return kvrb::documentFiles(format, path, {}).main;
   return path;
 }
 
 std::unique_ptr<kvr::Graph> loadGraph(const std::string &path, const Format *format, const char *option,
                                       Progress &progress, const std::string &bitmapDir, const ReadExtras &extras) {
   std::unique_ptr<kvr::Graph> g;
-  if (format == nullptr && path != "-" && isDirectory(path))
-    for (const Format *f : kvrb::formats())
-      if (f->companions != nullptr && isFile(mainFile(path, *f)))
-        format = f;
+  if (format == nullptr && path != "-")
+    format = kvrb::formatOfFolder(path);
   if (format != nullptr && format->companions != nullptr && path != "-") {
     // The companions named, else those beside the main file.
-    const std::string main = mainFile(path, *format);
-    std::vector<std::string> paths;
-    bool any = false;
-    for (const char *const *role = format->companions->roles; *role != nullptr; ++role) {
-      std::string p;
-      for (const auto &[r, given] : extras.companions)
-        if (r == *role)
-          p = given;
-      if (p.empty() && isFile(format->companions->beside(main, *role)))
-        p = format->companions->beside(main, *role);
-      any = any || !p.empty();
-      paths.push_back(p);
-    }
-    if (any) {
-      g = readTables(main, *format, paths, progress, extras);
+    const kvrb::DocumentFiles files = kvrb::documentFiles(*format, path, extras.companions);
+    const std::string &main = files.main;
+    if (files.any()) {
+      g = readTables(*format, files, progress, extras);
       progress.clear();
       return g;
     }

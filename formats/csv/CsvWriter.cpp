@@ -100,8 +100,9 @@ std::unordered_set<std::string> derivedNames(const kvr::Graph &root) {
   return names;
 }
 
-/// Graph attributes that are another format's bookkeeping, or carried by
-/// the tables themselves.
+/// Graph attributes and root properties that are another format's
+/// bookkeeping (GraphML's nested graphs' holders, ports, keys), or carried
+/// by the tables themselves (presence).
 bool leftOut(const std::string &name) {
   return name == identity::PRESENCE || name.rfind("graphml.", 0) == 0;
 }
@@ -182,6 +183,8 @@ void Writer::check() {
   std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> it(root_.getLocalPropertyIterator());
   while (it->hasNext()) {
     const kvr::PropertyInterface *p = it->next();
+    if (leftOut(p->getName()))
+      continue;
     kvr::PropertyKind k;
     if (!kvr::propertyKindOf(*p, k))
       throw WriteError("property \"" + p->getName() + "\" is of type " + p->getPropertyTypeName() +

@@ -53,7 +53,9 @@ def _format(path, format):
 
 
 def read(source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO[bytes]],
-         bitmap_dir: Optional[str] = None, format: Optional[str] = None) -> Hierarchy:
+         bitmap_dir: Optional[str] = None, format: Optional[str] = None,
+         nodes: Optional[_Path] = None, subgraphs: Optional[_Path] = None,
+         options: Optional[Mapping[str, Any]] = None) -> Hierarchy:
     """The hierarchy of a graph file, given by its path (str or path-like),
     as bytes (any contiguous bytes-like object: bytes, bytearray,
     memoryview, mmap) or as a binary file object open for reading (an open
@@ -70,11 +72,20 @@ def read(source: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, IO
     for an input that is not a sound document of its format, or a
     compressed stream that is truncated or damaged; OSError for a path that
     cannot be read. The view path values get `bitmap_dir` (default: the
-    host's) for the marker."""
+    host's) for the marker.
+
+    CSV tables (docs/csv.md): the path names the edge table; the node and
+    subgraph tables are `nodes` and `subgraphs`, else those beside it
+    ("nodes.csv" beside "edges.csv", "g.nodes.csv" beside "g.csv").
+    `options` gives the format's own settings: {"delimiter": ";",
+    "source": "from", "header": False, ...}."""
     if isinstance(source, (str, os.PathLike)):
         chosen = format or _format_of(source)
         if chosen not in (None, "kvrb"):
-            return _read_format(source, chosen)
+            companions = [(role, os.fsdecode(p)) for role, p in (("nodes", nodes), ("subgraphs", subgraphs))
+                          if p is not None]
+            settings = [(k, str(v).lower() if isinstance(v, bool) else str(v)) for k, v in (options or {}).items()]
+            return _read_format(source, chosen, companions, settings)
         return _read_file(source, bitmap_dir, chosen)
     if hasattr(source, "read"):
         source = source.read()

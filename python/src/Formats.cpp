@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -31,9 +33,29 @@ public:
   }
 };
 
-std::shared_ptr<Hierarchy> readFormat(py::handle name, const std::string &formatName) {
+std::shared_ptr<Hierarchy> readFormat(py::handle name, const std::string &formatName,
+                                      const std::vector<std::pair<std::string, std::string>> &companions,
+                                      const std::vector<std::pair<std::string, std::string>> &settings) {
   const kvrb::Format &format = formatNamed(formatName);
   const std::string path = systemPath(name);
+  kvr::ReadOptions options;
+  options.formatOptions = settings;
+  if (format.companions != nullptr) {
+    const kvrb::DocumentFiles files = kvrb::documentFiles(format, path, companions);
+    if (files.any()) {
+      std::unique_ptr<kvr::Graph> g;
+      try {
+        py::gil_scoped_release unlocked;
+        g = kvrb::readDocument(format, files, options);
+      } catch (const kvrb::CompanionError &e) {
+        // The place, and the companion it is in.
+        throw kvr::FormatError(e.where(), e.message() + " (in " + files.companions[e.companion()] + ")");
+      }
+      return std::make_shared<Hierarchy>(std::move(g));
+    }
+  } else if (!companions.empty()) {
+    throw py::value_error(std::string(format.title) + " is one file: no " + companions.front().first + " table");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in)
     raiseErrno(errno, path.c_str());
@@ -41,7 +63,7 @@ std::shared_ptr<Hierarchy> readFormat(py::handle name, const std::string &format
   {
     // A document the reader refuses raises FormatError (Module.cpp).
     py::gil_scoped_release unlocked;
-    g = kvrb::readAs(in, kvr::ReadOptions(), format);
+    g = kvrb::readAs(in, options, format);
   }
   return std::make_shared<Hierarchy>(std::move(g));
 }
@@ -54,13 +76,29 @@ void writeFormat(Hierarchy &h, py::handle name, const std::string &formatName,
   settings.bitmapDir = bitmapDirOf(bitmapDir);
   py::gil_scoped_release unlocked;
   kvrbtool::OutputFile out(path);
+  // A format of several files: each companion beside the main one, put in
+  // place after it.
+  std::vector<std::unique_ptr<kvrbtool::OutputFile>> companions;
+  std::vector<std::ostream *> streams;
+  if (format.companions != nullptr)
+    for (const char *const *role = format.companions->roles; *role != nullptr; ++role) {
+      companions.push_back(std::make_unique<kvrbtool::OutputFile>(format.companions->beside(path, *role)));
+      streams.push_back(&companions.back()->stream());
+    }
   try {
-    kvrb::writeAs(out.stream(), format, kvrb::compressionOfPath(path), h.root(), settings);
+    if (format.companions != nullptr)
+      format.companions->write(out.stream(), streams.data(), h.root(), settings);
+    else
+      kvrb::writeAs(out.stream(), format, kvrb::compressionOfPath(path), h.root(), settings);
   } catch (const kvrb::WriteError &e) {
     out.checkWritten();
+    for (const auto &c : companions)
+      c->checkWritten();
     throw py::value_error("cannot write " + out.name() + " as " + format.title + ": " + e.what());
   }
   out.commit();
+  for (const auto &c : companions)
+    c->commit();
 }
 
 } // namespace
@@ -116,7 +154,11 @@ void addFormats(py::module_ &m) {
       },
       py::arg("path"), "The compression `path`'s last extension says (gzip, bzip2, xz, zstd); None for none.");
   m.def("read_format", &readFormat, py::arg("path"), py::arg("format"),
-        "Reads the file at `path` in the named format of the registry, decompressing it if its first bytes say so.");
+        py::arg("companions") = std::vector<std::pair<std::string, std::string>>(),
+        py::arg("options") = std::vector<std::pair<std::string, std::string>>(),
+        "Reads the file at `path` in the named format of the registry, decompressing it if its first bytes say so; "
+        "a format of several files (csv) with the companions named as (role, path), else those beside it, and "
+        "`options` as (key, value) the format's own.");
   m.def("write_format", &writeFormat, py::arg("hierarchy"), py::arg("path"), py::arg("format"),
         py::arg("bitmap_dir") = py::none(),
         "Writes the hierarchy in the named format, compressed as the path's last extension says; the file appears "

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kvrb {
@@ -54,6 +55,31 @@ std::unique_ptr<kvr::Graph> readAs(std::istream &in, const kvr::ReadOptions &opt
 /// with `out` bad when the output failed.
 void writeAs(std::ostream &out, const Format &format, Compression compression, kvr::Graph &g,
              const WriteSettings &settings);
+
+/// A document of several files (Format::companions) as a path names it.
+struct DocumentFiles {
+  /// The main file: a folder's Companions::inFolder, else the path.
+  std::string main;
+  /// Each companion's file, by role; "" for one that is not there.
+  std::vector<std::string> companions;
+  bool any() const;
+};
+
+/// `path`'s files in `format` (which has companions): a companion's file
+/// is the one `given` names for its role (role, path), else the one the
+/// format's convention finds beside the main file, else none.
+DocumentFiles documentFiles(const Format &format, const std::string &path,
+                            const std::vector<std::pair<std::string, std::string>> &given);
+
+/// The format of several files whose main file the folder `path` holds;
+/// null for none, or when `path` is no folder.
+const Format *formatOfFolder(const std::string &path);
+
+/// Reads the document of `files`, each opened here: one that does not open
+/// is a kvr::InputError "cannot open PATH: reason"; a fault in a companion
+/// is the format's CompanionError, in the main file its other errors.
+std::unique_ptr<kvr::Graph> readDocument(const Format &format, const DocumentFiles &files,
+                                         const kvr::ReadOptions &options);
 
 } // namespace kvrb
 
