@@ -524,7 +524,9 @@ kvr::node Reader::end(dom::element e, const char *which) {
     if (endsByIndex_ || (integerIds && idsArePositions_)) {
       if (number >= 0 && static_cast<std::uint64_t>(number) < nodeCount_)
         return kvr::node(static_cast<unsigned int>(number));
-    } else if (integerIds) {
+    } else if (integerIds || dialect_ == JsonDialect::Cytoscape) {
+      // Cytoscape.js takes a number for the id of its decimal text, as
+      // networkx's cytoscape_data gives ends beside string ids.
       char digits[24];
       const kvr::node n = byId_.find(
           std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
@@ -1113,12 +1115,33 @@ void Reader::giveAttributes(kvr::Graph &root) {
   if (key != nullptr && found(top_[key].get(e)) && !e.is_null()) {
     Down d(path_, Step::of(key));
     dom::object o;
-    if (!found(e.get(o)))
+    dom::array pairs;
+    bool listed = false;
+    // networkx's cytoscape_data gives them as a list of [name, value].
+    std::vector<std::pair<std::string_view, dom::element>> entries;
+    if (found(e.get(o))) {
+      for (dom::key_value_pair kv : o)
+        entries.emplace_back(kv.key, kv.value);
+    } else if (dialect_ == JsonDialect::Cytoscape && found(e.get(pairs))) {
+      listed = true;
+      std::size_t i = 0;
+      for (dom::element pair : pairs) {
+        Down at(path_, Step::at(i++));
+        dom::array two;
+        std::string_view name;
+        if (!found(pair.get(two)) || two.size() != 2 || !found(two.at(0).get(name)))
+          fail("a graph attribute in a list is a pair of its name and its value");
+        entries.emplace_back(name, two.at(1).value_unsafe());
+      }
+    } else {
       fail("the graph's attributes are an object");
+    }
     kvr::DataSet &set = root.getAttributes();
-    for (dom::key_value_pair kv : o) {
-      Down k(path_, Step::of(kv.key));
-      const std::string name = identity::hostName(kv.key);
+    std::size_t i = 0;
+    for (const auto &kv : entries) {
+      Down k(path_, listed ? Step::at(i) : Step::of(kv.first));
+      ++i;
+      const std::string name = identity::hostName(kv.first);
       if (set.exists(name))
         fail("this key stands twice in one object");
       kvr::AttributeKind kind = kvr::AttributeKind::Unknown;
@@ -1127,7 +1150,7 @@ void Reader::giveAttributes(kvr::Graph &root) {
           kind = declared.second;
       if (!budget_.take(1))
         fail(budget_.refusal("this attribute", 1));
-      attribute(set, name, kv.value, kind, 0);
+      attribute(set, name, kv.second, kind, 0);
     }
   }
   // The direction: the record's, else what the dialect says.
@@ -1141,7 +1164,9 @@ void Reader::giveAttributes(kvr::Graph &root) {
       failAt(Step::of(record::EDGEDEFAULT), "a string or null is expected here");
     direction = std::string(e.is_null() ? "" : text);
     said = !e.is_null();
-  } else if (dialect_ == JsonDialect::NodeLink || dialect_ == JsonDialect::D3) {
+  } else if (dialect_ == JsonDialect::NodeLink || dialect_ == JsonDialect::D3 ||
+             (dialect_ == JsonDialect::Cytoscape && found(top_["directed"].get(e)))) {
+    // networkx's cytoscape_data says it as node-link does.
     bool directed = false;
     said = true;
     if (found(top_["directed"].get(e))) {

@@ -607,6 +607,8 @@ std::optional<std::string> Writer::readBackDirection() const {
   std::string dir;
   const bool recorded = identity::edgeDefault(root_, dir);
   switch (dialect_) {
+  case JsonDialect::Cytoscape: // without "directed" for "": none
+    return recorded && dir == "undirected" ? std::optional<std::string>(dir) : std::optional<std::string>();
   case JsonDialect::NodeLink:
     return recorded && (dir == "undirected" || dir.empty()) ? std::optional<std::string>(dir)
                                                               : std::optional<std::string>();
@@ -769,11 +771,12 @@ void Writer::write() {
   out_.put('{');
   switch (dialect_) {
   case JsonDialect::Cytoscape:
-    if (!attributes_.empty()) {
-      attributesObject("data");
-      out_.put(",\n");
-    }
-    out_.put("\"elements\":{");
+    // networkx's cytoscape_graph wants data, directed and multigraph.
+    if (!(recorded && dir.empty()))
+      out_.put(identity::undirected(root_) ? "\"directed\":false," : "\"directed\":true,");
+    out_.put(multi ? "\"multigraph\":true," : "\"multigraph\":false,");
+    attributesObject("data");
+    out_.put(",\n\"elements\":{");
     nodesArray();
     out_.put(",\n");
     edgesArray();

@@ -75,6 +75,11 @@ TEST(JsonReader, EachDialectGivesItsGraph) {
        R"({"elements": [{"group": "nodes", "data": {"id": "a"}}, {"data": {"id": "e", "source": "a", "target": "b"}},
           {"data": {"id": "b"}, "classes": ["x", "y"]}]})",
        JsonDialect::Auto, 2, 1, "<none>", "kvrb.classes", false, 1, "x y", "string"},
+      {"networkx's cytoscape_data: attributes as pairs, ends by node keys",
+       R"({"data": [["name", "g"]], "directed": false, "multigraph": false, "elements": {"nodes": [
+          {"data": {"id": "10", "value": 10, "name": "10"}}, {"data": {"id": "5", "value": 5, "name": "5"}}],
+          "edges": [{"data": {"source": 10, "target": 5}}]}})",
+       JsonDialect::Auto, 2, 1, "undirected", "value", false, 1, "5", "int"},
       {"graphology serialized",
        R"({"attributes": {"name": "g"}, "options": {"type": "undirected", "multi": false, "allowSelfLoops": true},
           "nodes": [{"key": "a", "attributes": {"size": 3}}, {"key": "b"}],
