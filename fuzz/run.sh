@@ -10,7 +10,7 @@ seconds=${1:-60}
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb kvrbexport
+cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb kvrbexport
 
 # Seeds: the golden file, the sample, documents in the shapes other tools
 # write (fuzz/graphml_seeds.py), each of them converted to .kvrb, and that
@@ -27,9 +27,13 @@ for doc in samples/*.graphml "$build"/seeds/*.graphml; do
   ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$corpus/reader/$name.kvrb" "$corpus/graphml/$name.ours.graphml"
 done
 
+# DOT: documents in the shapes Graphviz's users write (fuzz/dot_seeds.py).
+mkdir -p "$corpus/dot"
+python3 fuzz/dot_seeds.py "$corpus/dot"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in reader graphml; do
+for target in reader graphml dot; do
   echo "fuzz: kvrb_${target}_fuzz for ${seconds}s" >&2
   mkdir -p "$build/artifacts/$target"
   "$build/fuzz/kvrb_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -63,15 +63,23 @@ void Lexer::skipSpace() {
 void Lexer::quoted(Token &t) {
   const std::size_t start = p_;
   ++p_;
+  // Graphviz's scanner takes a string's text in runs between quotes and
+  // backslashes, and drops a run that is a line end alone (its rule for a
+  // line end comes first): "\n" is "".
+  auto run = [this](std::size_t end) {
+    std::string_view r = s_.substr(p_, end - p_);
+    p_ = end;
+    return r == "\n" ? std::string_view() : r;
+  };
   // A string without backslashes is a slice of the document.
-  const std::size_t close = s_.find('"', p_);
-  const std::size_t slash = s_.find('\\', p_);
-  if (close != std::string_view::npos && (slash == std::string_view::npos || slash > close)) {
+  const std::size_t close = s_.find_first_of("\"\\", p_);
+  if (close != std::string_view::npos && s_[close] == '"') {
+    const std::string_view text = run(close);
     if (!t.owned)
-      t.view = s_.substr(p_, close - p_);
+      t.view = text;
     else
-      t.own.append(s_.data() + p_, close - p_);
-    p_ = close + 1;
+      t.own.append(text);
+    ++p_;
     return;
   }
   if (!t.owned) {
@@ -84,25 +92,24 @@ void Lexer::quoted(Token &t) {
       ++p_;
       return;
     }
-    if (c == '\\' && p_ + 1 < s_.size()) {
-      const char d = s_[p_ + 1];
-      if (d == '"') {
-        t.own += '"';
-        p_ += 2;
-        continue;
-      }
-      if (d == '\\') {
-        t.own += "\\\\";
-        p_ += 2;
-        continue;
-      }
-      if (d == '\n') {
-        p_ += 2;
-        continue;
-      }
+    if (c != '\\') {
+      const std::size_t end = s_.find_first_of("\"\\", p_);
+      t.own.append(run(end == std::string_view::npos ? s_.size() : end));
+      continue;
     }
-    t.own += c;
-    ++p_;
+    const char d = p_ + 1 < s_.size() ? s_[p_ + 1] : '\0';
+    if (d == '"') {
+      t.own += '"';
+      p_ += 2;
+    } else if (d == '\\') {
+      t.own += "\\\\";
+      p_ += 2;
+    } else if (d == '\n') {
+      p_ += 2;
+    } else {
+      t.own += c;
+      ++p_;
+    }
   }
   throw FaultAt{start, "a quoted string that does not end"};
 }

@@ -49,6 +49,7 @@ std::vector<std::string_view> Document::effective(Kind k, std::uint32_t a) const
 namespace {
 
 constexpr std::uint32_t ROOT = 0;
+constexpr std::uint32_t NO_ATTRIBUTE = UINT32_MAX;
 
 /// A node named in a node list, with its port.
 struct NodeRef {
@@ -203,8 +204,6 @@ private:
   std::deque<SubState> subs_;
   std::unordered_map<std::string, std::uint32_t> subNamed_; // instance + '\0' + name -> 1 + index
 
-  std::unordered_map<std::string_view, std::uint32_t> nodes_; // names borrow names_
-  std::deque<std::string> names_;
   std::deque<std::string> attributeNames_[3];
   std::unordered_map<std::string_view, std::uint32_t> attributeIndex_[3];
   std::vector<std::string> current_[3]; // the defaults in force now
@@ -218,6 +217,7 @@ private:
   };
   std::vector<Assignment> assigned_;
   std::size_t assignedCount_ = 0;
+  std::vector<std::uint32_t> assignedAttribute_; // of each assignment, for its kind; NO_ATTRIBUTE for an edge's key
 
   std::unordered_map<std::uint64_t, std::uint32_t> byEnds_;  // strict: (tail, head) -> edge
   std::unordered_map<std::string, std::uint32_t> byKey_;      // tail, head, key -> edge
@@ -330,16 +330,12 @@ void Parser::graphValue(std::uint32_t a, std::string_view value, std::size_t at)
 }
 
 std::uint32_t Parser::nodeNamed(std::string_view name, std::size_t at) {
-  auto it = nodes_.find(name);
-  std::uint32_t n;
-  if (it != nodes_.end()) {
-    n = it->second;
-  } else {
-    charge(1, "the nodes", at);
-    n = static_cast<std::uint32_t>(doc_.nodeNames.size());
+  const std::uint32_t next = static_cast<std::uint32_t>(doc_.nodeNames.size());
+  const std::uint32_t n = doc_.nodeIds.insert(name, kvr::node(next)).id;
+  if (n == next) {
+    // The table's slots and the name: a few elements.
+    charge(1 + NodeIds::BYTES_PER_ID / 16, "the nodes", at);
     doc_.nodeNames.emplace_back(name);
-    names_.emplace_back(name);
-    nodes_.emplace(names_.back(), n);
     doc_.snapshotOf[NODE].push_back(snapshot(NODE));
   }
   mentionNode(n, at);
@@ -408,22 +404,16 @@ void Parser::nodeList(Statement &st) {
 }
 
 void Parser::endNodes(Statement &st, std::size_t at) {
-  std::uint32_t attrs[64];
-  std::vector<std::uint32_t> more;
-  for (std::size_t i = 0; i < assignedCount_; ++i) {
-    const std::uint32_t a = declare(NODE, assigned_[i].name);
-    if (i < 64)
-      attrs[i] = a;
-    else
-      more.push_back(a);
-  }
+  assignedAttribute_.resize(assignedCount_);
+  for (std::size_t i = 0; i < assignedCount_; ++i)
+    assignedAttribute_[i] = declare(NODE, assigned_[i].name);
   if (st.used == 0 || st.operands[0].form != Operand::Form::Nodes || assignedCount_ == 0)
     return;
   const std::vector<NodeRef> &nodes = st.operands[0].nodes;
   charge(std::uint64_t(nodes.size()) * assignedCount_, "the node values", at);
   for (const NodeRef &r : nodes)
     for (std::size_t i = 0; i < assignedCount_; ++i)
-      doc_.values[NODE].push_back({r.node, i < 64 ? attrs[i] : more[i - 64], assigned_[i].value});
+      doc_.values[NODE].push_back({r.node, assignedAttribute_[i], assigned_[i].value});
 }
 
 std::vector<std::uint32_t> Parser::operandNodes(const Operand &o) const {
@@ -435,11 +425,14 @@ std::vector<std::uint32_t> Parser::operandNodes(const Operand &o) const {
 
 void Parser::endEdges(Statement &st, std::size_t at) {
   const std::string *key = nullptr;
+  assignedAttribute_.resize(assignedCount_);
   for (std::size_t i = 0; i < assignedCount_; ++i) {
-    if (assigned_[i].name == "key")
+    if (assigned_[i].name == "key") {
       key = &assigned_[i].value; // the last one
-    else
-      declare(EDGE, assigned_[i].name);
+      assignedAttribute_[i] = NO_ATTRIBUTE;
+    } else {
+      assignedAttribute_[i] = declare(EDGE, assigned_[i].name);
+    }
   }
   std::vector<std::uint32_t> tails, heads;
   for (std::size_t o = 0; o + 1 < st.used; ++o) {
@@ -504,15 +497,15 @@ void Parser::newEdge(std::uint32_t t, const NodeRef *tport, std::uint32_t h, con
   const std::pair<std::uint32_t, std::uint32_t> ends = doc_.edges[e];
   if (ends.first != ends.second && ends.second == t)
     std::swap(tport, hport); // an undirected edge named the other way round
-  std::uint64_t n = assignedCount_ + (tport != nullptr && tport->hasPort) + (hport != nullptr && hport->hasPort);
+  const std::uint64_t n = assignedCount_ + (tport != nullptr && tport->hasPort) + (hport != nullptr && hport->hasPort);
   charge(n, "the edge values", at);
   if (tport != nullptr && tport->hasPort)
     doc_.values[EDGE].push_back({e, declare(EDGE, "tailport"), tport->port});
   if (hport != nullptr && hport->hasPort)
     doc_.values[EDGE].push_back({e, declare(EDGE, "headport"), hport->port});
   for (std::size_t i = 0; i < assignedCount_; ++i)
-    if (assigned_[i].name != "key")
-      doc_.values[EDGE].push_back({e, declare(EDGE, assigned_[i].name), assigned_[i].value});
+    if (assignedAttribute_[i] != NO_ATTRIBUTE)
+      doc_.values[EDGE].push_back({e, assignedAttribute_[i], assigned_[i].value});
 }
 
 void Parser::openSubgraph(Statement &st, std::size_t at) {

@@ -197,6 +197,10 @@ void Writer::appendId(std::string &out, std::string_view s, const std::function<
   out += '"';
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
+    auto mark = [&s](std::size_t k) { return s[k] == '"' || s[k] == '\\'; };
+    if (c == '\n' && (i == 0 || mark(i - 1)) && (i + 1 == s.size() || mark(i + 1)))
+      throw WriteError(what() + " '" + shown(s) +
+                       "' holds a line end alone between quotes or backslashes, which Graphviz drops");
     if (c == '"') {
       out += "\\\"";
     } else if (c == '\\') {
@@ -481,9 +485,8 @@ void Writer::innermost() {
     while (n->hasNext()) {
       const node x = n->next();
       if (!inChild(x))
-        nodes.push_back(index_.nodeIndex(x));
+        nodes.push_back(index_.nodeIndex(x)); // in the graph's own order, which reading keeps
     }
-    std::sort(nodes.begin(), nodes.end());
     std::unique_ptr<kvr::Iterator<edge>> e(g->getEdgeIterator());
     while (e->hasNext()) {
       const edge x = e->next();

@@ -26,6 +26,9 @@ TEST(DotReader, StatementsMeanWhatTheyMeanToGraphviz) {
       {"escapes: a backslash pair stays, a backslash and line end join, + joins",
        "graph { a [l=\"x\\\\y\\n\\\nz\" + \"w\" + <v>] }",
        "graph\ngraph\nnode defaults l=''\nedge defaults\nnode a l=x\\\\y\\nzwv\n"},
+      {"a line end alone between quotes and backslashes is dropped, as Graphviz's scanner drops it",
+       "graph { a [x=\"\n\", y=\"\\\"\n\\\"\", z=\"p\nq\"] }",
+       "graph\ngraph\nnode defaults x='' y='' z=''\nedge defaults\nnode a y=\"\" z=p\nq\n"},
       {"a numeral ends where a letter starts; a macro name is passed over", "digraph { 1a; 2.5x; node m = [s=1] }",
        "digraph\ngraph\nnode defaults s='1'\nedge defaults\nnode 1\nnode a\nnode 2.5\nnode x\n"},
       {"node lists and attribute lists", "digraph { a, b [x=1][y=2; z=3] b, c -> d [w=4] }",
@@ -166,6 +169,23 @@ TEST(DotReader, TheHostGraphHoldsNamesAttributesAndTheHierarchy) {
   std::string clusterLabel;
   EXPECT_TRUE(c->getAttribute("label", clusterLabel));
   EXPECT_EQ("one", clusterLabel);
+}
+
+TEST(DotReader, IntegerNamesAreIntegerIdsUnlessEdgeKeysNeedText) {
+  // As every text format keeps them (kvrb/NodeIds.h).
+  struct Case {
+    const char *doc, *type;
+  } cases[] = {
+      {"digraph { 1 -> 2 -> -3 }", "int"},
+      {"digraph { 1 -> 02 }", "string"},
+      {"digraph { 1 -> 2 [key=x] }", "string"},
+      {"digraph { 1 -> 5000000000 }", "long"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.doc);
+    std::unique_ptr<kvr::Graph> g = kvrbtest::readDot(c.doc);
+    EXPECT_EQ(c.type, g->getLocalProperty(kvrb::identity::ID)->getPropertyTypeName());
+  }
 }
 
 TEST(DotReader, RecognisedByItsFirstWords) {

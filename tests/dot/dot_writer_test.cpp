@@ -25,6 +25,8 @@ TEST(DotWriter, AReadDocumentIsWrittenAsItReadsAgain) {
       "graph { a -- b; subgraph x { a -- b [key=same] } subgraph y { a -- b [key=same] } }",
       "digraph { edge [color=red]; a -> b; subgraph c { edge [color=blue]; b -> c } c -> d }",
       "digraph { \"back\\\\slash\" [v=\"a\\\\\\\"q\"]; n [v=\"\\d\"] }",
+      "digraph { 1 -> 2 -> 10; 02 }",
+      "graph { 1 -- 2 [key=a]; 2 -- 3 }",
   };
   for (const char *doc : docs) {
     SCOPED_TRACE(doc);
@@ -83,6 +85,8 @@ TEST(DotWriter, RefusesWhatDotCannotCarryNamingIt) {
       {"a backslash before a quote", "a\\\"b", "a value of v 'a\\\"b' holds a backslash before a quote"},
       {"a backslash at the end", "a\\", "a value of v 'a\\' holds a backslash before a quote, a line end or its end"},
       {"a NUL byte", "a\0b", "holds a NUL byte"},
+      {"a line end alone", "\n", "holds a line end alone between quotes or backslashes"},
+      {"a line end between quotes", "a\"\n\"b", "holds a line end alone between quotes or backslashes"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

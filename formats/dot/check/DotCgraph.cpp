@@ -8,6 +8,11 @@
 #include <map>
 #include <vector>
 
+// libcgraph's flex scanner: its state outlives a document that ended inside
+// a string or comment, and its buffer what it read ahead; destroyed, the
+// next document starts afresh.
+extern "C" int aaglex_destroy(void);
+
 namespace kvrb {
 namespace dot {
 namespace {
@@ -64,6 +69,7 @@ bool libcgraphCanonical(std::string_view doc, std::string &form, std::string &er
   }
   agseterr(AGMAX);
   agreseterrors();
+  aaglex_destroy();
   Agraph_t *g = agread(f, nullptr);
   if (g == nullptr || agerrors() > AGWARN) {
     error = "libcgraph refuses it";

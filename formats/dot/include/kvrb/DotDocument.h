@@ -12,6 +12,7 @@
 #define KVRB_DOTDOCUMENT_H
 
 #include "ReadOptions.h"
+#include "kvrb/NodeIds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +59,10 @@ struct Document {
   /// property's default in the host.
   std::vector<std::string> defaults[3];
 
-  /// Node names, in the order they were made.
+  /// Node names, in the order they were made, and each name's node
+  /// (its index).
   std::vector<std::string> nodeNames;
+  NodeIds nodeIds;
   /// Edge ends (node indexes), in the order the edges were made.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
   /// Edges made with a key (their name in libcgraph), in the order made.

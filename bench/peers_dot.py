@@ -1,0 +1,147 @@
+"""DOT read and written by kvrb beside Graphviz's gc and networkx, in one run.
+
+Usage: peers_dot.py KVRB [--quick] [--repetitions N] [--no-scale]
+  KVRB is the kvrb command of the build. Files go to $KVRB_BENCH_DIR
+  (default /dev/shm), so every side measures the work, not the disk.
+
+The case: a digraph of 200k nodes and 2M edges, each edge with a double
+"weight" and a string "label" (about 90 MB), and the same at a tenth of the
+size, the small case (--quick: the small case and a tenth of it). Rows,
+each the median of N runs (default 3), the sides taken in turn:
+
+  read    gc -n -e (libcgraph reading and counting) and kvrb info (our
+          reading and counting) on the case; kvrb convert to .kvrb too
+  nx      networkx read_dot (through pydot) and kvrb convert to .kvrb, on
+          the small case (networkx takes minutes on the case; its cost per
+          byte does not fall with size)
+  write   networkx write_dot of the graph it read and kvrb convert of the
+          .kvrb to DOT, on the small case; kvrb's on the case too
+  scale   kvrb's read of the case against the small case, as the cost per
+          edge at ten times the size (1.0: linear); left out with --no-scale
+
+Targets: read >= 3x gc, read >= 20x networkx, write >= 5x networkx, the
+cost per edge at 10x <= 1.2.
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+
+def make_case(path, nodes, edges, seed=1):
+    rng = random.Random(seed)
+    with open(path + ".part", "w") as f:
+        f.write("digraph G {\n")
+        for i in range(nodes):
+            f.write("n%d;\n" % i)
+        block = 100000
+        for start in range(0, edges, block):
+            f.write("".join('n%d -> n%d [weight=%.6f, label="e%d"];\n'
+                            % (rng.randrange(nodes), rng.randrange(nodes), rng.random(), i % 1000)
+                            for i in range(start, min(edges, start + block))))
+        f.write("}\n")
+    os.replace(path + ".part", path)
+
+
+def timed(fn):
+    t0 = time.perf_counter()
+    fn()
+    return time.perf_counter() - t0
+
+
+def run(cmd):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def case(d, nodes, edges):
+    path = os.path.join(d, "kvrb-bench-dot-%d.dot" % edges)
+    if not os.path.exists(path):
+        make_case(path, nodes, edges)
+    return path
+
+
+def median_of(n, fn):
+    return statistics.median(timed(fn) for _ in range(n))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("kvrb")
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--repetitions", type=int, default=3)
+    ap.add_argument("--no-scale", action="store_true")
+    args = ap.parse_args()
+    reps = args.repetitions
+    d = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
+    nodes, edges = (20000, 200000) if args.quick else (200000, 2000000)
+    big, small = case(d, nodes, edges), case(d, nodes // 10, edges // 10)
+    size, small_size = os.path.getsize(big), os.path.getsize(small)
+    gc = shutil.which("gc")
+    result = {}
+    print("dot: %d nodes, %d edges, %.1f MB; small case %.1f MB (repetitions %d)"
+          % (nodes, edges, size / 1e6, small_size / 1e6, reps))
+
+    rows = {"gc": [], "info": [], "convert": []}
+    for _ in range(reps):
+        if gc:
+            rows["gc"].append(timed(lambda: run([gc, "-n", "-e", big])))
+        rows["info"].append(timed(lambda: run([args.kvrb, "info", big])))
+        rows["convert"].append(timed(lambda: run([args.kvrb, "convert", "-q", big, big + ".kvrb"])))
+    med = {k: statistics.median(v) for k, v in rows.items() if v}
+    line = "  read   kvrb info %.2f s (%.0f MB/s)   kvrb convert %.2f s" % (med["info"], size / med["info"] / 1e6,
+                                                                         med["convert"])
+    if gc:
+        result["read_x_gc"] = med["gc"] / med["info"]
+        line += "   gc -n -e %.2f s   %.1fx gc" % (med["gc"], result["read_x_gc"])
+    print(line)
+
+    try:
+        import networkx as nx
+        from networkx.drawing.nx_pydot import read_dot, write_dot
+    except ImportError:
+        nx = None
+    small_kvrb, small_out = small + ".kvrb", small + ".out.dot"
+    kvrb_small_read = median_of(reps, lambda: run([args.kvrb, "convert", "-q", small, small_kvrb]))
+    kvrb_small_write = median_of(reps, lambda: run([args.kvrb, "convert", "-q", small_kvrb, small_out]))
+    kvrb_write = median_of(reps, lambda: run([args.kvrb, "convert", "-q", big + ".kvrb", big + ".out.dot"]))
+    if nx is not None:
+        holder = {}
+        nx_read = median_of(max(1, reps // 2), lambda: holder.__setitem__("g", read_dot(small)))
+        nx_write = median_of(max(1, reps // 2), lambda: write_dot(holder["g"], small + ".nx.dot"))
+        holder.clear()
+        result["read_x_nx"] = nx_read / kvrb_small_read
+        result["write_x_nx"] = nx_write / kvrb_small_write
+        print("  nx     small case: networkx read_dot %.2f s   kvrb convert %.3f s   %.1fx"
+              % (nx_read, kvrb_small_read, result["read_x_nx"]))
+        print("  write  small case: networkx write_dot %.2f s   kvrb %.3f s   %.1fx;   case: kvrb %.2f s"
+              % (nx_write, kvrb_small_write, result["write_x_nx"], kvrb_write))
+    else:
+        print("  networkx with pydot is missing: no networkx rows")
+    if not args.no_scale:
+        result["cost_10x"] = (med["convert"] / edges) / (kvrb_small_read / (edges // 10))
+        print("  scale  kvrb convert: case %.2f s, small case %.3f s   cost per edge %.2f of the small case's"
+              % (med["convert"], kvrb_small_read, result["cost_10x"]))
+    for p in (big + ".kvrb", big + ".out.dot", small_kvrb, small_out, small + ".nx.dot"):
+        if os.path.exists(p):
+            os.remove(p)
+    checks = []
+    if "read_x_gc" in result:
+        checks.append(("read >= 3x gc -n -e", result["read_x_gc"] >= 3))
+    if "read_x_nx" in result:
+        checks += [("read >= 20x networkx", result["read_x_nx"] >= 20),
+                   ("write >= 5x networkx", result["write_x_nx"] >= 5)]
+    if "cost_10x" in result:
+        checks.append(("cost per edge at 10x <= 1.2", result["cost_10x"] <= 1.2))
+    for name, ok in checks:
+        print("  target %-28s %s" % (name, "met" if ok else "NOT met"))
+    print(json.dumps(result))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
