@@ -79,6 +79,11 @@ if [ "$quick" -eq 1 ]; then jsonargs+=(--quick --no-scale); fi
 echo
 /usr/bin/python3 "$root/bench/peers_json.py" "$build/tools/kvrb" "${jsonargs[@]}" || true
 
+# DOT beside Graphviz's gc and networkx's read_dot/write_dot
+# (bench/peers_dot.py), by the kvrb command.
+echo
+/usr/bin/python3 "$root/bench/peers_dot.py" "$build/tools/kvrb" "${jsonargs[@]}" || true
+
 # The Python module against its own targets (bench/python_bench.py), where
 # the build has it.
 if grep -q '^KVRB_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then
