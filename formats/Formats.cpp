@@ -5,6 +5,7 @@
 #include "kvrb/Csv.h"
 #include "kvrb/Dot.h"
 #include "kvrb/EdgeList.h"
+#include "kvrb/Gexf.h"
 #include "kvrb/GML.h"
 #include "kvrb/GraphML.h"
 #include "kvrb/Json.h"
@@ -51,7 +52,7 @@ const Format KVRB_FORMAT = {"kvrb",           ".kvrb",         KVRB_EXTENSIONS, 
 // Formats recognised by less come later: a plain edge list is any lines of
 // words and numbers. The JSON dialects named alone recognise nothing.
 const std::vector<const Format *> FORMATS = {
-    &KVRB_FORMAT,       &GRAPHML_FORMAT, &GML_FORMAT, &DOT_FORMAT, &PAJEK_FORMAT,    &JSON_FORMAT, &NODE_LINK_FORMAT, &D3_FORMAT,
+    &KVRB_FORMAT,       &GRAPHML_FORMAT, &GEXF_FORMAT, &GML_FORMAT, &DOT_FORMAT, &PAJEK_FORMAT,    &JSON_FORMAT, &NODE_LINK_FORMAT, &D3_FORMAT,
     &CYTOSCAPE_FORMAT,  &GRAPHOLOGY_FORMAT, &CSV_FORMAT, &MTX_FORMAT, &KONECT_FORMAT, &SNAP_FORMAT,     &EDGELIST_FORMAT};
 
 /// A stream's first bytes read ahead, then the rest of it: the head is looked
