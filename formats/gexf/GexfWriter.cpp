@@ -11,7 +11,7 @@
 #include "kvrb/Gexf.h"
 
 #include "Names.h"
-#include "Utf8.h"
+#include "kvrb/Utf8.h"
 
 #include "Elements.h"
 #include "PreOrder.h"
