@@ -820,8 +820,9 @@ void Writer::writeEdges() {
       if (!id.empty() && (stringIds != nullptr || id != ids_->getEdgeDefaultStringValue()))
         out_.attribute("id", id, [] { return std::string("an edge id"); });
     }
-    for (node end : {ends.first, ends.second}) {
-      out_.raw(end == ends.first ? " source=\"" : " target=\"");
+    for (int side = 0; side < 2; ++side) {
+      const node end = side == 0 ? ends.first : ends.second;
+      out_.raw(side == 0 ? " source=\"" : " target=\"");
       if (positionIds_)
         out_.raw(std::to_string(position_[end.id]));
       else

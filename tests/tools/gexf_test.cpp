@@ -251,6 +251,7 @@ TEST(GexfWriter, AHostGraphReadsBackWithItsValuesAndTypes) {
   std::unique_ptr<Graph> g = kvr::newGraph();
   const std::vector<node> n = g->addNodes(3);
   const edge e = g->addEdge(n[0], n[2]);
+  g->addEdge(n[1], n[1]); // a loop: its source is its target
   g->getLocalProperty<kvr::DoubleProperty>("d")->setNodeValue(n[1], -0.1);
   g->getLocalProperty<kvr::IntegerProperty>("i")->setAllNodeValue(7);
   g->getLocalProperty<kvr::IntegerProperty>("i")->setNodeValue(n[0], -3);
@@ -268,6 +269,8 @@ TEST(GexfWriter, AHostGraphReadsBackWithItsValuesAndTypes) {
     EXPECT_EQ(g->getLocalProperty(p)->getNodeDefaultStringValue(), back->getLocalProperty(p)->getNodeDefaultStringValue());
   }
   EXPECT_EQ("it", attribute(*back, "name"));
+  ASSERT_EQ(2u, back->edgeCount());
+  EXPECT_TRUE(back->getEdgeEnds(edge(1)) == std::make_pair(n[1], n[1]));
 }
 
 } // namespace
