@@ -20,6 +20,7 @@
 #include "TypeRegistry.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -70,12 +71,23 @@ private:
   std::string buf_;
 };
 
-/// A root property as columns: which elements have no value.
+/// A root property as columns: which elements have no value, and each
+/// side's text of an element's value (the host's text form, read from the
+/// typed property: the type is chosen once, not value by value).
 struct Column {
   const kvr::PropertyInterface *p;
   kvr::PropertyKind kind;
   std::vector<bool> lacksNode, lacksEdge; // by host id
+  std::function<std::string(unsigned int)> nodeText, edgeText;
 };
+
+void textsOf(Column &c) {
+  kvr::visitProperty(*c.p, c.kind, [&c](auto tag, const auto &typed) {
+    typedef decltype(tag) Tag;
+    c.nodeText = [&typed](unsigned int id) { return Tag::NodeForm::toString(typed.getNodeValue(kvr::node(id))); };
+    c.edgeText = [&typed](unsigned int id) { return Tag::EdgeForm::toString(typed.getEdgeValue(kvr::edge(id))); };
+  });
+}
 
 std::vector<bool> lackingSet(const kvr::PropertyInterface &p, Side side, std::size_t bound) {
   std::vector<bool> out(bound);
@@ -157,6 +169,7 @@ private:
   std::vector<Column> columns_;
   std::vector<const kvr::Graph *> graphs_; // pre-order
   std::vector<std::string> nodeLists_, edgeLists_; // innermost subgraphs, by host id
+  std::vector<std::string> idCells_;               // each node's id as a cell, by host id
 };
 
 void Writer::check() {
@@ -225,6 +238,16 @@ void Writer::check() {
   for (Column &c : columns_) {
     c.lacksNode = lackingSet(*c.p, Side::Nodes, bound);
     c.lacksEdge = lackingSet(*c.p, Side::Edges, edgeBound);
+    textsOf(c);
+  }
+  // Each node's id as a cell, once: the edge table names every end by it.
+  idCells_.resize(bound);
+  for (kvr::node n : nodes_) {
+    std::string &cell = idCells_[n.id];
+    if (ids_ == nullptr)
+      cell = std::to_string(position_[n.id]);
+    else
+      appendCell(cell, ids_->getNodeStringValue(n), quoteIds_);
   }
 }
 
@@ -266,17 +289,11 @@ void Writer::appendValue(std::string &out, const Column &c, Side side, unsigned 
   const std::vector<bool> &lacks = side == Side::Nodes ? c.lacksNode : c.lacksEdge;
   if (id < lacks.size() && lacks[id])
     return;
-  const std::string text = side == Side::Nodes ? c.p->getNodeStringValue(kvr::node(id))
-                                               : c.p->getEdgeStringValue(kvr::edge(id));
+  const std::string text = side == Side::Nodes ? c.nodeText(id) : c.edgeText(id);
   appendCell(out, text, c.kind == kvr::PropertyKind::String && text.empty());
 }
 
-void Writer::appendId(std::string &out, kvr::node n) {
-  if (ids_ == nullptr)
-    out += std::to_string(position_[n.id]);
-  else
-    appendCell(out, ids_->getNodeStringValue(n), quoteIds_);
-}
+void Writer::appendId(std::string &out, kvr::node n) { out += idCells_[n.id]; }
 
 void Writer::writeNodes(Out &out) {
   std::string &t = out.text();
