@@ -10,21 +10,25 @@ seconds=${1:-60}
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb kvrbexport
+cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb kvrbexport
 
 # Seeds: the golden file, the sample, documents in the shapes other tools
-# write (fuzz/graphml_seeds.py), each of them converted to .kvrb, and that
-# written back as our writer's GraphML.
+# write (fuzz/graphml_seeds.py, and GML as networkx, igraph, graph-tool and
+# yEd write it in fuzz/gml_seeds), each of them converted to .kvrb, and that
+# written back as our writer's GraphML and GML.
 corpus=$build/corpus
-mkdir -p "$corpus/reader" "$corpus/graphml"
+mkdir -p "$corpus/reader" "$corpus/graphml" "$corpus/gml"
 cp tests/data/*.kvrb "$corpus/reader/"
 cp samples/*.graphml "$corpus/graphml/"
+cp fuzz/gml_seeds/*.gml "$corpus/gml/"
 python3 fuzz/graphml_seeds.py "$build/seeds"
 cp "$build"/seeds/*.graphml "$corpus/graphml/"
 for doc in samples/*.graphml "$build"/seeds/*.graphml; do
   name=$(basename "$doc" .graphml)
   ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$doc" "$corpus/reader/$name.kvrb"
   ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$corpus/reader/$name.kvrb" "$corpus/graphml/$name.ours.graphml"
+  # GML holds what nests as groups; the rest is refused, and gives no seed.
+  ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$corpus/reader/$name.kvrb" "$corpus/gml/$name.gml" 2>/dev/null || true
 done
 
 # DOT: documents in the shapes Graphviz's users write (fuzz/dot_seeds.py).
@@ -33,7 +37,7 @@ python3 fuzz/dot_seeds.py "$corpus/dot"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in reader graphml dot; do
+for target in reader graphml dot gml; do
   echo "fuzz: kvrb_${target}_fuzz for ${seconds}s" >&2
   mkdir -p "$build/artifacts/$target"
   "$build/fuzz/kvrb_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

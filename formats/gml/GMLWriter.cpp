@@ -187,6 +187,7 @@ private:
   }
   void line(int depth) { out_.append(static_cast<std::size_t>(depth) * 2, ' '); }
   template <typename H> void element(H h, int depth);
+  template <typename H> bool writes(const Leaf &l, H h) const;
   template <typename H> bool anyHeld(const Group &g, H h) const;
   template <typename H> void group(const Group &g, H h, int depth);
   template <typename H> void leaf(const Leaf &l, H h, int depth);
@@ -260,7 +261,7 @@ void Writer::plan() {
     }
   }
   ids_ = identity::idProperty(root_);
-  std::set<std::string> paths = {gml::ID_COLUMN, "source", "target"};
+  std::set<std::string> paths = {gml::ID_COLUMN};
   std::vector<std::pair<std::vector<std::string>, std::size_t>> placed;
   std::unique_ptr<kvr::Iterator<kvr::PropertyInterface *>> it(root_.getLocalPropertyIterator());
   while (it->hasNext()) {
@@ -285,8 +286,13 @@ void Writer::plan() {
     else
       path = pathOf(identity::userName(name));
     std::vector<std::string> claimed = {joined(path)};
-    if (l.form == Leaf::Form::Layout)
-      claimed = {"graphics.x", "graphics.y", "graphics.z", "graphics.Line"};
+    if (l.form == Leaf::Form::Layout) {
+      claimed = {"graphics.x", "graphics.y", "graphics.z"};
+      // The bends' keys only where an edge has bends: a drawing whose
+      // bends did not read as such keeps them as keys of those names.
+      if (static_cast<const kvr::LayoutProperty *>(p)->numberOfNonDefaultValuatedEdges() != 0)
+        claimed.insert(claimed.end(), {"graphics.Line.point.x", "graphics.Line.point.y", "graphics.Line.point.z"});
+    }
     else if (l.form == Leaf::Form::Size)
       claimed = {"graphics.w", "graphics.h", "graphics.d"};
     for (const std::string &c : claimed)
@@ -296,6 +302,11 @@ void Writer::plan() {
     l.key = path.back();
     l.has[0] = holders(*p, Side::Nodes, root_);
     l.has[1] = holders(*p, Side::Edges, root_);
+    // An edge's ends take these keys; on nodes they are any key.
+    if (path.size() == 1 && (path[0] == "source" || path[0] == "target") &&
+        std::find(l.has[1].begin(), l.has[1].end(), true) != l.has[1].end())
+      throw WriteError("the property \"" + name + "\" would go out as the edges' key " + path[0] +
+                       ", which their ends take");
     leaves_.push_back(std::move(l));
     placed.emplace_back(std::move(path), leaves_.size() - 1);
   }
@@ -474,10 +485,20 @@ void Writer::attributes(const kvr::DataSet &ds, int depth, bool top) {
   }
 }
 
-template <typename H> bool Writer::anyHeld(const Group &g, H h) const {
+template <typename H> bool Writer::writes(const Leaf &l, H h) const {
   const Side side = std::is_same<H, kvr::node>::value ? Side::Nodes : Side::Edges;
+  if (!l.holds(side, h.id))
+    return false;
+  // An edge without bends has no Line to write.
+  if constexpr (std::is_same<H, kvr::edge>::value)
+    if (l.form == Leaf::Form::Layout)
+      return !static_cast<const kvr::LayoutProperty *>(l.property)->getEdgeValue(h).empty();
+  return true;
+}
+
+template <typename H> bool Writer::anyHeld(const Group &g, H h) const {
   for (std::size_t l : g.leaves)
-    if (leaves_[l].holds(side, h.id))
+    if (writes(leaves_[l], h))
       return true;
   for (const auto &sub : g.groups)
     if (anyHeld(*sub, h))
@@ -486,7 +507,6 @@ template <typename H> bool Writer::anyHeld(const Group &g, H h) const {
 }
 
 template <typename H> void Writer::group(const Group &g, H h, int depth) {
-  const Side side = std::is_same<H, kvr::node>::value ? Side::Nodes : Side::Edges;
   for (const auto &o : g.order) {
     if (o.first) {
       const Group &sub = *g.groups[o.second];
@@ -497,7 +517,7 @@ template <typename H> void Writer::group(const Group &g, H h, int depth) {
       group(sub, h, depth + 1);
       line(depth);
       out_ += "]\n";
-    } else if (leaves_[o.second].holds(side, h.id)) {
+    } else if (writes(leaves_[o.second], h)) {
       leaf(leaves_[o.second], h, depth);
     }
   }

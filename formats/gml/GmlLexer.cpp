@@ -39,7 +39,7 @@ std::string byteText(unsigned char c) {
 }
 
 /// The entity at `s[at]` ('&'): its length and character; 0 for none we
-/// decode. A numeric one must name a character (not 0, no surrogate).
+/// decode. A numeric one must name a code point that is no surrogate.
 std::size_t entity(std::string_view s, std::size_t at, std::uint32_t &cp) {
   const std::size_t end = s.find(';', at + 1);
   if (end == std::string_view::npos || end - at > 12)
@@ -62,7 +62,8 @@ std::size_t entity(std::string_view s, std::size_t at, std::uint32_t &cp) {
   auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
   if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
     return 0;
-  if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+  // &#0; too: the writer gives a NUL byte of a host string so.
+  if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
     return 0;
   cp = v;
   return end - at + 1;

@@ -90,7 +90,8 @@ std::string describe(const kvr::Graph &g) {
 
 TEST(GMLReader, KeysBecomeTypedPropertiesAndAttributes) {
   struct Case {
-    const char *name, *doc, *expected;
+    const char *name, *doc;
+    std::string expected;
   } cases[] = {
       {"ids at their positions are no ids of their own",
        "graph [ directed 1 node [ id 0 ] node [ id 1 ] edge [ source 0 target 1 ] ]", "0>1 \n"},
@@ -114,6 +115,9 @@ TEST(GMLReader, KeysBecomeTypedPropertiesAndAttributes) {
       {"entities and UTF-8 in strings",
        "graph [ directed 1 node [ id 0 label \"&#233;&amp;&quot;&lt;&#x263A;&nope; \xC3\xA9\" ] ]",
        "label:string n0=\xC3\xA9&\"<\xE2\x98\xBA&nope; \xC3\xA9\n"},
+      {"a NUL as the writer gives it; surrogates and numbers past Unicode stay as written",
+       "graph [ directed 1 node [ id 0 label \"a&#0;b&#xD800;&#1114112;\" ] ]",
+       std::string("label:string n0=a\0b&#xD800;&#1114112;\n", 38)},
       {"reals: NaN, infinities, exponents",
        "graph [ directed 1 node [ id 0 f NAN g -INF h 1.5E3 i nan j +2.5 ] ]",
        "f:double n0=nan\ng:double n0=-inf\nh:double n0=1500\ni:double n0=nan\nj:double n0=2.5\n"},
@@ -232,6 +236,7 @@ TEST(GMLWriter, WritesWhatItReadsBack) {
       "graph [\n  directed 1\n  node [\n    id 1\n    isGroup 1\n    kvrb_graph [\n      name \"A\"\n      directed 0\n"
       "    ]\n  ]\n  node [\n    id 2\n    gid 1\n  ]\n  node [\n    id 3\n    isGroup 1\n    gid 1\n  ]\n  node [\n"
       "    id 4\n    gid 3\n  ]\n  node [\n    id 5\n    isGroup 1\n  ]\n  edge [\n    source 2\n    target 4\n  ]\n]\n",
+      "graph [\n  directed 1\n  node [\n    id 0\n    target 1\n    source \"x\"\n  ]\n]\n",
       "graph [\n  directed 1\n  multigraph 1\n  node [\n    id 0\n  ]\n  edge [\n    source 0\n    target 0\n  ]\n"
       "  edge [\n    source 0\n    target 0\n  ]\n]\n",
   };
@@ -271,6 +276,11 @@ TEST(GMLWriter, MapsWhatGmlCannotHoldOrRefusesIt) {
        }},
       {"a name taking the ids", "the property \"id\" would go out as the GML key id, which another name takes",
        [](kvr::Graph &h) { h.getLocalProperty<kvr::IntegerProperty>("id"); }},
+      {"a name taking the edges' ends", "the property \"target\" would go out as the edges' key target, which their ends take",
+       [](kvr::Graph &h) {
+         h.addEdge(kvr::node(0), kvr::node(0));
+         h.getLocalProperty<kvr::IntegerProperty>("target");
+       }},
       {"a node-valued attribute", "GML cannot hold the graph attribute \"n\", a value of type node",
        [](kvr::Graph &h) { h.setAttribute("n", kvr::node(0)); }},
       {"text that is not UTF-8", "the value of \"s\" of node 0 is not UTF-8 text",
