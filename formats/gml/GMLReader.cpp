@@ -11,6 +11,7 @@
 #include "kvrb/GML.h"
 
 #include "GmlLexer.h"
+#include "Multigraph.h"
 #include "GmlNames.h"
 
 #include "DataSet.h"
@@ -495,21 +496,6 @@ void Reader::list(kvr::DataSet &ds, std::size_t at, unsigned int depth) {
 
 // ==== building ===============================================================
 
-/// Whether the edges hold two with the same ends (either way round when
-/// `undirected`).
-bool parallelEdges(std::vector<std::pair<kvr::node, kvr::node>> ends, bool undirected) {
-  std::vector<std::uint64_t> keys;
-  keys.reserve(ends.size());
-  for (auto &e : ends) {
-    std::uint64_t a = e.first.id, b = e.second.id;
-    if (undirected && a > b)
-      std::swap(a, b);
-    keys.push_back(a << 32 | b);
-  }
-  std::sort(keys.begin(), keys.end());
-  return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
-}
-
 std::unique_ptr<kvr::Graph> Reader::build() {
   resolveEnds();
   for (const PendingEnd &p : pending_) {
@@ -524,7 +510,7 @@ std::unique_ptr<kvr::Graph> Reader::build() {
   kvr::Graph &root = *g;
   root.addNodes(nodes_);
   const bool undirected = edgeDefault_ != "directed";
-  if (multigraphOne_ && !parallelEdges(ends_, undirected))
+  if (multigraphOne_ && !gml::parallelEdges(ends_, undirected))
     multigraphOne_ = false; // the writer cannot tell it: kept as an attribute
   root.addEdges(std::move(ends_));
   identity::PresenceRecord presence;

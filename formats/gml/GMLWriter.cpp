@@ -9,6 +9,7 @@
 #include "kvrb/GML.h"
 
 #include "GmlLexer.h"
+#include "Multigraph.h"
 #include "GmlNames.h"
 
 #include "DataSet.h"
@@ -370,19 +371,12 @@ void Writer::plan() {
   // networkx refuses parallel edges unless the graph says multigraph.
   int flag = 0;
   if (!root_.getAttributes().get("multigraph", flag)) {
-    const bool undirected = identity::undirected(root_);
-    std::vector<std::uint64_t> keys;
-    keys.reserve(root_.edgeCount());
+    std::vector<std::pair<kvr::node, kvr::node>> ends;
+    ends.reserve(root_.edgeCount());
     std::unique_ptr<kvr::Iterator<kvr::edge>> e(root_.getEdgeIterator());
-    while (e->hasNext()) {
-      auto ends = root_.getEdgeEnds(e->next());
-      std::uint64_t a = ends.first.id, b = ends.second.id;
-      if (undirected && a > b)
-        std::swap(a, b);
-      keys.push_back(a << 32 | b);
-    }
-    std::sort(keys.begin(), keys.end());
-    multigraph_ = std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    while (e->hasNext())
+      ends.push_back(root_.getEdgeEnds(e->next()));
+    multigraph_ = gml::parallelEdges(ends, identity::undirected(root_));
   }
 }
 
