@@ -101,3 +101,10 @@ csvargs=(--repetitions 1)
 if [ "$quick" -eq 1 ]; then csvargs+=(--quick); fi
 echo
 /usr/bin/python3 "$root/bench/peers_csv.py" "$build/tools/kvrb" "${csvargs[@]}" || true
+
+# GEXF beside our GraphML reader and networkx (bench/peers_gexf.py), by the
+# kvrb command; its cases are kept in KVRB_BENCH_DIR.
+gexfargs=(--repetitions "$reps")
+if [ "$quick" -eq 1 ]; then gexfargs+=(--quick); fi
+echo
+/usr/bin/python3 "$root/bench/peers_gexf.py" "$build/tools/kvrb" "${KVRB_BENCH_DIR:-/dev/shm}" "${gexfargs[@]}" || true
