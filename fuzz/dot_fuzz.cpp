@@ -50,13 +50,26 @@ bool ours(const std::string &text, std::string &form, std::size_t &depth) {
 }
 
 /// libcgraph keeps one copy of equal strings, marked HTML or not by the
-/// first: a name `p` after an HTML `<p>` is an HTML string there. So forms
-/// that differ only in such brackets agree.
+/// first: a name `p` after an HTML `<p>` is an HTML string there, and so is
+/// every empty value after an empty HTML string `<>`. So forms that differ
+/// only in such brackets, and in values they leave empty, agree.
 std::string withoutBrackets(const std::string &form) {
-  std::string out;
+  std::string bare;
   for (char c : form)
-    if (c != '<' && c != '>')
-      out += c;
+    if (c != '<' && c != '>' && c != '\'')
+      bare += c;
+  std::string out, word;
+  for (char c : bare + "\n") {
+    if (c != ' ' && c != '\n') {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && word.back() != '=')
+      out += word + " ";
+    if (c == '\n')
+      out += '\n';
+    word.clear();
+  }
   return out;
 }
 
@@ -68,6 +81,10 @@ bool agree(const std::string &text) {
   const bool cgraphRead = kvrb::dot::libcgraphCanonical(text, theirs, error);
   if (depth > MAX_COMPARED_DEPTH)
     return read;
+  // libcgraph reads one graph and may leave what follows unread (a string
+  // that does not end); we refuse anything after it.
+  if (!read && cgraphRead && form.find("more after the graph") != std::string::npos)
+    return false;
   if (read != cgraphRead)
     fault(read ? "we read what libcgraph refuses" : "we refuse what libcgraph reads", form + "\n" + text,
           cgraphRead ? theirs : error);

@@ -177,7 +177,7 @@ private:
   void graphValue(std::uint32_t a, std::string_view value, std::size_t at);
 
   // Elements.
-  std::uint32_t nodeNamed(std::string_view name, std::size_t at);
+  std::uint32_t nodeNamed(const Token &t, std::size_t at);
   void mentionNode(std::uint32_t n, std::size_t at);
   void mentionEdge(std::uint32_t e, std::size_t at);
   void nodeList(Statement &st);
@@ -329,10 +329,15 @@ void Parser::graphValue(std::uint32_t a, std::string_view value, std::size_t at)
     doc_.subgraphs[s.sub - 1].values.emplace_back(a, std::string(value));
 }
 
-std::uint32_t Parser::nodeNamed(std::string_view name, std::size_t at) {
+std::uint32_t Parser::nodeNamed(const Token &t, std::size_t at) {
+  // libcgraph keeps one copy of each text, so <p> and p name one node, the
+  // first spelling standing.
+  const std::string_view name = t.text();
+  const std::string_view key = t.html ? name.substr(1, name.size() - 2) : name;
   const std::uint32_t next = static_cast<std::uint32_t>(doc_.nodeNames.size());
-  const std::uint32_t n = doc_.nodeIds.insert(name, kvr::node(next)).id;
+  const std::uint32_t n = doc_.nodeIds.insert(key, kvr::node(next)).id;
   if (n == next) {
+    doc_.htmlNames = doc_.htmlNames || t.html;
     // The table's slots and the name: a few elements.
     charge(1 + NodeIds::BYTES_PER_ID / 16, "the nodes", at);
     doc_.nodeNames.emplace_back(name);
@@ -375,7 +380,7 @@ void Parser::nodeList(Statement &st) {
   Operand &o = st.add();
   for (;;) {
     const std::size_t at = tok_.offset;
-    const std::uint32_t n = nodeNamed(tok_.text(), at);
+    const std::uint32_t n = nodeNamed(tok_, at);
     o.nodes.push_back({n, false, std::string()});
     NodeRef &ref = o.nodes.back();
     if (peek().type == Tok::Colon) {
@@ -479,9 +484,10 @@ void Parser::newEdge(std::uint32_t t, const NodeRef *tport, std::uint32_t h, con
       e = it->second;
   }
   if (e == UINT32_MAX) {
-    if (doc_.strict && key != nullptr &&
-        (byEnds_.count(endsKey(t, h)) != 0 || (undirected && byEnds_.count(endsKey(h, t)) != 0)))
-      return; // a strict graph's second edge between two nodes is not made
+    // A strict graph's second edge from one node to another is not made
+    // (libcgraph looks for one the same way round only, undirected too).
+    if (doc_.strict && key != nullptr && byEnds_.count(endsKey(t, h)) != 0)
+      return;
     charge(1, "the edges", at);
     e = static_cast<std::uint32_t>(doc_.edges.size());
     doc_.edges.emplace_back(t, h);
@@ -649,7 +655,11 @@ Document Parser::run() {
           state = State::AfterSimple;
           continue;
         }
-        take(tok_);
+        try {
+          lex_.next(tok_);
+        } catch (const Lexer::FaultAt &f) {
+          fail(f.offset, "more after the graph's closing '}'");
+        }
         if (tok_.type != Tok::End)
           fail(tok_.offset, tok_.type == Tok::Graph || tok_.type == Tok::Digraph || tok_.type == Tok::Strict
                                 ? "a second graph: a document holds one graph here"

@@ -317,10 +317,13 @@ std::unique_ptr<kvr::Graph> build(const Document &d, kvr::ReadBudget &budget) {
     root->addEdges(std::move(ends));
   }
   // Integer names as int or long, as every text format keeps them, but
-  // where edge keys need the ids to be text.
-  d.nodeIds.store(*root, d.edgeKeys.empty() ? d.nodeIds.kind() : kvr::PropertyKind::String);
-  if (!d.edgeKeys.empty()) {
+  // where edge keys need the ids to be text, or an HTML name its brackets.
+  if (d.edgeKeys.empty() && !d.htmlNames) {
+    d.nodeIds.store(*root);
+  } else {
     auto *ids = root->getLocalProperty<kvr::StringProperty>(identity::ID);
+    for (std::uint32_t i = 0; i < d.nodeNames.size(); ++i)
+      ids->setNodeValue(node(i), d.nodeNames[i]);
     for (const auto &[e, key] : d.edgeKeys)
       ids->setEdgeValue(edge(e), key);
   }

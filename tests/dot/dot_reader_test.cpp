@@ -29,6 +29,9 @@ TEST(DotReader, StatementsMeanWhatTheyMeanToGraphviz) {
       {"a line end alone between quotes and backslashes is dropped, as Graphviz's scanner drops it",
        "graph { a [x=\"\n\", y=\"\\\"\n\\\"\", z=\"p\nq\"] }",
        "graph\ngraph\nnode defaults x='' y='' z=''\nedge defaults\nnode a y=\"\" z=p\nq\n"},
+      {"an HTML name and a plain one of the same text are one node, spelled as first named",
+       "digraph { <p> -> p; q -> <q> }",
+       "digraph\ngraph\nnode defaults\nedge defaults\nnode <p>\nnode q\nedge <p> <p>\nedge q q\n"},
       {"a numeral ends where a letter starts; a macro name is passed over", "digraph { 1a; 2.5x; node m = [s=1] }",
        "digraph\ngraph\nnode defaults s='1'\nedge defaults\nnode 1\nnode a\nnode 2.5\nnode x\n"},
       {"node lists and attribute lists", "digraph { a, b [x=1][y=2; z=3] b, c -> d [w=4] }",
@@ -52,6 +55,9 @@ TEST(DotReader, StatementsMeanWhatTheyMeanToGraphviz) {
       {"a strict graph keeps one edge between two nodes",
        "strict digraph { a -> b; a -> b [w=1]; b -> a; a -> a }",
        "strict digraph\ngraph\nnode defaults\nedge defaults w=''\nnode a\nnode b\nedge a b w=1\nedge b a\nedge a a\n"},
+      {"a strict graph's keyed edge the other way round is one more",
+       "strict graph { a -- b; b -- a [key=k]; a -- b [key=j]; b -- a }",
+       "strict graph\ngraph\nnode defaults\nedge defaults\nnode a\nnode b\nedge a b\nedge b a key k\n"},
       {"ports as tailport and headport, swapped for an undirected edge found the other way",
        "graph { a:p:n -- b:q; b:r -- a [key=1]; a -- b [key=1] }",
        "graph\ngraph\nnode defaults\nedge defaults headport='' tailport=''\nnode a\nnode b\n"
@@ -78,6 +84,7 @@ TEST(DotReader, StatementsMeanWhatTheyMeanToGraphviz) {
 TEST(DotReader, FaultsNameTheirLineAndColumn) {
   struct Case {
     const char *doc, *message;
+    bool libcgraphTakes = false; // reading one graph, it leaves an unending string after it unread
   } cases[] = {
       {"", "line 1, column 1: syntax error: the end of the input where 'graph' or 'digraph' should stand"},
       {"digraph {\n  a;; b }", "line 2, column 5: syntax error: ';' where a statement should stand"},
@@ -90,6 +97,7 @@ TEST(DotReader, FaultsNameTheirLineAndColumn) {
       {"digraph { a [label=\"x\" + y] }", "line 1, column 26: '+' joins quoted strings only"},
       {"digraph { a } digraph { b }", "line 1, column 15: a second graph: a document holds one graph here"},
       {"digraph { a } }", "line 1, column 15: more after the graph's closing '}'"},
+      {"digraph { a } \"x", "line 1, column 15: more after the graph's closing '}'", true},
       {"digraph { a -> b", "line 1, column 17: syntax error: the end of the input where a statement should stand"},
       {"digraph { 1.2. }", "line 1, column 14: syntax error: '.' where a statement should stand"},
   };
@@ -103,7 +111,7 @@ TEST(DotReader, FaultsNameTheirLineAndColumn) {
     }
 #ifdef KVRB_DOT_CHECK
     std::string form, error;
-    EXPECT_FALSE(kvrb::dot::libcgraphCanonical(c.doc, form, error)) << "libcgraph takes it";
+    EXPECT_EQ(c.libcgraphTakes, kvrb::dot::libcgraphCanonical(c.doc, form, error)) << error;
 #endif
   }
 }

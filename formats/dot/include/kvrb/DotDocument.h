@@ -59,10 +59,12 @@ struct Document {
   /// property's default in the host.
   std::vector<std::string> defaults[3];
 
-  /// Node names, in the order they were made, and each name's node
-  /// (its index).
+  /// Node names, in the order they were made, and each name's node (its
+  /// index) by its text: an HTML name's without its brackets.
   std::vector<std::string> nodeNames;
   NodeIds nodeIds;
+  /// Some node names are HTML strings.
+  bool htmlNames = false;
   /// Edge ends (node indexes), in the order the edges were made.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
   /// Edges made with a key (their name in libcgraph), in the order made.
