@@ -10,7 +10,7 @@ seconds=${1:-60}
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb kvrbexport
+cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb_json_fuzz kvrb kvrbexport
 
 # Seeds: the golden file, the sample, documents in the shapes other tools
 # write (fuzz/graphml_seeds.py, and GML as networkx, igraph, graph-tool and
@@ -35,9 +35,19 @@ done
 mkdir -p "$corpus/dot"
 python3 fuzz/dot_seeds.py "$corpus/dot"
 
+# JSON seeds: the tests' documents of each dialect, and the corpus's .kvrb
+# files written in each dialect that carries them.
+mkdir -p "$corpus/json"
+cp tests/json/data/*.json "$corpus/json/"
+for f in "$corpus"/reader/*.kvrb; do
+  for d in node-link d3 cytoscape graphology; do
+    ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$f" "$corpus/json/$(basename "$f" .kvrb).$d.json" --to "$d" 2>/dev/null || true
+  done
+done
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in reader graphml dot gml; do
+for target in reader graphml dot gml json; do
   echo "fuzz: kvrb_${target}_fuzz for ${seconds}s" >&2
   mkdir -p "$build/artifacts/$target"
   "$build/fuzz/kvrb_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -691,8 +691,10 @@ void Reader::scanNodes() {
 
 void Reader::scanEdges() {
   // d3 gives an end by its node's position unless the nodes have integer
-  // ids and the dialect was found, not named: then networkx's ids.
-  endsByIndex_ = dialect_ == JsonDialect::D3 && (told_ || idKind_ == Kind::None || idKind_ == Kind::String);
+  // ids and the dialect was found, not named or written by us: then
+  // networkx's ids.
+  endsByIndex_ = dialect_ == JsonDialect::D3 &&
+                 (told_ || hasRecord_ || idKind_ == Kind::None || idKind_ == Kind::String);
   each(Side::Edges, [&](dom::element el, unsigned int index) {
     Parts p;
     parts(el, Side::Edges, p);
@@ -1008,7 +1010,10 @@ void Reader::attribute(kvr::DataSet &set, const std::string &name, dom::element 
       set.set(name, std::string(v.get_string().value_unsafe()));
       return;
     case dom::element_type::ARRAY:
-      fail("an array is not a graph attribute the host holds (objects, numbers, strings and booleans are)");
+      // No attribute kind holds a list (Cytoscape's own "__Annotations": []):
+      // its JSON text, as a string.
+      set.set(name, simdjson::minify(v));
+      return;
     case dom::element_type::OBJECT:
       attribute(set, name, v, AttributeKind::Set, depth);
       return;

@@ -270,15 +270,12 @@ void Writer::collect() {
     columns_.push_back(std::move(c));
   }
   for (Column &c : columns_) {
-    std::string q = "\"";
-    for (char ch : c.key) {
-      if (ch == '"' || ch == '\\')
-        q += '\\';
-      q += ch;
-    }
-    if (!simdjson::validate_utf8(c.key.data(), c.key.size()))
+    std::ostringstream quoted;
+    Out o(quoted);
+    if (!o.string(c.key))
       refuse("the property name \"" + c.key + "\" is not UTF-8, which JSON cannot carry");
-    c.quotedKey = q + "\":";
+    o.flush();
+    c.quotedKey = quoted.str() + ":";
   }
   collectIds();
 }
@@ -478,10 +475,17 @@ void Writer::edgesArray() {
       writeId(Side::Edges, e.id);
       out_.put(',');
     }
+    // d3 gives the ends by position, as its forceLink does by default.
     out_.put("\"source\":");
-    out_.put(nodeIdText_[ends.first.id]);
+    if (dialect_ == JsonDialect::D3)
+      out_.integer(nodePosition_[ends.first.id]);
+    else
+      out_.put(nodeIdText_[ends.first.id]);
     out_.put(",\"target\":");
-    out_.put(nodeIdText_[ends.second.id]);
+    if (dialect_ == JsonDialect::D3)
+      out_.integer(nodePosition_[ends.second.id]);
+    else
+      out_.put(nodeIdText_[ends.second.id]);
     if (id && nodeLink) {
       out_.put(",\"key\":");
       writeId(Side::Edges, e.id);

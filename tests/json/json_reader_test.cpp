@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 using kvrb::JsonDialect;
@@ -100,9 +102,37 @@ TEST(JsonReader, EachDialectGivesItsGraph) {
   }
 }
 
+// Documents in the forms the tools write, made by us after their own
+// output and documentation.
+TEST(JsonReader, TheToolsDocumentsRead) {
+  struct Case {
+    const char *file;
+    unsigned int nodes, edges, subgraphs;
+    const char *property, *type;
+  } cases[] = {
+      {"d3-miserables-v3.json", 5, 5, 0, "name", "string"},
+      {"d3-miserables-v4.json", 5, 5, 0, "group", "int"},
+      {"networkx-karate.json", 6, 8, 0, "weight", "int"},
+      {"networkx-multidigraph.json", 3, 3, 0, "minutes", "double"},
+      {"cytoscape-cyjs.json", 3, 2, 0, "viewLayout", "layout"},
+      {"cytoscape-compound.json", 6, 2, 2, "viewLayout", "layout"},
+      {"graphology.json", 3, 2, 0, "age", "int"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ifstream in(std::string(KVRB_JSON_DATA) + "/" + c.file, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::unique_ptr<kvr::Graph> g = kvrb::readJson(in, {});
+    EXPECT_EQ(c.nodes, g->nodeCount());
+    EXPECT_EQ(c.edges, g->edgeCount());
+    EXPECT_EQ(c.subgraphs, g->numberOfSubGraphs());
+    EXPECT_EQ(c.type, typeOf(*g, c.property));
+  }
+}
+
 TEST(JsonReader, ValuesTakeTheOneTypeThatHoldsThemAll) {
   std::unique_ptr<kvr::Graph> g = readJsonDoc(R"({"directed": true, "graph": {"n": 1, "big": 5000000000,
-      "nested": {"a": "x", "b": {"c": true}}, "none": null}, "nodes": [
+      "nested": {"a": "x", "b": {"c": true}}, "none": null, "list": [1, "a", []]}, "nodes": [
       {"id": 0, "i": 1, "l": 1, "d": 1, "v": [], "s": ["a"], "b": true, "n": null},
       {"id": 1, "i": -2, "l": 9007199254740993, "d": 0.5, "v": [1, 2.5], "s": [], "b": false}], "links": []})");
   EXPECT_EQ("int", typeOf(*g, "i"));
@@ -124,6 +154,9 @@ TEST(JsonReader, ValuesTakeTheOneTypeThatHoldsThemAll) {
   bool c = false;
   EXPECT_TRUE(inner.get("c", c) && c);
   EXPECT_FALSE(g->getAttributes().exists("none")) << "a null attribute is none";
+  std::string list;
+  EXPECT_TRUE(g->getAttribute("list", list));
+  EXPECT_EQ("[1,\"a\",[]]", list) << "a list among graph attributes is kept as its JSON text";
 }
 
 TEST(JsonReader, PresenceSaysWhichElementsHadTheKey) {
@@ -183,8 +216,6 @@ TEST(JsonReader, FaultsNameTheirPlaceAndPath) {
       {"Python's NaN", "{\"nodes\": [{\"id\": 1, \"w\": NaN}]}", "line 1, column 27: not a JSON value"},
       {"an edge without a target", "{\"nodes\": [{\"id\": 1}], \"links\": [{\"source\": 1}]}",
        "links[0]: this edge has no target"},
-      {"a graph attribute array", "{\"directed\": true, \"graph\": {\"a\": [1]}, \"nodes\": []}",
-       "graph.a: an array is not a graph attribute the host holds"},
       {"our record's type", "{\"nodes\": [], \"kvrb\": {\"properties\": [{\"name\": \"w\", \"type\": \"complex\"}]}}",
        "kvrb.properties[0].type: no host type is named so"},
       {"a value not of the recorded type",

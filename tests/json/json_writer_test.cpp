@@ -16,9 +16,9 @@ using kvrb::JsonDialect;
 using kvrbtest::readJsonDoc;
 using kvrbtest::writeJsonDoc;
 
-const char *const MIXED = R"({"directed": false, "multigraph": true, "graph": {"name": "g", "n": 3,
+const char *const MIXED = R"({"directed": false, "multigraph": true, "graph": {"name": "g", "n": 3, "a\nb": 1,
   "nested": {"x": 1.5}}, "nodes": [{"id": "a", "w": 1.5, "tags": ["x"], "big": 5000000000},
-  {"id": "b", "w": 0, "flag": true}, {"id": "c"}], "links": [{"source": "a", "target": "b", "key": "k1",
+  {"id": "b", "w": 0, "flag": true}, {"id": "c", "key \"with\" \\ and\n": 1}], "links": [{"source": "a", "target": "b", "key": "k1",
   "label": "e \"q\"\n"}, {"source": "b", "target": "c"}, {"source": "a", "target": "b", "key": "k2"}]})";
 
 // Written, read back and written again, a document is the same text: what
@@ -36,6 +36,16 @@ TEST(JsonWriter, EachDialectReadsBackAsWritten) {
     EXPECT_EQ(once, twice);
     EXPECT_EQ(once, writeJsonDoc(*readJsonDoc(once), d)) << "found from the shape, the dialect reads the same";
   }
+}
+
+// d3 reads an integer end as a position: what it writes must say one
+// (found by the JSON fuzz target: integer ids were written as ends).
+TEST(JsonWriter, D3WritesEndsByPosition) {
+  const char *doc = R"({"nodes": [{"id": 0}, {"id": 1}, {"id": 3}], "links": [{"source": 2, "target": 1}]})";
+  const std::string once = writeJsonDoc(*readJsonDoc(doc, JsonDialect::D3), JsonDialect::D3);
+  EXPECT_NE(std::string::npos, once.find("{\"source\":2,\"target\":1}")) << once;
+  EXPECT_EQ(once, writeJsonDoc(*readJsonDoc(once, JsonDialect::D3), JsonDialect::D3));
+  EXPECT_EQ(once, writeJsonDoc(*readJsonDoc(once), JsonDialect::D3)) << "found from the shape";
 }
 
 TEST(JsonWriter, RefusesWhatJsonCannotCarryNamingIt) {
