@@ -245,25 +245,90 @@ const Format *formatOfFolder(const std::string &path) {
   return nullptr;
 }
 
+namespace {
+
+/// A file of a document, opened: its text, inflated where its first bytes
+/// say it is compressed.
+class DocumentFile {
+public:
+  explicit DocumentFile(const std::string &path) : file_(path, std::ios::binary) {
+    if (!file_)
+      throw kvr::InputError("cannot open " + path + ": " + std::strerror(errno));
+    head_ = std::make_unique<HeadFirst>(*file_.rdbuf());
+    const Compression c = compressionOfHead(head_->head());
+    if (c != Compression::None)
+      inflated_ = std::make_unique<DecompressingStream>(c, *head_);
+    else
+      plain_ = std::make_unique<std::istream>(head_.get());
+  }
+  std::istream &text() { return inflated_ ? static_cast<std::istream &>(*inflated_) : *plain_; }
+  /// What ended compressed data early, if anything did.
+  void finish() {
+    if (inflated_)
+      inflated_->finish();
+  }
+
+private:
+  std::ifstream file_;
+  std::unique_ptr<HeadFirst> head_;
+  std::unique_ptr<DecompressingStream> inflated_;
+  std::unique_ptr<std::istream> plain_;
+};
+
+} // namespace
+
 std::unique_ptr<kvr::Graph> readDocument(const Format &format, const DocumentFiles &files,
                                          const kvr::ReadOptions &options) {
-  auto open = [](const std::string &p) {
-    auto in = std::make_unique<std::ifstream>(p, std::ios::binary);
-    if (!*in)
-      throw kvr::InputError("cannot open " + p + ": " + std::strerror(errno));
-    return in;
-  };
-  std::unique_ptr<std::ifstream> main = open(files.main);
-  std::vector<std::unique_ptr<std::ifstream>> opened;
+  DocumentFile main(files.main);
+  std::vector<std::unique_ptr<DocumentFile>> opened;
   std::vector<std::istream *> streams;
   for (const std::string &p : files.companions) {
     streams.push_back(nullptr);
     if (p.empty())
       continue;
-    opened.push_back(open(p));
-    streams.back() = opened.back().get();
+    opened.push_back(std::make_unique<DocumentFile>(p));
+    streams.back() = &opened.back()->text();
   }
-  return format.companions->read(*main, streams.data(), options);
+  std::unique_ptr<kvr::Graph> g;
+  auto finishAll = [&] {
+    main.finish();
+    for (std::size_t i = 0, k = 0; i < files.companions.size(); ++i)
+      if (!files.companions[i].empty()) {
+        try {
+          opened[k++]->finish();
+        } catch (const kvr::FormatError &e) {
+          throw CompanionError(i, e.where(), e.message());
+        }
+      }
+  };
+  try {
+    g = format.companions->read(main.text(), streams.data(), options);
+  } catch (...) {
+    // A reader that saw its input end early is told why.
+    finishAll();
+    throw;
+  }
+  finishAll();
+  return g;
+}
+
+void writeDocument(const Format &format, std::ostream &main, const std::vector<std::ostream *> &companions,
+                   const std::vector<Compression> &compressions, kvr::Graph &g, const WriteSettings &settings) {
+  assert(format.companions != nullptr && compressions.size() == companions.size() + 1 && "a file each");
+  std::vector<std::unique_ptr<CompressingStream>> deflating;
+  auto through = [&](std::ostream &out, Compression c) -> std::ostream & {
+    if (c == Compression::None)
+      return out;
+    deflating.push_back(std::make_unique<CompressingStream>(c, *out.rdbuf()));
+    return *deflating.back();
+  };
+  std::ostream &first = through(main, compressions[0]);
+  std::vector<std::ostream *> streams;
+  for (std::size_t i = 0; i < companions.size(); ++i)
+    streams.push_back(&through(*companions[i], compressions[i + 1]));
+  format.companions->write(first, streams.data(), g, settings);
+  for (const auto &d : deflating)
+    d->finish();
 }
 
 std::unique_ptr<kvr::Graph> readRecognised(std::istream &in, const kvr::ReadOptions &options, const Format *&found) {

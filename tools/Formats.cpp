@@ -135,9 +135,12 @@ void saveGraph(kvr::Graph &g, OutputFile &out, const Format &format, Progress &p
     settings.bitmapDir = bitmapDir;
     if (format.companions != nullptr && !companions.empty()) {
       std::vector<std::ostream *> streams;
-      for (OutputFile *c : companions)
+      std::vector<kvrb::Compression> compressions{kvrb::compressionOfPath(name)};
+      for (OutputFile *c : companions) {
         streams.push_back(&c->stream());
-      format.companions->write(out.stream(), streams.data(), g, settings);
+        compressions.push_back(kvrb::compressionOfPath(c->name()));
+      }
+      kvrb::writeDocument(format, out.stream(), streams, compressions, g, settings);
     } else {
       kvrb::writeAs(out.stream(), format, kvrb::compressionOfPath(name), g, settings);
     }

@@ -80,14 +80,17 @@ void writeFormat(Hierarchy &h, py::handle name, const std::string &formatName,
   // place after it.
   std::vector<std::unique_ptr<kvrbtool::OutputFile>> companions;
   std::vector<std::ostream *> streams;
+  std::vector<kvrb::Compression> compressions{kvrb::compressionOfPath(path)};
   if (format.companions != nullptr)
     for (const char *const *role = format.companions->roles; *role != nullptr; ++role) {
-      companions.push_back(std::make_unique<kvrbtool::OutputFile>(format.companions->beside(path, *role)));
+      const std::string beside = format.companions->beside(path, *role);
+      companions.push_back(std::make_unique<kvrbtool::OutputFile>(beside));
       streams.push_back(&companions.back()->stream());
+      compressions.push_back(kvrb::compressionOfPath(beside));
     }
   try {
     if (format.companions != nullptr)
-      format.companions->write(out.stream(), streams.data(), h.root(), settings);
+      kvrb::writeDocument(format, out.stream(), streams, compressions, h.root(), settings);
     else
       kvrb::writeAs(out.stream(), format, kvrb::compressionOfPath(path), h.root(), settings);
   } catch (const kvrb::WriteError &e) {

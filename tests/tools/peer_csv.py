@@ -7,7 +7,8 @@ awkward values added: text with commas, quotes and line ends, missing
 values, NaN, -0.0, a self loop, a repeated edge, a node no edge uses); kvrb
 reads them to .kvrb and writes them back as tables; pandas, networkx and
 igraph read those, and every value must be the one they wrote. The .kvrb
-read from our own tables is the same, byte for byte. Exit 77 (skip) when
+read from our own tables, plain or gzip-compressed, is the same, byte for
+byte. Exit 77 (skip) when
 pandas or networkx is missing.
 """
 
@@ -78,6 +79,19 @@ def compare(tool, tmp):
     with open(first, "rb") as a, open(again, "rb") as b:
         if a.read() != b.read():
             raise SystemExit("our tables did not read back to the same .kvrb")
+    # Compressed, each table by its own name, and back the same.
+    gz = os.path.join(tmp, "gz")
+    os.makedirs(gz)
+    kvrb(tool, "convert", first, os.path.join(gz, "edges.csv.gz"))
+    if sorted(os.listdir(gz)) != ["edges.csv.gz", "nodes.csv.gz", "subgraphs.csv.gz"]:
+        raise SystemExit("compressed tables: %s" % os.listdir(gz))
+    with open(os.path.join(gz, "nodes.csv.gz"), "rb") as f:
+        if f.read(2) != b"\x1f\x8b":
+            raise SystemExit("nodes.csv.gz is not gzip")
+    kvrb(tool, "convert", os.path.join(gz, "edges.csv.gz"), again)
+    with open(first, "rb") as a, open(again, "rb") as b:
+        if a.read() != b.read():
+            raise SystemExit("our compressed tables did not read back to the same .kvrb")
 
     # pandas: every value as it wrote it; no value where it wrote none.
     e2 = untyped(pd.read_csv(os.path.join(out, "edges.csv"), keep_default_na=False, na_values=[""]))

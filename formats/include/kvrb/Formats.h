@@ -75,11 +75,19 @@ DocumentFiles documentFiles(const Format &format, const std::string &path,
 /// null for none, or when `path` is no folder.
 const Format *formatOfFolder(const std::string &path);
 
-/// Reads the document of `files`, each opened here: one that does not open
-/// is a kvr::InputError "cannot open PATH: reason"; a fault in a companion
-/// is the format's CompanionError, in the main file its other errors.
+/// Reads the document of `files`, each opened here and inflated where its
+/// first bytes say it is compressed: one that does not open is a
+/// kvr::InputError "cannot open PATH: reason"; a fault in a companion is the
+/// format's CompanionError (a damaged compressed companion too), in the main
+/// file its other errors.
 std::unique_ptr<kvr::Graph> readDocument(const Format &format, const DocumentFiles &files,
                                          const kvr::ReadOptions &options);
+
+/// Writes `g` in `format` (which has companions) to `main` and a stream a
+/// companion, each compressed as `compressions` says (the main file's
+/// first, as compressionOfPath gives it for each name); throws WriteError.
+void writeDocument(const Format &format, std::ostream &main, const std::vector<std::ostream *> &companions,
+                   const std::vector<Compression> &compressions, kvr::Graph &g, const WriteSettings &settings);
 
 } // namespace kvrb
 
