@@ -541,7 +541,11 @@ void Reader::startEdge(const XmlElement &e) {
   const std::string_view *source = e.find("source"), *target = e.find("target");
   if (source == nullptr || target == nullptr)
     refuse("an <edge> needs the attributes source and target");
-  const node s = ids_.find(*source), t = ids_.find(*target);
+  // Both ends looked up side by side: each is a cache miss in a large table.
+  const std::uint64_t hs = NodeIds::hash(*source), ht = NodeIds::hash(*target);
+  ids_.prefetch(hs);
+  ids_.prefetch(ht);
+  const node s = ids_.find(*source, hs), t = ids_.find(*target, ht);
   if (!s.isValid() || !t.isValid())
     refuse("the edge's " + std::string(s.isValid() ? "target" : "source") + " \"" +
            std::string(s.isValid() ? *target : *source) + "\" names no node declared before it");
