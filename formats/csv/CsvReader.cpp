@@ -697,7 +697,8 @@ std::unique_ptr<kvr::Graph> Reader::build() {
 
 CsvOptions CsvOptions::from(const std::vector<std::pair<std::string, std::string>> &settings) {
   CsvOptions o;
-  for (const auto &[key, value] : settings) {
+  for (const auto &setting : settings) {
+    const std::string &key = setting.first, &value = setting.second;
     auto flag = [&](const std::string &v) {
       if (v == "1" || v == "true" || v == "yes")
         return true;

@@ -831,7 +831,7 @@ void Reader::give(Column &c, Side side, unsigned int index, dom::element v, bool
   const auto wrong = [&](const char *what) {
     fail(std::string(what) + " is expected: the property \"" + c.name + "\" is of type " + typeName);
   };
-  std::int64_t number;
+  std::int64_t number = 0;
   std::string_view text;
   switch (c.type) {
   case PropertyKind::Bool: {
