@@ -84,6 +84,14 @@ echo
 echo
 /usr/bin/python3 "$root/bench/peers_dot.py" "$build/tools/kvrb" "${jsonargs[@]}" || true
 
+# Edge lists and Pajek beside igraph, pandas and networkx
+# (bench/peers_edgelist.py; its cases are kept in KVRB_BENCH_DIR).
+if [ "$quick" -eq 0 ]; then
+  echo
+  cmake --build "$build" --target kvrb kvrbexport >&2
+  /usr/bin/python3 "$root/bench/peers_edgelist.py" "$build/tools/kvrb" "${KVRB_BENCH_DIR:-/dev/shm}" || true
+fi
+
 # The Python module against its own targets (bench/python_bench.py), where
 # the build has it.
 if grep -q '^KVRB_BUILD_PYTHON:BOOL=ON' "$build/CMakeCache.txt"; then

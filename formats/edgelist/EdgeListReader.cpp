@@ -37,6 +37,45 @@ bool blank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
+/// Lines whose ends go to the id table together: each line's words are
+/// copied, hashed and their slots prefetched as it comes, so a batch's
+/// table slots come from memory side by side instead of one miss after
+/// another.
+class PendingEnds {
+public:
+  static constexpr std::size_t SIZE = 128;
+  struct Entry {
+    std::size_t at[2];
+    std::uint32_t size[2];
+    std::uint64_t hash[2];
+    std::int64_t line;
+  };
+  void add(const NodeIds &ids, std::string_view a, std::string_view b, std::int64_t line) {
+    Entry e{};
+    std::string_view ends[2] = {a, b};
+    for (int k = 0; k < 2; ++k) {
+      e.at[k] = text_.size();
+      e.size[k] = static_cast<std::uint32_t>(ends[k].size());
+      text_.append(ends[k]);
+      e.hash[k] = NodeIds::hash(ends[k]);
+      ids.prefetch(e.hash[k]);
+    }
+    e.line = line;
+    entries_.push_back(e);
+  }
+  bool full() const { return entries_.size() == SIZE; }
+  const std::vector<Entry> &entries() const { return entries_; }
+  std::string_view word(const Entry &e, int k) const { return std::string_view(text_).substr(e.at[k], e.size[k]); }
+  void clear() {
+    entries_.clear();
+    text_.clear();
+  }
+
+private:
+  std::vector<Entry> entries_;
+  std::string text_;
+};
+
 /// An edge property read from a column past the ends.
 struct Column {
   std::string name;
@@ -62,6 +101,8 @@ private:
     if (!budget_.take(n))
       failAt(1, budget_.refusal(what, n));
   }
+  /// The pending lines' ends to the id table and their edges, in order.
+  void flush();
   /// The next line that is not blank; false at the end.
   bool nextFilled(std::string_view &line);
   void readPlain(std::string_view line);
@@ -97,8 +138,24 @@ private:
   std::uint64_t right_ = 0;  // numbered, bipartite: the nodes of the second kind
   bool bipartite_ = false;   // ends_'s targets count from 0 within the second kind
   std::vector<std::pair<kvr::node, kvr::node>> ends_;
+  std::size_t rows_ = 0; // data lines read: ends_ and those pending
+  PendingEnds pending_;
   std::vector<Column> columns_;
 };
+
+void Reader::flush() {
+  for (const PendingEnds::Entry &e : pending_.entries()) {
+    std::uint32_t index[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t before = ids_.size();
+      index[k] = ids_.insert(pending_.word(e, k), e.hash[k], kvr::node(static_cast<unsigned int>(before))).id;
+      if (ids_.size() != before && !budget_.take(1))
+        throw kvr::FormatError(kvr::Where::atLine(e.line, 1), budget_.refusal("the nodes", 1));
+    }
+    edge(index[0], index[1]);
+  }
+  pending_.clear();
+}
 
 bool Reader::nextFilled(std::string_view &line) {
   while (lines_.next(line))
@@ -165,13 +222,14 @@ void Reader::values(Words &w) {
     if (!w.next(word))
       failAt(w.endColumn(), "the line ends before its value of '" + std::string(identity::userName(c.name)) +
                                 "' (the first data line has " + std::to_string(columns_.size() + 2) + " words)");
-    if (!c.values.add(ends_.size(), word))
+    if (!c.values.add(rows_, word))
       failAt(w, word, "'" + std::string(word) + "' is not a number (the column of '" +
                           std::string(identity::userName(c.name)) + "')");
   }
   if (w.next(word))
     failAt(w, word, "more words than the first data line's " + std::to_string(columns_.size() + 2));
   charge(1 + columns_.size(), "the edges");
+  ++rows_;
 }
 
 // ==== Plain lists and SNAP ==================================================
@@ -205,16 +263,12 @@ void Reader::readPlain(std::string_view line) {
       startColumns(line, header);
       started = true;
     }
-    std::uint32_t index[2];
-    for (int k = 0; k < 2; ++k) {
-      const std::size_t before = ids_.size();
-      index[k] = ids_.insert(ends[k], kvr::node(static_cast<unsigned int>(before))).id;
-      if (ids_.size() != before)
-        charge(1, "the nodes");
-    }
     values(w);
-    edge(index[0], index[1]);
+    pending_.add(ids_, ends[0], ends[1], lines_.lineNumber());
+    if (pending_.full())
+      flush();
   } while (lines_.next(line));
+  flush();
 }
 
 // ==== KONECT ================================================================

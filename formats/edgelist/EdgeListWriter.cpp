@@ -153,8 +153,13 @@ void Writer::checkGraph() {
     }
     const bool nodeValues = p.numberOfNonDefaultValuatedNodes() != 0;
     const bool edgeValues = p.numberOfNonDefaultValuatedEdges() != 0;
+    // A node property such as KONECT's bipartite, on a graph whose
+    // nodes are all at its default, holds nothing for the edges.
+    const identity::Presence onEdges = identity::presence(root_, p.getName(), identity::Side::Edges);
+    const bool edgesHoldNone = !edgeValues && onEdges.form == identity::Presence::Form::DefaultsListed &&
+                               onEdges.listed.empty();
     Column c;
-    if (carried(user) && columnOf(p, c)) {
+    if (carried(user) && !edgesHoldNone && columnOf(p, c)) {
       if (nodeValues)
         refuse("node values of '" + user + "'");
       columns_.push_back(c);

@@ -217,6 +217,23 @@ TEST(EdgeListRoundTrip, BackToTheSameKvrbFile) {
   }
 }
 
+TEST(EdgeListRoundTrip, WrittenTextReadsBackToItself) {
+  struct Case {
+    const char *format, *text;
+  } cases[] = {
+      // A bipartite property without nodes is no SNAP column (found by the fuzz target).
+      {"snap", "% bip weighted\n"},
+      {"snap", "% bip unweighted\n% 0 0 0\n"},
+      {"edgelist", "%%MatrixMarket matrix coordinate pattern general\n0 0 0\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::unique_ptr<kvr::Graph> g = readAs(c.format, c.text);
+    const std::string once = writeAs(c.format, *g);
+    EXPECT_EQ(once, writeAs(c.format, *readAs(c.format, once)));
+  }
+}
+
 TEST(EdgeListRead, LongListsAcrossBlocks) {
   // Lines across the reader's block boundaries, and a line longer than a block.
   std::string text;
