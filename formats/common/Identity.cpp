@@ -120,7 +120,10 @@ bool fromGraphMLKeys(const kvr::DataSet &attributes, const std::string &name, Si
 bool reservedName(std::string_view name) {
   while (startsWith(name, USER_PREFIX))
     name.remove_prefix(std::strlen(USER_PREFIX));
-  return startsWith(name, "kvrb.") || startsWith(name, "graphml.") || startsWith(name, "gml.") || name == PYTHON_KEY || name == PYTHON_ABSENT;
+  for (const char *ours : {"kvrb.", "graphml.", "gml.", "gexf.", "pajek."})
+    if (startsWith(name, ours))
+      return true;
+  return name == PYTHON_KEY || name == PYTHON_ABSENT;
 }
 
 std::string hostName(std::string_view name) {

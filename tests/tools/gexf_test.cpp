@@ -273,4 +273,15 @@ TEST(GexfWriter, AHostGraphReadsBackWithItsValuesAndTypes) {
   EXPECT_TRUE(back->getEdgeEnds(edge(1)) == std::make_pair(n[1], n[1]));
 }
 
+TEST(GexfReader, AUserAttributeNamedLikeOursStaysTheUsers) {
+  // "gexf.type" is the reader's own name for each edge's type.
+  const std::unique_ptr<Graph> g = read(doc(
+      "<graph defaultedgetype=\"directed\"><attributes class=\"node\">"
+      "<attribute id=\"0\" title=\"gexf.type\" type=\"string\"/></attributes>"
+      "<nodes><node id=\"a\"><attvalues><attvalue for=\"0\" value=\"mine\"/></attvalues></node>"
+      "<node id=\"b\"/></nodes><edges><edge source=\"a\" target=\"b\"/></edges></graph>"));
+  EXPECT_EQ("n0=mine |", values(*g, "user:gexf.type"));
+  EXPECT_NE(std::string::npos, write(*g).find("title=\"gexf.type\""));
+}
+
 } // namespace
