@@ -205,7 +205,9 @@ bool ValueColumn::add(std::size_t row, std::string_view text, bool quoted) {
       ends_.resize(rows_, chars_.size());
   };
   makeRoom();
-  if (text.empty() && !quoted)
+  // A blank cell, as spreadsheets leave them, is no value too; a value of
+  // spaces is quoted.
+  if (!quoted && valuetext::trimmed(text).empty())
     return true;
   auto refuse = [&] {
     rows_ = before;

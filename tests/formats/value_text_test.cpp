@@ -80,6 +80,7 @@ TEST(ValueText, ColumnsTakeTheNarrowestKindOfAllTheirValues) {
       {"a wide integer then a double then text", {"12345678901234567", "0.5", "y"}, "string",
        {"12345678901234567", "0.5", "y"}},
       {"empty is no value", {"", "3", ""}, "int", {"-", "3", "-"}},
+      {"blank is no value", {" ", "3", "\t "}, "int", {"-", "3", "-"}},
       {"no value at all", {"", ""}, "string", {"-", "-"}},
       {"zero is a value", {"0", ""}, "int", {"0", "-"}},
       {"nan and minus zero", {"nan", "-0.0", "1"}, "double", {"nan", "-0", "1"}},

@@ -3,8 +3,9 @@
 // Tables and edge lists give their values as text, one column an attribute.
 // A column's type is given (Neo4j's "weight:double") or inferred from all
 // its values: the narrowest of bool, int, long, double and string that takes
-// every one. An empty text is no value at all, kept as presence
-// (docs/identity.md), never as the type's zero.
+// every one. An empty text, or one of spaces and tabs alone that is not
+// quoted, is no value at all, kept as presence (docs/identity.md), never as
+// the type's zero.
 //
 // Inference: bool is true or false in any case; int and long are decimal
 // integers of 32 and 64 bits; double is a decimal or exponent form, nan or
