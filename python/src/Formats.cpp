@@ -156,6 +156,19 @@ void addFormats(py::module_ &m) {
         return c == kvrb::Compression::None ? std::nullopt : std::optional<std::string>(kvrb::compressionName(c));
       },
       py::arg("path"), "The compression `path`'s last extension says (gzip, bzip2, xz, zstd); None for none.");
+  m.def(
+      "formats",
+      [] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        for (const kvrb::Format *f : kvrb::formats()) {
+          std::vector<std::string> extensions;
+          for (const char *const *e = f->extensions; *e != nullptr; ++e)
+            extensions.push_back(*e);
+          out.emplace_back(f->name, std::move(extensions));
+        }
+        return out;
+      },
+      "Every format of the registry: (name, its extensions), in the order messages list them.");
   m.def("read_format", &readFormat, py::arg("path"), py::arg("format"),
         py::arg("companions") = std::vector<std::pair<std::string, std::string>>(),
         py::arg("options") = std::vector<std::pair<std::string, std::string>>(),

@@ -18,8 +18,8 @@
 
 namespace kvrbpy {
 
-/// Adds format_of(path), compression_of(path), read_format(path, name) and
-/// write_format(hierarchy, path, name, bitmap_dir) to `m`.
+/// Adds formats(), format_of(path), compression_of(path), read_format(path,
+/// name) and write_format(hierarchy, path, name, bitmap_dir) to `m`.
 void addFormats(pybind11::module_ &m);
 
 /// The format of that name; ValueError for none.

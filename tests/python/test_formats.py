@@ -1,9 +1,12 @@
 """kvrb.read and kvrb.write reach every format of the registry, by
 extension or by name."""
 
+import gzip
+import io
 import os
 
 import networkx as nx
+import numpy as np
 import pytest
 
 import kvrb
@@ -35,3 +38,36 @@ def test_bad_format_and_bad_document(tmp_path, lesmis):
     with pytest.raises(FileNotFoundError):
         kvrb.read(tmp_path / "missing.graphml")
     assert not (tmp_path / "a.dot").exists()
+
+
+# Every format of the registry, as each helper registers it: written by
+# name and by extension, compressed or not, and read back by path, bytes and
+# file object, named or told by the first bytes.
+_SIMPLE = nx.DiGraph([(0, 1), (1, 2), (2, 3), (3, 0)])
+
+
+@pytest.mark.parametrize("name,extensions", [f for f in kvrb._kvrb.formats() if f[0] != "kvrb"],
+                         ids=lambda v: v if isinstance(v, str) else "")
+def test_every_registered_format_is_reached(tmp_path, name, extensions):
+    h = kvrb.from_arrays(np.array(_SIMPLE.edges), nodes=4)
+    named = tmp_path / "named.data"
+    kvrb.write(named, h, format=name)
+    plain = named.read_bytes()
+    out = io.BytesIO()
+    kvrb.write(out, h, format=name)
+    assert out.getvalue() == plain, "a file object gets what a path gets"
+    paths = [named] + [tmp_path / f"by-extension{e}" for e in extensions[:1]]
+    for path in paths[1:]:
+        kvrb.write(path, h)
+        assert path.read_bytes() == plain
+    packed = tmp_path / f"packed{extensions[0] if extensions else '.data'}.gz"
+    kvrb.write(packed, h, format=name)
+    assert gzip.decompress(packed.read_bytes()) == plain
+    sources = [(p, name) for p in paths] + [(p, None) for p in paths[1:]] + \
+        [(plain, name), (io.BytesIO(plain), name), (packed, name), (packed.read_bytes(), name),
+         (plain, None), (gzip.compress(plain), None)]
+    if extensions:
+        sources.append((packed, None))
+    for source, format in sources:
+        back = kvrb.read(source, format=format)
+        assert (back.node_count, back.edge_count) == (4, 4), (source, format)
