@@ -3,15 +3,18 @@
 // compression/<case>/gzip/read reads <case> gzip-compressed through the
 // registry (kvrb::readAs, inflating in its own thread while the format
 // parses) and, in the same iteration, inflates the same file alone through
-// the same library into nothing. Counters: inflate_s and read_s (seconds),
-// x_inflate (inflate_s / read_s: 1 means reading costs no more than
-// inflating; the target is 0.8 at least), MBps (10^6 inflated bytes a second
-// of reading), ratio (inflated over compressed size).
+// the same library into nothing and reads the uncompressed file. Counters:
+// inflate_s, plain_s and read_s (seconds), x_inflate (inflate_s / read_s:
+// 1 means reading costs no more than inflating; the target is 0.8 at
+// least), x_plain (plain_s / read_s: 1 means the compression costs the
+// read nothing), MBps (10^6 inflated bytes a second of reading), ratio
+// (inflated over compressed size).
 //
 // Cases, each made once in KVRB_BENCH_DIR (default /dev/shm):
 //   graphml  the GraphML case of bench/run.sh (KVRB_GRAPHML_CASE), gzipped
 //   csv      10M edges "source,target,weight" between string ids of 1M
 //            nodes with a double weight, when the registry has "csv"
+//   edgelist the same edges as a plain list "u v weight" of integer ids
 //
 //===----------------------------------------------------------------------===//
 #include "Benchmarks.h"
@@ -67,19 +70,21 @@ void gzipOnce(const std::string &plain, const std::string &gz) {
   std::rename((gz + ".part").c_str(), gz.c_str());
 }
 
-/// The csv case's edge table, made once.
-void makeEdgeTable(const std::string &path) {
+/// 10M edges between random nodes of 1M with a double weight, a line each
+/// as `line` (printf: source, target, weight) gives it, after `header`;
+/// made once.
+void makeEdges(const std::string &path, const char *header, const char *line) {
   if (exists(path))
     return;
   constexpr unsigned NODES = 1000000, EDGES = 10000000;
   std::mt19937_64 random(11);
   std::ofstream out(path + ".part", std::ios::binary | std::ios::trunc);
-  std::string chunk = "source,target,weight\n";
-  char line[96];
+  std::string chunk = header;
+  char text[96];
   for (unsigned e = 0; e < EDGES; ++e) {
-    const int n = std::snprintf(line, sizeof line, "n%u,n%u,%.6f\n", unsigned(random() % NODES),
-                                unsigned(random() % NODES), double(random() % 1000000) / 1e5);
-    chunk.append(line, static_cast<std::size_t>(n));
+    const int n = std::snprintf(text, sizeof text, line, unsigned(random() % NODES), unsigned(random() % NODES),
+                                double(random() % 1000000) / 1e5);
+    chunk.append(text, static_cast<std::size_t>(n));
     if (chunk.size() > (1u << 20)) {
       out << chunk;
       chunk.clear();
@@ -91,6 +96,9 @@ void makeEdgeTable(const std::string &path) {
     throw std::runtime_error("cannot write " + path);
   std::rename((path + ".part").c_str(), path.c_str());
 }
+
+void makeCsv(const std::string &path) { makeEdges(path, "source,target,weight\n", "n%u,n%u,%.6f\n"); }
+void makeEdgeList(const std::string &path) { makeEdges(path, "", "%u %u %.6f\n"); }
 
 double inflateAlone(const std::string &gz, std::uint64_t &inflated) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -104,30 +112,38 @@ double inflateAlone(const std::string &gz, std::uint64_t &inflated) {
   return seconds(t0);
 }
 
-void gzipReadBenchmark(benchmark::State &state, std::string gz, const kvrb::Format *format) {
-  double inflateTotal = 0, readTotal = 0;
+/// Seconds to read `path` in `format` through the registry, the
+/// hierarchy's release left out.
+double readSeconds(const std::string &path, const kvrb::Format *format) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::unique_ptr<kvr::Graph> g;
+  {
+    std::ifstream in(path, std::ios::binary);
+    g = kvrb::readAs(in, kvr::ReadOptions(), *format);
+  }
+  return seconds(t0);
+}
+
+void gzipReadBenchmark(benchmark::State &state, std::string plain, std::string gz, const kvrb::Format *format) {
+  double inflateTotal = 0, readTotal = 0, plainTotal = 0;
   std::uint64_t inflated = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     inflateTotal += inflateAlone(gz, inflated);
-    const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<kvr::Graph> g;
-    {
-      std::ifstream in(gz, std::ios::binary);
-      g = kvrb::readAs(in, kvr::ReadOptions(), *format);
-    }
-    const double t = seconds(t0);
+    plainTotal += readSeconds(plain, format);
+    state.ResumeTiming();
+    const double t = readSeconds(gz, format);
     readTotal += t;
     state.SetIterationTime(t);
-    state.PauseTiming();
-    g.reset(); // releasing the hierarchy is not reading it
-    state.ResumeTiming();
   }
   if (state.iterations() == 0 || readTotal == 0)
     return;
   const double n = double(state.iterations());
   state.counters["inflate_s"] = inflateTotal / n;
   state.counters["read_s"] = readTotal / n;
+  state.counters["plain_s"] = plainTotal / n;
   state.counters["x_inflate"] = inflateTotal / readTotal;
+  state.counters["x_plain"] = plainTotal / readTotal;
   state.counters["MBps"] = double(inflated) / (readTotal / n) / 1e6;
   state.counters["ratio"] = double(inflated) / double(sizeOf(gz));
 }
@@ -141,8 +157,9 @@ void registerCase(const char *name, const std::string &plain, const kvrb::Format
                                  if (make != nullptr)
                                    make(plain);
                                  gzipOnce(plain, gz);
-                                 gzipReadBenchmark(state, gz, format);
+                                 gzipReadBenchmark(state, plain, gz, format);
                                })
+      ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
 }
@@ -154,7 +171,9 @@ void registerCompression() {
   if (graphml != nullptr && *graphml != '\0')
     registerCase("graphml", graphml, kvrb::formatNamed("graphml"), nullptr);
   if (const kvrb::Format *csv = kvrb::formatNamed("csv"))
-    registerCase("csv", benchDir() + "/kvrb-bench-compression-edges.csv", csv, makeEdgeTable);
+    registerCase("csv", benchDir() + "/kvrb-bench-compression-edges.csv", csv, makeCsv);
+  if (const kvrb::Format *list = kvrb::formatNamed("edgelist"))
+    registerCase("edgelist", benchDir() + "/kvrb-bench-compression-edges.txt", list, makeEdgeList);
 }
 
 } // namespace kvrbbench
