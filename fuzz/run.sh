@@ -10,14 +10,14 @@ seconds=${1:-60}
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb_json_fuzz kvrb_lineformats_fuzz kvrb kvrbexport
+cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb_json_fuzz kvrb_lineformats_fuzz kvrb_compression_fuzz kvrb kvrbexport
 
 # Seeds: the golden file, the sample, documents in the shapes other tools
 # write (fuzz/graphml_seeds.py, and GML as networkx, igraph, graph-tool and
 # yEd write it in fuzz/gml_seeds), each of them converted to .kvrb, and that
 # written back as our writer's GraphML and GML.
 corpus=$build/corpus
-mkdir -p "$corpus/reader" "$corpus/graphml" "$corpus/gml" "$corpus/lineformats"
+mkdir -p "$corpus/reader" "$corpus/graphml" "$corpus/gml" "$corpus/lineformats" "$corpus/compression"
 cp tests/data/*.kvrb "$corpus/reader/"
 cp samples/*.graphml "$corpus/graphml/"
 cp fuzz/gml_seeds/*.gml "$corpus/gml/"
@@ -53,9 +53,16 @@ printf '\2%% bip weighted\n%% 2 2 3\n1 1 0.5 10\n2 3 1 20\n' > "$corpus/lineform
 printf '\3%%%%MatrixMarket matrix coordinate real symmetric\n3 3 2\n2 1 0.5\n3 3 -1\n' > "$corpus/lineformats/mtx"
 printf '\4*Network n\n*Vertices 3 1\n1 "a b" 0.5 0.25 box ic Red bc #102030 x_fact 2\n*Arcs\n1 2 1.5 c Blue l "x"\n*Edges\n2 3\n*Partition p\n*Vertices 3\n1\n2\n3\n' > "$corpus/lineformats/pajek"
 
+# Compressed seeds: the golden file as GraphML through each codec, and two
+# gzip members one after another.
+for codec in gz bz2 xz zst; do
+  ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert tests/data/golden.kvrb "$corpus/compression/golden.graphml.$codec"
+done
+cat "$corpus/compression/golden.graphml.gz" "$corpus/compression/golden.graphml.gz" > "$corpus/compression/two.gz"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in reader graphml dot gml json lineformats; do
+for target in reader graphml dot gml json lineformats compression; do
   echo "fuzz: kvrb_${target}_fuzz for ${seconds}s" >&2
   mkdir -p "$build/artifacts/$target"
   "$build/fuzz/kvrb_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
