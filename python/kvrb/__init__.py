@@ -25,6 +25,7 @@ from ._kvrb import Edge, FormatError, Hierarchy, Node, Property, Subgraph
 from ._kvrb import export as _export
 from ._kvrb import compression_of as _compression_of
 from ._kvrb import format_of as _format_of
+from ._kvrb import formats as _formats
 from ._kvrb import read_format as _read_format
 from ._kvrb import write_format as _write_format
 from ._kvrb import load_plugin as _load_plugin
@@ -213,11 +214,16 @@ def write(target: Union[_Path, IO[bytes]], graph: Any, bitmap_dir: Optional[str]
     empty directory) is written as the marker, as `kvrb convert
     --bitmap-dir` writes it. A path whose extension (or `format`) names
     another format of the registry ("graphml") is written in it; a file
-    object gets .kvrb unless `format` names another. A path ending in
+    object gets .kvrb unless `format` names another (not one of several
+    files, such as csv, whose tables go beside the path). A path ending in
     .gz, .bz2, .xz or .zst ("g.graphml.zst") is written compressed so."""
     global _plugin_loaded
     h = _to_hierarchy(graph, **arrays)
     if hasattr(target, "write"):
+        chosen = format or "kvrb"
+        if any(name == chosen and roles for name, _, roles in _formats()):
+            raise ValueError(f"cannot write {chosen} to a file object: its tables go to files beside each other; "
+                             "name a path")
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "output")
             write(path, h, bitmap_dir, format or "kvrb")

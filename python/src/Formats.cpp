@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,16 +160,20 @@ void addFormats(py::module_ &m) {
   m.def(
       "formats",
       [] {
-        std::vector<std::pair<std::string, std::vector<std::string>>> out;
+        std::vector<std::tuple<std::string, std::vector<std::string>, std::vector<std::string>>> out;
         for (const kvrb::Format *f : kvrb::formats()) {
-          std::vector<std::string> extensions;
+          std::vector<std::string> extensions, roles;
           for (const char *const *e = f->extensions; *e != nullptr; ++e)
             extensions.push_back(*e);
-          out.emplace_back(f->name, std::move(extensions));
+          if (f->companions != nullptr)
+            for (const char *const *r = f->companions->roles; *r != nullptr; ++r)
+              roles.push_back(*r);
+          out.emplace_back(f->name, std::move(extensions), std::move(roles));
         }
         return out;
       },
-      "Every format of the registry: (name, its extensions), in the order messages list them.");
+      "Every format of the registry: (name, its extensions, the roles of the files beside its main one), in the "
+      "order messages list them.");
   m.def("read_format", &readFormat, py::arg("path"), py::arg("format"),
         py::arg("companions") = std::vector<std::pair<std::string, std::string>>(),
         py::arg("options") = std::vector<std::pair<std::string, std::string>>(),

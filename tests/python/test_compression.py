@@ -80,3 +80,20 @@ def test_broken_streams_are_format_errors(tmp_path, lesmis):
     # Not compressed and no format's: .kvrb refuses it, as before.
     with pytest.raises(kvrb.FormatError, match="offset 0"):
         kvrb.read(b"junk bytes")
+
+
+def test_tables_beside_each_other_are_each_compressed(tmp_path):
+    import pandas as pd
+    edges = pd.DataFrame({"source": ["a", "b"], "target": ["b", "c"], "w": [1.5, 2.5]})
+    nodes = pd.DataFrame({"group": ["A", "B", "C"]}, index=pd.Index(["a", "b", "c"], name="id"))
+    kvrb.write(tmp_path / "edges.csv.gz", kvrb.from_pandas(edges, nodes))
+    # pandas reads each table through its own gzip.
+    assert pd.read_csv(tmp_path / "nodes.csv.gz")["group:string"].tolist() == ["A", "B", "C"]
+    assert len(pd.read_csv(tmp_path / "edges.csv.gz")) == 2
+    got_nodes, got_edges = kvrb.to_pandas(kvrb.read(tmp_path / "edges.csv.gz"))
+    assert got_nodes["group"].tolist() == ["A", "B", "C"]
+    assert got_edges["w"].tolist() == [1.5, 2.5]
+    cut = (tmp_path / "nodes.csv.gz").read_bytes()
+    (tmp_path / "nodes.csv.gz").write_bytes(cut[:-4])
+    with pytest.raises(kvrb.FormatError, match=r"the gzip data is truncated \(in .*nodes.csv.gz\)"):
+        kvrb.read(tmp_path / "edges.csv.gz")

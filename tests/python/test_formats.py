@@ -46,16 +46,21 @@ def test_bad_format_and_bad_document(tmp_path, lesmis):
 _SIMPLE = nx.DiGraph([(0, 1), (1, 2), (2, 3), (3, 0)])
 
 
-@pytest.mark.parametrize("name,extensions", [f for f in kvrb._kvrb.formats() if f[0] != "kvrb"],
+@pytest.mark.parametrize("name,extensions,roles", [f for f in kvrb._kvrb.formats() if f[0] != "kvrb"],
                          ids=lambda v: v if isinstance(v, str) else "")
-def test_every_registered_format_is_reached(tmp_path, name, extensions):
+def test_every_registered_format_is_reached(tmp_path, name, extensions, roles):
     h = kvrb.from_arrays(np.array(_SIMPLE.edges), nodes=4)
     named = tmp_path / "named.data"
     kvrb.write(named, h, format=name)
     plain = named.read_bytes()
-    out = io.BytesIO()
-    kvrb.write(out, h, format=name)
-    assert out.getvalue() == plain, "a file object gets what a path gets"
+    if roles:
+        # Files beside the main one: a file object cannot take them.
+        with pytest.raises(ValueError, match="cannot write"):
+            kvrb.write(io.BytesIO(), h, format=name)
+    else:
+        out = io.BytesIO()
+        kvrb.write(out, h, format=name)
+        assert out.getvalue() == plain, "a file object gets what a path gets"
     paths = [named] + [tmp_path / f"by-extension{e}" for e in extensions[:1]]
     for path in paths[1:]:
         kvrb.write(path, h)
@@ -64,8 +69,10 @@ def test_every_registered_format_is_reached(tmp_path, name, extensions):
     kvrb.write(packed, h, format=name)
     assert gzip.decompress(packed.read_bytes()) == plain
     sources = [(p, name) for p in paths] + [(p, None) for p in paths[1:]] + \
-        [(plain, name), (io.BytesIO(plain), name), (packed, name), (packed.read_bytes(), name),
-         (plain, None), (gzip.compress(plain), None)]
+        [(plain, name), (io.BytesIO(plain), name), (packed, name), (packed.read_bytes(), name)]
+    if not roles:
+        # Tables are told by their name alone; the others by their first bytes too.
+        sources += [(plain, None), (gzip.compress(plain), None)]
     if extensions:
         sources.append((packed, None))
     for source, format in sources:

@@ -122,3 +122,34 @@ TEST_F(CliCompression, AFullDiskLeavesNoCompressedOutput) {
 }
 
 } // namespace
+
+TEST_F(CliCompression, TablesBesideEachOtherAreEachCompressed) {
+  spit(path("t.graphml"), "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">"
+                          "<key id=\"w\" for=\"edge\" attr.name=\"w\" attr.type=\"double\"/>"
+                          "<key id=\"l\" for=\"node\" attr.name=\"l\" attr.type=\"string\"/>"
+                          "<graph edgedefault=\"directed\"><node id=\"a\"><data key=\"l\">A</data></node>"
+                          "<node id=\"b\"/><node id=\"c\"><data key=\"l\">C</data></node>"
+                          "<edge source=\"a\" target=\"b\"><data key=\"w\">1.5</data></edge>"
+                          "<edge source=\"b\" target=\"c\"/></graph></graphml>");
+  const std::string kvrb = path("t.kvrb");
+  ASSERT_EQ(0, run({"convert", path("t.graphml"), kvrb}).status);
+  Result plain = run({"convert", kvrb, path("edges.csv")});
+  ASSERT_EQ(0, plain.status) << plain.err;
+  ASSERT_EQ(0, run({"convert", path("edges.csv"), path("plain.kvrb")}).status);
+  const Codec &zstd = CODECS[3];
+  Result r = run({"convert", kvrb, path("edges.csv.zst")});
+  ASSERT_EQ(0, r.status) << r.err;
+  for (const char *table : {"edges", "nodes", "subgraphs"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(slurp(path(std::string(table) + ".csv")), peerDecompressed(zstd, path(std::string(table) + ".csv.zst")));
+  }
+  r = run({"convert", path("edges.csv.zst"), path("back.kvrb")});
+  ASSERT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(slurp(path("plain.kvrb")), slurp(path("back.kvrb")));
+  const std::string nodes = slurp(path("nodes.csv.zst"));
+  spit(path("nodes.csv.zst"), nodes.substr(0, nodes.size() - 3));
+  r = run({"convert", path("edges.csv.zst"), path("cut.kvrb")});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find("nodes.csv.zst: the zstd data is truncated")) << r.err;
+  EXPECT_FALSE(fs::exists(path("cut.kvrb")));
+}
