@@ -8,8 +8,9 @@
 //
 // Left out of the comparison: input with a NUL byte (libcgraph's strings
 // end there; ours keep it), nesting deeper than libcgraph's parser stack
-// holds, and whether a string is HTML where libcgraph has the same text
-// both ways.
+// holds, whether a string is HTML where libcgraph has the same text both
+// ways, and input with a '%' (libcgraph takes a name starting with it for
+// one of its own anonymous objects).
 //
 //===----------------------------------------------------------------------===//
 #include "Graph.h"
@@ -108,7 +109,7 @@ std::string written(const kvr::Graph &g, bool &ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
-  if (text.find('\0') != std::string::npos || !agree(text))
+  if (text.find('\0') != std::string::npos || text.find('%') != std::string::npos || !agree(text))
     return 0;
   std::istringstream in(text);
   std::unique_ptr<kvr::Graph> g = kvrb::readDot(in);

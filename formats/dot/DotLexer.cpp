@@ -69,7 +69,7 @@ void Lexer::quoted(Token &t) {
   auto run = [this](std::size_t end) {
     std::string_view r = s_.substr(p_, end - p_);
     p_ = end;
-    return r == "\n" ? std::string_view() : r;
+    return r == "\n" ? r.substr(0, 0) : r;
   };
   // A string without backslashes is a slice of the document.
   const std::size_t close = s_.find_first_of("\"\\", p_);

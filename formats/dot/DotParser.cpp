@@ -167,6 +167,12 @@ private:
     }
   }
   static bool atom(const Token &t) { return t.type == Tok::Atom || t.type == Tok::QAtom; }
+  /// The text of an id, an HTML string's without its brackets: what
+  /// libcgraph names an attribute or a node by.
+  static std::string_view bareText(const Token &t) {
+    const std::string_view s = t.text();
+    return t.html ? s.substr(1, s.size() - 2) : s;
+  }
 
   // Attributes.
   std::uint32_t declare(Kind k, std::string_view name);
@@ -303,7 +309,7 @@ void Parser::attributeLists() {
       if (assignedCount_ == assigned_.size())
         assigned_.emplace_back();
       Assignment &as = assigned_[assignedCount_++];
-      as.name.assign(tok_.text());
+      as.name.assign(bareText(tok_));
       as.at = tok_.offset;
       take(tok_);
       if (tok_.type != Tok::Equals)
@@ -332,8 +338,7 @@ void Parser::graphValue(std::uint32_t a, std::string_view value, std::size_t at)
 std::uint32_t Parser::nodeNamed(const Token &t, std::size_t at) {
   // libcgraph keeps one copy of each text, so <p> and p name one node, the
   // first spelling standing.
-  const std::string_view name = t.text();
-  const std::string_view key = t.html ? name.substr(1, name.size() - 2) : name;
+  const std::string_view name = t.text(), key = bareText(t);
   const std::uint32_t next = static_cast<std::uint32_t>(doc_.nodeNames.size());
   const std::uint32_t n = doc_.nodeIds.insert(key, kvr::node(next)).id;
   if (n == next) {
@@ -680,7 +685,7 @@ Document Parser::run() {
         if (!atom(tok_))
           unexpected(tok_, "a statement");
         if (peek().type == Tok::Equals) {
-          const std::string name(tok_.text());
+          const std::string name(bareText(tok_));
           const std::size_t at = tok_.offset;
           take(tok_);
           take(tok_);
