@@ -1009,11 +1009,29 @@ void Reader::attribute(kvr::DataSet &set, const std::string &name, dom::element 
     case dom::element_type::STRING:
       set.set(name, std::string(v.get_string().value_unsafe()));
       return;
-    case dom::element_type::ARRAY:
-      // No attribute kind holds a list (Cytoscape's own "__Annotations": []):
-      // its JSON text, as a string.
-      set.set(name, simdjson::minify(v));
+    case dom::element_type::ARRAY: {
+      // A list in the host's list form (docs/identity.md); one holding a
+      // null, which that form has no place for, as its JSON text.
+      const dom::array items = v.get_array().value_unsafe();
+      for (dom::element item : items)
+        if (item.is_null()) {
+          set.set(name, simdjson::minify(v));
+          return;
+        }
+      if (depth >= kvr::DataSet::MAX_READ_DEPTH)
+        fail("graph attributes nest deeper than " + std::to_string(kvr::DataSet::MAX_READ_DEPTH) +
+             " levels, which a .kvrb file cannot hold");
+      kvr::DataSet list = identity::newList();
+      std::size_t i = 0;
+      for (dom::element item : items) {
+        Down k(path_, Step::at(i++));
+        if (!budget_.take(1))
+          fail(budget_.refusal("this attribute", 1));
+        attribute(list, identity::nextItem(list), item, AttributeKind::Unknown, depth + 1);
+      }
+      set.set(name, list);
       return;
+    }
     case dom::element_type::OBJECT:
       attribute(set, name, v, AttributeKind::Set, depth);
       return;
@@ -1099,11 +1117,13 @@ void Reader::attribute(kvr::DataSet &set, const std::string &name, dom::element 
     kvr::DataSet inner;
     for (dom::key_value_pair kv : o) {
       Down k(path_, Step::of(kv.key));
-      if (inner.exists(std::string(kv.key)))
+      // A user's name of ours (kvrb.list) would make the set another thing.
+      const std::string key = identity::hostName(kv.key);
+      if (inner.exists(key))
         fail("this key stands twice in one object");
       if (!budget_.take(1))
         fail(budget_.refusal("this attribute", 1));
-      attribute(inner, std::string(kv.key), kv.value, AttributeKind::Unknown, depth + 1);
+      attribute(inner, key, kv.value, AttributeKind::Unknown, depth + 1);
     }
     set.set(name, inner);
     return;

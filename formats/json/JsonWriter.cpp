@@ -541,24 +541,42 @@ void Writer::attributeValue(const kvr::DataType &d, kvr::AttributeKind kind, con
       }
       out_.put(']');
     } else if constexpr (std::is_same<V, kvr::DataSet>::value) {
+      // The kinds that read back as themselves inside an object or a list.
+      const auto kindOf = [&](const kvr::DataType &d, const std::string &where) {
+        const AttributeKind k = kvr::attributeKind(d);
+        if (k == AttributeKind::Unknown)
+          refuse("the graph attribute \"" + where + "\" is of no kind the host knows");
+        if (k != AttributeKind::Bool && k != AttributeKind::Int && k != AttributeKind::Long &&
+            k != AttributeKind::Double && k != AttributeKind::String && k != AttributeKind::Set)
+          refuse("the graph attribute \"" + where + "\" is of kind " + kvr::attributeKindName(k) +
+                 ", which JSON reads back as another kind inside an object");
+        return k;
+      };
+      if (identity::isList(v)) {
+        out_.put('[');
+        const std::vector<const kvr::DataType *> items = identity::listItems(v);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          const std::string where = name + "[" + std::to_string(i) + "]";
+          if (i > 0)
+            out_.put(',');
+          attributeValue(*items[i], kindOf(*items[i], where), where);
+        }
+        out_.put(']');
+        return;
+      }
       out_.put('{');
       bool first = true;
       for (auto it = owned(v.getValues()); it->hasNext();) {
         const std::pair<std::string, kvr::DataType *> entry = it->next();
-        const AttributeKind k = kvr::attributeKind(*entry.second);
-        if (k == AttributeKind::Unknown)
-          refuse("the graph attribute \"" + name + "." + entry.first + "\" is of no kind the host knows");
-        if (k != AttributeKind::Bool && k != AttributeKind::Int && k != AttributeKind::Long &&
-            k != AttributeKind::Double && k != AttributeKind::String && k != AttributeKind::Set)
-          refuse("the graph attribute \"" + name + "." + entry.first + "\" is of kind " +
-                 kvr::attributeKindName(k) + ", which JSON reads back as another kind inside an object");
+        const std::string key(identity::userName(entry.first));
+        const AttributeKind k = kindOf(*entry.second, name + "." + key);
         if (!first)
           out_.put(',');
         first = false;
-        if (!out_.string(entry.first))
-          refuse("the graph attribute name \"" + name + "." + entry.first + "\" is not UTF-8");
+        if (!out_.string(key))
+          refuse("the graph attribute name \"" + name + "." + key + "\" is not UTF-8");
         out_.put(':');
-        attributeValue(*entry.second, k, name + "." + entry.first);
+        attributeValue(*entry.second, k, name + "." + key);
       }
       out_.put('}');
     } else {

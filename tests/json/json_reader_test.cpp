@@ -132,7 +132,7 @@ TEST(JsonReader, TheToolsDocumentsRead) {
 
 TEST(JsonReader, ValuesTakeTheOneTypeThatHoldsThemAll) {
   std::unique_ptr<kvr::Graph> g = readJsonDoc(R"({"directed": true, "graph": {"n": 1, "big": 5000000000,
-      "nested": {"a": "x", "b": {"c": true}}, "none": null, "list": [1, "a", []]}, "nodes": [
+      "nested": {"a": "x", "b": {"c": true}}, "none": null, "list": [1, "a", []], "withNull": [1, null]}, "nodes": [
       {"id": 0, "i": 1, "l": 1, "d": 1, "v": [], "s": ["a"], "b": true, "n": null},
       {"id": 1, "i": -2, "l": 9007199254740993, "d": 0.5, "v": [1, 2.5], "s": [], "b": false}], "links": []})");
   EXPECT_EQ("int", typeOf(*g, "i"));
@@ -154,9 +154,22 @@ TEST(JsonReader, ValuesTakeTheOneTypeThatHoldsThemAll) {
   bool c = false;
   EXPECT_TRUE(inner.get("c", c) && c);
   EXPECT_FALSE(g->getAttributes().exists("none")) << "a null attribute is none";
-  std::string list;
-  EXPECT_TRUE(g->getAttribute("list", list));
-  EXPECT_EQ("[1,\"a\",[]]", list) << "a list among graph attributes is kept as its JSON text";
+  // A list among graph attributes is held in the list form every format
+  // shares; one holding a null, which that form cannot, as its JSON text.
+  kvr::DataSet list, empty;
+  ASSERT_TRUE(g->getAttribute("list", list));
+  ASSERT_TRUE(kvrb::identity::isList(list));
+  const std::vector<const kvr::DataType *> items = kvrb::identity::listItems(list);
+  ASSERT_EQ(3u, items.size());
+  int one = 0;
+  std::string a;
+  EXPECT_TRUE(list.get("0", one) && one == 1);
+  EXPECT_TRUE(list.get("1", a) && a == "a");
+  ASSERT_TRUE(list.get("2", empty));
+  EXPECT_TRUE(kvrb::identity::isList(empty) && kvrb::identity::listItems(empty).empty());
+  std::string text;
+  EXPECT_TRUE(g->getAttribute("withNull", text));
+  EXPECT_EQ("[1,null]", text);
 }
 
 TEST(JsonReader, PresenceSaysWhichElementsHadTheKey) {

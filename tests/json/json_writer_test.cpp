@@ -38,6 +38,16 @@ TEST(JsonWriter, EachDialectReadsBackAsWritten) {
   }
 }
 
+// Lists among graph attributes, and a user's object that names a key of
+// ours, come back as they were.
+TEST(JsonWriter, ListAttributesAreWrittenAsArrays) {
+  const char *doc = R"({"graph": {"l": [1, "x", [2.5, []], {"kvrb.list": true, "0": "y"}]}, "nodes": [{"id": "a"}],
+    "links": []})";
+  const std::string once = writeJsonDoc(*readJsonDoc(doc), JsonDialect::NodeLink);
+  EXPECT_NE(std::string::npos, once.find(R"("l":[1,"x",[2.5,[]],{"kvrb.list":true,"0":"y"}])")) << once;
+  EXPECT_EQ(once, writeJsonDoc(*readJsonDoc(once), JsonDialect::NodeLink));
+}
+
 // d3 reads an integer end as a position: what it writes must say one
 // (found by the JSON fuzz target: integer ids were written as ends).
 TEST(JsonWriter, D3WritesEndsByPosition) {
