@@ -5,17 +5,17 @@ Usage: peers_dot.py KVRB [--quick] [--repetitions N] [--no-scale]
   (default /dev/shm), so every side measures the work, not the disk.
 
 The case: a digraph of 200k nodes and 2M edges, each edge with a double
-"weight" and a string "label" (about 90 MB), and the same at a tenth of the
-size, the small case (--quick: the small case and a tenth of it). Rows,
+"weight" and a string "label" (about 100 MB), the same at a tenth of the
+size (the small case) and at a hundredth (networkx's case: pydot takes
+about 1 GB of memory per MB of DOT) (--quick: each a tenth of that). Rows,
 each the median of N runs (default 3), the sides taken in turn:
 
   read    gc -n -e (libcgraph reading and counting) and kvrb info (our
           reading and counting) on the case; kvrb convert to .kvrb too
   nx      networkx read_dot (through pydot) and kvrb convert to .kvrb, on
-          the small case (networkx takes minutes on the case; its cost per
-          byte does not fall with size)
+          networkx's case (its cost per byte does not fall with size)
   write   networkx write_dot of the graph it read and kvrb convert of the
-          .kvrb to DOT, on the small case; kvrb's on the case too
+          .kvrb to DOT, on networkx's case; kvrb's on the case too
   scale   kvrb's read of the case against the small case, as the cost per
           edge at ten times the size (1.0: linear); left out with --no-scale
 
@@ -80,12 +80,12 @@ def main():
     reps = args.repetitions
     d = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
     nodes, edges = (20000, 200000) if args.quick else (200000, 2000000)
-    big, small = case(d, nodes, edges), case(d, nodes // 10, edges // 10)
+    big, small, tiny = case(d, nodes, edges), case(d, nodes // 10, edges // 10), case(d, nodes // 100, edges // 100)
     size, small_size = os.path.getsize(big), os.path.getsize(small)
     gc = shutil.which("gc")
     result = {}
     print("dot: %d nodes, %d edges, %.1f MB; small case %.1f MB (repetitions %d)"
-          % (nodes, edges, size / 1e6, small_size / 1e6, reps))
+          % (nodes, edges, size / 1e6, small_size / 1e6, reps), flush=True)
 
     rows = {"gc": [], "info": [], "convert": []}
     for _ in range(reps):
@@ -99,35 +99,36 @@ def main():
     if gc:
         result["read_x_gc"] = med["gc"] / med["info"]
         line += "   gc -n -e %.2f s   %.1fx gc" % (med["gc"], result["read_x_gc"])
-    print(line)
+    print(line, flush=True)
 
     try:
         import networkx as nx
         from networkx.drawing.nx_pydot import read_dot, write_dot
     except ImportError:
         nx = None
-    small_kvrb, small_out = small + ".kvrb", small + ".out.dot"
+    small_kvrb, tiny_kvrb, tiny_out = small + ".kvrb", tiny + ".kvrb", tiny + ".out.dot"
     kvrb_small_read = median_of(reps, lambda: run([args.kvrb, "convert", "-q", small, small_kvrb]))
-    kvrb_small_write = median_of(reps, lambda: run([args.kvrb, "convert", "-q", small_kvrb, small_out]))
+    kvrb_tiny_read = median_of(reps, lambda: run([args.kvrb, "convert", "-q", tiny, tiny_kvrb]))
+    kvrb_tiny_write = median_of(reps, lambda: run([args.kvrb, "convert", "-q", tiny_kvrb, tiny_out]))
     kvrb_write = median_of(reps, lambda: run([args.kvrb, "convert", "-q", big + ".kvrb", big + ".out.dot"]))
     if nx is not None:
         holder = {}
-        nx_read = median_of(max(1, reps // 2), lambda: holder.__setitem__("g", read_dot(small)))
-        nx_write = median_of(max(1, reps // 2), lambda: write_dot(holder["g"], small + ".nx.dot"))
+        nx_read = median_of(max(1, reps // 2), lambda: holder.__setitem__("g", read_dot(tiny)))
+        nx_write = median_of(max(1, reps // 2), lambda: write_dot(holder["g"], tiny + ".nx.dot"))
         holder.clear()
-        result["read_x_nx"] = nx_read / kvrb_small_read
-        result["write_x_nx"] = nx_write / kvrb_small_write
-        print("  nx     small case: networkx read_dot %.2f s   kvrb convert %.3f s   %.1fx"
-              % (nx_read, kvrb_small_read, result["read_x_nx"]))
-        print("  write  small case: networkx write_dot %.2f s   kvrb %.3f s   %.1fx;   case: kvrb %.2f s"
-              % (nx_write, kvrb_small_write, result["write_x_nx"], kvrb_write))
+        result["read_x_nx"] = nx_read / kvrb_tiny_read
+        result["write_x_nx"] = nx_write / kvrb_tiny_write
+        print("  nx     networkx's case (%.1f MB): networkx read_dot %.2f s   kvrb convert %.3f s   %.1fx"
+              % (os.path.getsize(tiny) / 1e6, nx_read, kvrb_tiny_read, result["read_x_nx"]), flush=True)
+        print("  write  networkx's case: networkx write_dot %.2f s   kvrb %.3f s   %.1fx;   case: kvrb %.2f s"
+              % (nx_write, kvrb_tiny_write, result["write_x_nx"], kvrb_write), flush=True)
     else:
         print("  networkx with pydot is missing: no networkx rows")
     if not args.no_scale:
         result["cost_10x"] = (med["convert"] / edges) / (kvrb_small_read / (edges // 10))
         print("  scale  kvrb convert: case %.2f s, small case %.3f s   cost per edge %.2f of the small case's"
               % (med["convert"], kvrb_small_read, result["cost_10x"]))
-    for p in (big + ".kvrb", big + ".out.dot", small_kvrb, small_out, small + ".nx.dot"):
+    for p in (big + ".kvrb", big + ".out.dot", small_kvrb, tiny_kvrb, tiny_out, tiny + ".nx.dot"):
         if os.path.exists(p):
             os.remove(p)
     checks = []
