@@ -4,6 +4,7 @@
 #include "DataSet.h"
 
 #include "Elements.h"
+#include "Properties.h"
 
 #include <algorithm>
 #include <cassert>
@@ -143,6 +144,12 @@ const kvr::PropertyInterface *idProperty(const kvr::Graph &g) {
     if (const kvr::PropertyInterface *p = root.getLocalProperty(name))
       return p;
   return nullptr;
+}
+
+bool textIds(const kvr::PropertyInterface &p) {
+  const std::string type = p.getPropertyTypeName();
+  return type == kvr::StringProperty::propertyTypename || type == kvr::IntegerProperty::propertyTypename ||
+         type == kvr::LongProperty::propertyTypename;
 }
 
 bool isIdProperty(const kvr::PropertyInterface &p) { return idProperty(*p.getGraph()) == &p; }

@@ -136,6 +136,9 @@ private:
   // Where ids come from: the root's "graphml.id" when usable for nodes (all
   // there, all different); edges take theirs from it whenever they have one.
   const kvr::StringProperty *ids_ = nullptr;
+  // An integer ids property (Python's integer node keys) as the text GraphML
+  // ids are: owned here, never added to the graph.
+  std::unique_ptr<kvr::StringProperty> idTexts_;
   bool nodeIdsFromProperty_ = false;
   bool spelledIds_ = false; // every node's id is "n<host id>", and host ids are positions
   std::string idText_;      // without spelledIds_: every node's id, escaped, in position order
@@ -346,7 +349,21 @@ bool distinctIds(const kvr::StringProperty &ids, const std::vector<node> &nodes)
 }
 
 void Writer::chooseIds() {
-  ids_ = dynamic_cast<const kvr::StringProperty *>(identity::idProperty(root_));
+  const kvr::PropertyInterface *ids = identity::idProperty(root_);
+  ids_ = dynamic_cast<const kvr::StringProperty *>(ids);
+  if (ids_ == nullptr && ids != nullptr && identity::textIds(*ids)) {
+    idTexts_ = std::make_unique<kvr::StringProperty>(const_cast<Graph *>(&root_), ids->getName());
+    // Every node's number (0 too: the nodes' ids are used only when all are
+    // there and all differ); an edge at 0 has none, as the convention has it.
+    for (node n : index_.nodes())
+      idTexts_->setNodeValue(n, ids->getNodeStringValue(n));
+    std::unique_ptr<kvr::Iterator<kvr::edge>> es(ids->getNonDefaultValuatedEdges());
+    while (es->hasNext()) {
+      const kvr::edge e = es->next();
+      idTexts_->setEdgeValue(e, ids->getEdgeStringValue(e));
+    }
+    ids_ = idTexts_.get();
+  }
   if (ids_ != nullptr)
     nodeIdsFromProperty_ = distinctIds(*ids_, index_.nodes());
   // Edges name two node ids each, in no order: ids "n<host id>" (what

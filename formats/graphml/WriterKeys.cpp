@@ -693,8 +693,7 @@ void Planner::genericProperties(const Graph &g) {
     const PropertyInterface &p = *it->next();
     if (&g == &root_ && (derived_.count(p.getName()) != 0 || structuralProperty(p, in_.nested)))
       continue;
-    bool ids = &g == &root_ && identity::isIdProperty(p) &&
-               p.getPropertyTypeName() == kvr::StringProperty::propertyTypename;
+    bool ids = &g == &root_ && identity::isIdProperty(p) && identity::textIds(p);
     std::vector<Domain> sides;
     for (Domain d : {NODE, EDGE}) {
       if (covered_.count({&p, d}) != 0)

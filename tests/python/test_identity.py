@@ -150,3 +150,14 @@ def test_records_of_earlier_versions_read_the_same(tmp_path):
     assert not G.is_directed() and G.graph == {}
     assert list(G.nodes(data=True)) == [("x", {"w": 1}), ("y", {"w": 0}), ("z", {})]
     assert all(data == {} for _, _, data in G.edges(data=True))
+
+
+def test_integer_node_keys_are_graphml_ids(tmp_path):
+    # The file holds them as an int kvrb.id; GraphML's ids are their text.
+    G = nx.Graph()
+    G.add_edges_from([(5, 7), (7, 0)])
+    kvrb.write(tmp_path / "a.kvrb", G)
+    convert(tmp_path / "a.kvrb", tmp_path / "a.graphml")
+    assert list(nx.read_graphml(tmp_path / "a.graphml").nodes) == ["5", "7", "0"]
+    back = kvrb.to_networkx(kvrb.read(tmp_path / "a.graphml"), create_using=nx.Graph)
+    assert list(back.nodes) == ["5", "7", "0"] and list(back.edges) == [("5", "7"), ("7", "0")]

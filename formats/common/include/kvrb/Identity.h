@@ -58,6 +58,10 @@ std::string_view userName(std::string_view hostName);
 const kvr::PropertyInterface *idProperty(const kvr::Graph &g);
 /// Whether `p` is the root's ids property.
 bool isIdProperty(const kvr::PropertyInterface &p);
+/// Whether the ids of `p`, an ids property, go as text where a format's ids
+/// are text (GraphML's): a string property's, and an int or long one's in
+/// decimal (Python's integer node keys).
+bool textIds(const kvr::PropertyInterface &p);
 /// Whether a graph attribute of this name is the convention's (ID,
 /// EDGEDEFAULT, PRESENCE, or one of the names earlier versions wrote for
 /// them): bookkeeping, never a user's value.
