@@ -146,6 +146,10 @@ const kvr::PropertyInterface *idProperty(const kvr::Graph &g) {
   return nullptr;
 }
 
+bool bookkeeping(std::string_view name) {
+  return conventionAttribute(name) || (reservedName(name) && userName(name) == name);
+}
+
 bool textIds(const kvr::PropertyInterface &p) {
   const std::string type = p.getPropertyTypeName();
   return type == kvr::StringProperty::propertyTypename || type == kvr::IntegerProperty::propertyTypename ||

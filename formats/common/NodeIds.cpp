@@ -60,7 +60,8 @@ std::uint64_t NodeIds::hash(std::string_view id) {
     h ^= h >> 29;
   }
   std::uint64_t w = 0;
-  std::memcpy(&w, id.data() + i, id.size() - i);
+  if (i < id.size()) // an empty view may have no data to copy from
+    std::memcpy(&w, id.data() + i, id.size() - i);
   h = mix(h ^ w);
   return h == 0 ? 1 : h;
 }

@@ -448,8 +448,7 @@ void Writer::graphAttributes(const kvr::Graph &g) {
   bool any = false;
   while (it->hasNext()) {
     const std::pair<std::string, kvr::DataType *> a = it->next();
-    if (identity::conventionAttribute(a.first) || a.first == STRICT ||
-        (identity::reservedName(a.first) && identity::userName(a.first) == a.first))
+    if (identity::bookkeeping(a.first) || a.first == STRICT)
       continue;
     if (!any)
       indent(), raw("graph [");

@@ -138,7 +138,7 @@ void Writer::checkGraph() {
   std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> attrs(root_.getAttributes().getValues());
   while (attrs->hasNext()) {
     const std::string name = attrs->next().first;
-    if (!identity::conventionAttribute(name))
+    if (!identity::bookkeeping(name))
       refuse("graph attributes ('" + std::string(identity::userName(name)) + "')");
   }
   directionKnown_ = identity::edgeDefault(root_, direction_);

@@ -589,7 +589,7 @@ void Writer::collectAttributes() {
   for (auto it = owned(root_.getAttributes().getValues()); it->hasNext();) {
     const std::pair<std::string, kvr::DataType *> entry = it->next();
     const std::string &name = entry.first;
-    if (identity::conventionAttribute(name) || (identity::reservedName(name) && identity::userName(name) == name))
+    if (identity::bookkeeping(name))
       continue; // bookkeeping: ours in the document's structure, other formats' nowhere
     const std::string user(identity::userName(name));
     if (dialect_ == JsonDialect::D3)

@@ -141,7 +141,7 @@ void Writer::classify() {
         refuse("a network name of more than one line");
       continue;
     }
-    if (!identity::conventionAttribute(a.first))
+    if (!identity::bookkeeping(a.first))
       refuse("graph attributes ('" + std::string(identity::userName(a.first)) + "')");
   }
   std::string direction;

@@ -79,6 +79,11 @@ TEST(PajekWrite, WhatPajekCannotHoldIsRefusedByName) {
   } cases[] = {
       {"subgraphs", "Pajek cannot hold subgraphs (the graph has 1)", [](kvr::Graph &g) { g.addSubGraph(); }},
       {"a graph attribute", "Pajek cannot hold graph attributes ('x')", [](kvr::Graph &g) { g.setAttribute("x", 1); }},
+      {"a graph attribute after GraphML's bookkeeping", "Pajek cannot hold graph attributes ('y')",
+       [](kvr::Graph &g) {
+         g.setAttribute("graphml.xmlns", std::string("x")); // read from GraphML: not the user's, left out
+         g.setAttribute("y", 1);
+       }},
       {"a size", "Pajek cannot hold the node property 'viewSize' (size)",
        [](kvr::Graph &g) { g.getLocalProperty<kvr::SizeProperty>("viewSize")->setNodeValue(kvr::node(0), kvr::Size(2, 2, 2)); }},
       {"a double edge property", "Pajek cannot hold edge values of 'w' (partitions and vectors are of vertices)",

@@ -66,6 +66,11 @@ bool textIds(const kvr::PropertyInterface &p);
 /// EDGEDEFAULT, PRESENCE, or one of the names earlier versions wrote for
 /// them): bookkeeping, never a user's value.
 bool conventionAttribute(std::string_view name);
+/// Whether a graph attribute of this name is bookkeeping that no format
+/// writes as a user's value: the convention's (conventionAttribute), or a
+/// format's own (a reserved name not behind USER_PREFIX, such as GraphML's
+/// "graphml.keys"), which a writer of that format reads before.
+bool bookkeeping(std::string_view name);
 /// The graph's own id (its attribute ID, else "graphml.id"); false for none.
 bool graphId(const kvr::Graph &g, std::string &id);
 
