@@ -33,6 +33,8 @@ import subprocess
 import sys
 import time
 
+from peers_common import timed
+
 
 def make_case(path, nodes, edges, sep=",", prefix="u", seed=1):
     rng = random.Random(seed)
@@ -44,12 +46,6 @@ def make_case(path, nodes, edges, sep=",", prefix="u", seed=1):
                                                   rng.randrange(nodes), sep, rng.random())
                             for _ in range(start, min(edges, start + block))))
     os.replace(path + ".part", path)
-
-
-def timed(fn):
-    t0 = time.perf_counter()
-    fn()
-    return time.perf_counter() - t0
 
 
 def run(cmd):

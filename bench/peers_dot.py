@@ -31,7 +31,8 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
+
+from peers_common import timed
 
 
 def make_case(path, nodes, edges, seed=1):
@@ -47,12 +48,6 @@ def make_case(path, nodes, edges, seed=1):
                             for i in range(start, min(edges, start + block))))
         f.write("}\n")
     os.replace(path + ".part", path)
-
-
-def timed(fn):
-    t0 = time.perf_counter()
-    fn()
-    return time.perf_counter() - t0
 
 
 def run(cmd):

@@ -27,9 +27,10 @@ import random
 import statistics
 import subprocess
 import sys
-import time
 
 from networkx.readwrite import json_graph
+
+from peers_common import timed
 
 
 def make_case(path, nodes, edges, seed=1):
@@ -49,12 +50,6 @@ def make_case(path, nodes, edges, seed=1):
                 f.write(", ")
         f.write("]}")
     os.replace(path + ".part", path)
-
-
-def timed(fn):
-    t0 = time.perf_counter()
-    fn()
-    return time.perf_counter() - t0
 
 
 def run(cmd):
