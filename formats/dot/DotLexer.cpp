@@ -52,7 +52,11 @@ void Lexer::skipSpace() {
     } else if (c == '/' && p_ + 1 < n && s_[p_ + 1] == '*') {
       const std::size_t end = s_.find("*/", p_ + 2);
       p_ = end == std::string_view::npos ? n : end + 2;
-    } else if (c == '\xEF' && s_.substr(p_, 3) == "\xEF\xBB\xBF") {
+    } else if (c == '\xEF' && s_.substr(p_, 3) == "\xEF\xBB\xBF" &&
+               (p_ == 0 || p_ + 3 == n || !namePart(static_cast<unsigned char>(s_[p_ + 3])))) {
+      // Graphviz's scanner takes the longest token: a mark followed by a
+      // name's character begins that name. At the start of the input it is
+      // the encoding's mark, which libcgraph glues to `digraph` and refuses.
       p_ += 3;
     } else {
       return;

@@ -69,6 +69,10 @@ TEST(DotReader, StatementsMeanWhatTheyMeanToGraphviz) {
       {"comments of three kinds, a byte order mark, the end at '@'",
        "/* c */ digraph { // x\n# y\n a \xEF\xBB\xBF -> b } @ what follows is not read",
        "digraph\ngraph\nnode defaults\nedge defaults\nnode a\nnode b\nedge a b\n"},
+      {"a byte order mark starts the input, or a name when a name's character follows it",
+       "\xEF\xBB\xBF" "digraph { a; \xEF\xBB\xBF" "b; \xEF\xBB\xBF" "1; c\xEF\xBB\xBF; \xEF\xBB\xBF-1 }",
+       "digraph\ngraph\nnode defaults\nedge defaults\nnode a\nnode \xEF\xBB\xBF" "b\nnode \xEF\xBB\xBF" "1\n"
+       "node c\xEF\xBB\xBF\nnode -1\n"},
       {"a named subgraph as an operand brings all its nodes",
        "digraph { subgraph s { a } subgraph s { b } -> c }",
        "digraph\ngraph\nnode defaults\nedge defaults\nnode a\nnode b\nnode c\nedge a c\nedge b c\n"

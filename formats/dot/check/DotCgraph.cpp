@@ -62,6 +62,10 @@ struct Cgraph {
 
 bool libcgraphCanonical(std::string_view doc, std::string &form, std::string &error) {
   std::string copy(doc);
+  // Our reader takes a leading byte order mark for the encoding's; libcgraph
+  // glues it to the name or keyword after it unless space follows.
+  if (copy.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    copy.insert(3, 1, ' ');
   FILE *f = fmemopen(copy.data(), copy.size(), "r");
   if (f == nullptr) {
     error = "fmemopen failed";

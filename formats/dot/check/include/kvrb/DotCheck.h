@@ -32,7 +32,8 @@ std::string sortedLines(std::vector<std::string> lines);
 
 #ifdef KVRB_DOT_CHECK
 /// libcgraph's reading of `text` in the same form; false, with `error`
-/// set, when it refuses the text (or finds more than one graph).
+/// set, when it refuses the text (or finds more than one graph). A leading
+/// byte order mark is the encoding's, as our reader takes it.
 bool libcgraphCanonical(std::string_view text, std::string &form, std::string &error);
 #endif
 
