@@ -94,6 +94,15 @@ std::string realText(float v) { return shortestReal(v); }
 
 namespace {
 
+/// An integer's digits: one too wide for long stays text, as pandas keeps
+/// it, so that no digit is lost.
+bool integerText(std::string_view text) {
+  std::string_view s = withoutSign(text);
+  if (!s.empty() && s[0] == '-')
+    s.remove_prefix(1);
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 /// A value read once for inference: its kind, and the number where it is one.
 struct Reading {
   PropertyKind kind;
@@ -111,7 +120,7 @@ Reading read(std::string_view text) {
   } else if (parseBool(text, b)) {
     r.kind = PropertyKind::Bool;
     r.i = b;
-  } else if (parseDouble(text, r.d)) {
+  } else if (parseDouble(text, r.d) && !integerText(text)) {
     r.kind = PropertyKind::Double;
   }
   return r;

@@ -28,7 +28,8 @@ TEST(ValueText, KindOfOneText) {
       {"True", PropertyKind::Bool},      {"FALSE", PropertyKind::Bool},      {"yes", PropertyKind::String},
       {"1.5", PropertyKind::Double},     {"-0.0", PropertyKind::Double},     {"1e300", PropertyKind::Double},
       {"NaN", PropertyKind::Double},     {"-inf", PropertyKind::Double},     {"Infinity", PropertyKind::Double},
-      {"99999999999999999999", PropertyKind::Double},                        {"1.5.2", PropertyKind::String},
+      {"99999999999999999999", PropertyKind::String},                        {"1.5.2", PropertyKind::String},
+      {"-99999999999999999999", PropertyKind::String},                       {"1e5", PropertyKind::Double},
       {"0x10", PropertyKind::String},    {"1,5", PropertyKind::String},      {"--1", PropertyKind::String},
   };
   for (const Case &c : cases) {

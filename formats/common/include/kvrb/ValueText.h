@@ -9,8 +9,8 @@
 //
 // Inference: bool is true or false in any case; int and long are decimal
 // integers of 32 and 64 bits; double is a decimal or exponent form, nan or
-// inf(inity) in any case, or an integer too wide for long; anything else is a
-// string. Spaces and tabs around a number or a bool are left out. Mixed
+// inf(inity) in any case; anything else is a string, an integer too wide for
+// long among them (so its digits are kept). Spaces and tabs around a number or a bool are left out. Mixed
 // kinds widen: int and long to long, either with double to double, and bool
 // with a number, or anything with a string, to string; a number then comes
 // back as the text it had.
@@ -35,7 +35,7 @@ namespace valuetext {
 bool parseBool(std::string_view text, bool &v);
 bool parseInt(std::string_view text, int &v);
 bool parseLong(std::string_view text, std::int64_t &v);
-/// Also an integer of any width; "nan", "inf", "-Infinity".
+/// Also an integer of any width (a declared double); "nan", "inf", "-Infinity".
 bool parseDouble(std::string_view text, double &v);
 
 /// The shortest text that reads back as `v` and is inferred a double: a
