@@ -25,6 +25,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <unordered_map>
 
 namespace kvrb {
 namespace csv {
@@ -153,6 +154,16 @@ ElementLayout layoutOf(const Shape &s, TableKind kind, const CsvOptions &o, Tabl
     if (c == l.id && (kind == TableKind::Edges || l.strongId))
       continue;
     l.properties.push_back(PropertyColumn{c, propertyName(h.name, kind), h.type});
+  }
+  // Two columns of one name would be one property, the second's values
+  // taking the first's place.
+  std::unordered_map<std::string, std::size_t> seen;
+  for (const PropertyColumn &p : l.properties) {
+    const auto first = seen.emplace(p.name, p.index);
+    if (!first.second)
+      throw kvr::FormatError(kvr::Where::atLine(1, 1), "columns " + std::to_string(first.first->second + 1) +
+                                                           " and " + std::to_string(p.index + 1) +
+                                                           " are both named " + quoted(s.heads[p.index].name));
   }
   return l;
 }

@@ -30,11 +30,12 @@ namespace {
 using csv::TableKind;
 using identity::Side;
 
-/// Appends `text` as a cell: quoted where it holds a comma, a quote or a
-/// line end, where it is empty (an empty string, not no value), or where
+/// Appends `text` as a cell: quoted where it holds a comma, a quote, a
+/// line end or a tab (which would make a reader take tabs for the
+/// delimiter), where it is empty (an empty string, not no value), or where
 /// `force`.
 void appendCell(std::string &out, std::string_view text, bool force = false) {
-  const bool quote = force || text.empty() || text.find_first_of(",\"\r\n") != std::string_view::npos ||
+  const bool quote = force || text.empty() || text.find_first_of(",\"\r\n\t") != std::string_view::npos ||
                      text.front() == ' ' || text.back() == ' ' || text.front() == '#' || text.front() == '%';
   if (!quote) {
     out += text;

@@ -163,6 +163,10 @@ TEST(Csv, BadTablesAreRefusedAtTheirPlace) {
       {"text after a closing quote", "source,target\n\"a\"x,b\n", nullptr, {},
        "line 2, column 4: text after a quoted cell's closing quote", false},
       {"an empty end", "source,target\na,\n", nullptr, {}, "line 2, column 3: an edge end is empty", false},
+      {"a name twice", "source,target,w,w\na,b,1,2\n", nullptr, {}, "line 1, column 1: columns 3 and 4 are both named \"w\"",
+       false},
+      {"a name twice in the node table", "source,target\na,b\n", "id,w,w\na,1,2\nb,1,2\n", {},
+       "line 1, column 1: columns 2 and 3 are both named \"w\"", true},
       {"a column the options name", "a,b\nx,y\n", nullptr, [] { kvrb::CsvOptions o; o.source = "from"; return o; }(),
        "line 1, column 1: no column named \"from\" for the edges' sources", false},
   };
@@ -207,6 +211,7 @@ TEST(Csv, WrittenTablesReadBackTheSame) {
       {"integer ids", "1,2\n2,3\n", nullptr},
       {"numbers as names", "\"1\",\"2\"\n", nullptr},
       {"names like our columns", "source,target,kvrb.subgraphs:string\na,b,x\n", nullptr},
+      {"a tab in a name and a value", "source,target,\"w\tx\"\na,b,\"p\tq\"\n", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
