@@ -84,8 +84,11 @@ def build(h, create_using=None):
             if skip is not True:
                 columns[side].append((d.name(p), d.plain(values(), p.type, side), skip))
     G.add_nodes_from(zip(keys, _attribute_dicts(n, columns["node"])))
-    pairs = edges.tolist()
-    sources, targets = [keys[s] for s, _ in pairs], [keys[t] for _, t in pairs]
+    # Each end is its node's key object, taken from an object array in one
+    # numpy call: a list of pairs and a Python loop over it cost a tenth of
+    # networkx's own add_edges_from.
+    by_index = np.fromiter(keys, dtype=object, count=n)
+    sources, targets = by_index[edges[:, 0]].tolist(), by_index[edges[:, 1]].tolist()
     # add_edges_from gives a multigraph's new keys in order.
     added = G.add_edges_from(zip(sources, targets, _attribute_dicts(h.edge_count, columns["edge"])))
     if h.subgraphs:
@@ -97,8 +100,14 @@ def build(h, create_using=None):
 def _attribute_dicts(count, columns):
     """One dict per element of `columns`' values, in the columns' order; an
     element listed in a column's third field gets none of that column."""
-    dicts = [{} for _ in range(count)]
-    for name, values, skip in columns:
+    rest = columns
+    if columns and not columns[0][2]:
+        # A dict display per element is the quickest way to make them.
+        name, values, _ = columns[0]
+        dicts, rest = [{name: v} for v in values], columns[1:]
+    else:
+        dicts = [{} for _ in range(count)]
+    for name, values, skip in rest:
         if skip:
             for i, (a, v) in enumerate(zip(dicts, values)):
                 if i not in skip:
