@@ -360,7 +360,8 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
   if (ends_.capacity() < ends_.size() + count / 2)
     ends_.reserve(std::max(ends_.size() + count / 2, ends_.capacity() * 2));
   if (o_.denseIds) {
-    for (std::size_t i = 0; i < count; i += 2) {
+    // A refused row may leave half an edge at the end; the refusal follows.
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
       const std::uint64_t s = p.numbers[i], t = p.numbers[i + 1];
       if (haveNodeTable_ && std::max(s, t) >= nodes_)
         throw kvr::FormatError(kvr::Where(), "edge row " + std::to_string(ends_.size() + 1) + " names node " +

@@ -163,6 +163,8 @@ TEST(Csv, BadTablesAreRefusedAtTheirPlace) {
       {"text after a closing quote", "source,target\n\"a\"x,b\n", nullptr, {},
        "line 2, column 4: text after a quoted cell's closing quote", false},
       {"an empty end", "source,target\na,\n", nullptr, {}, "line 2, column 3: an edge end is empty", false},
+      {"an empty end with dense ids", "0,1\n1,\n", nullptr, [] { kvrb::CsvOptions o; o.denseIds = true; return o; }(),
+       "line 2, column 3: an edge end is empty", false},
       {"a name twice", "source,target,w,w\na,b,1,2\n", nullptr, {}, "line 1, column 1: columns 3 and 4 are both named \"w\"",
        false},
       {"a name twice in the node table", "source,target\na,b\n", "id,w,w\na,1,2\nb,1,2\n", {},
