@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kvrb {
@@ -14,8 +15,11 @@ bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) ==
 
 } // namespace
 
-TextDocument::TextDocument(std::string bytes)
-    : bytes_(std::move(bytes)), start_(std::string_view(bytes_).substr(0, 3) == BYTE_ORDER_MARK ? 3 : 0) {}
+TextDocument::TextDocument(std::unique_ptr<char[]> bytes, std::size_t size)
+    : bytes_(std::move(bytes)), size_(size),
+      start_(std::string_view(bytes_.get(), size_).substr(0, 3) == BYTE_ORDER_MARK ? 3 : 0) {
+  std::memset(bytes_.get() + size_, 0, PADDING);
+}
 
 kvr::Where TextDocument::textPlace(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
@@ -56,30 +60,33 @@ std::size_t bytesLeft(std::istream &in) {
 } // namespace
 
 TextDocument readTextDocument(std::istream &in, kvr::ReadBudget &budget) {
-  std::string bytes;
+  // Not zeroed: each byte is written by the read before it is looked at.
   std::size_t size = 0;
   // One more than a file's size, so that its end is seen in the first read.
   std::size_t room = std::max(std::size_t(1) << 16, bytesLeft(in) + 1);
+  std::unique_ptr<char[]> bytes(new char[room + TextDocument::PADDING]);
   for (;;) {
-    bytes.resize(size + room);
     // A stream whose exceptions() hold badbit lets its buffer's exception
     // through; it means the same as badbit.
     try {
-      in.read(&bytes[size], static_cast<std::streamsize>(room));
+      in.read(bytes.get() + size, static_cast<std::streamsize>(room - size));
     } catch (...) {
       throw kvr::InputError("the input could not be read");
     }
     if (in.bad())
       throw kvr::InputError("the input could not be read");
     const std::size_t got = static_cast<std::size_t>(in.gcount());
+    const bool full = size + got == room;
     size += got;
     budget.read(size);
-    if (got < room)
+    if (!full)
       break;
-    room = std::min(size, std::size_t(1) << 26); // doubling, by at most 64 MB
+    room += std::min(size, std::size_t(1) << 26); // doubling, by at most 64 MB
+    std::unique_ptr<char[]> grown(new char[room + TextDocument::PADDING]);
+    std::memcpy(grown.get(), bytes.get(), size);
+    bytes = std::move(grown);
   }
-  bytes.resize(size);
-  return TextDocument(std::move(bytes));
+  return TextDocument(std::move(bytes), size);
 }
 
 } // namespace kvrb

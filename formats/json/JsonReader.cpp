@@ -44,6 +44,8 @@ namespace dom = simdjson::dom;
 using kvr::PropertyKind;
 using identity::Side;
 
+static_assert(TextDocument::PADDING >= simdjson::SIMDJSON_PADDING, "simdjson parses the text in place");
+
 /// The one type the values of an attribute have so far; widening as it
 /// goes (int to long to double), an empty array going with either vector.
 enum class Kind : std::uint8_t { None, Bool, Int, Long, Double, String, EmptyVector, DoubleVector, StringVector };
@@ -145,12 +147,12 @@ bool found(simdjson::error_code e) { return e == simdjson::SUCCESS; }
 
 class Reader {
 public:
-  Reader(kvr::ReadBudget &budget, JsonDialect dialect)
-      : budget_(budget), dialect_(dialect), told_(dialect != JsonDialect::Auto) {}
+  /// Takes the document over: simdjson parses it where it stands.
+  Reader(TextDocument document, kvr::ReadBudget &budget, JsonDialect dialect)
+      : document_(std::move(document)), text_(document_.text()), budget_(budget), dialect_(dialect),
+        told_(dialect != JsonDialect::Auto) {}
 
-  /// Takes the text over: it is copied where simdjson wants it and the
-  /// document dropped, so that the text is held once.
-  std::unique_ptr<kvr::Graph> read(TextDocument document, const kvr::ReadOptions &options);
+  std::unique_ptr<kvr::Graph> read(const kvr::ReadOptions &options);
 
 private:
   // ---- faults, at the value path_ names
@@ -204,8 +206,8 @@ private:
   void recordPresence(kvr::Graph &root);
   void buildGroups(kvr::Graph &root);
 
-  std::unique_ptr<char[]> padded_; // the document, with simdjson's padding
-  std::string_view text_;           // in padded_
+  TextDocument document_;
+  std::string_view text_; // document_'s
   kvr::ReadBudget &budget_;
   JsonDialect dialect_;
   bool told_; // the dialect was named, not found
@@ -1275,28 +1277,22 @@ void Reader::recordPresence(kvr::Graph &root) {
   record.store(root);
 }
 
-std::unique_ptr<kvr::Graph> Reader::read(TextDocument document, const kvr::ReadOptions &options) {
-  const std::size_t len = document.text().size();
+std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
+  const std::size_t len = text_.size();
   if (len > simdjson::SIMDJSON_MAXSIZE_BYTES)
     throw kvr::FormatError(kvr::Where(), "a JSON document of 4 GB or more is beyond what simdjson parses");
-  // The parser's buffers and the padded copy it needs are as large as the
-  // document and touched once: on huge pages, their first touch is a fault
-  // per 2 MB instead of per 4 KB (simdjson sizes them from the capacity as
-  // below; the advice is only advice).
+  // The parser's buffers are as large as the document and touched once: on
+  // huge pages, their first touch is a fault per 2 MB instead of per 4 KB
+  // (simdjson sizes them from the capacity as below; the advice is only
+  // advice).
   if (parser_.allocate(len) != simdjson::SUCCESS)
     throw kvr::FormatError(kvr::Where(), "no memory to parse a JSON document of " + std::to_string(len) + " bytes");
   kvr::adviseHugePages(parser_.doc.tape.get(), SIMDJSON_ROUNDUP_N(len + 3, 64) * sizeof(std::uint64_t));
   kvr::adviseHugePages(parser_.doc.string_buf.get(), SIMDJSON_ROUNDUP_N(5 * len / 3 + simdjson::SIMDJSON_PADDING, 64));
   kvr::adviseHugePages(parser_.implementation->structural_indexes.get(),
                        (SIMDJSON_ROUNDUP_N(len, 64) + 2 + 7) * sizeof(std::uint32_t));
-  padded_.reset(new char[len + simdjson::SIMDJSON_PADDING]);
-  kvr::adviseHugePages(padded_.get(), len + simdjson::SIMDJSON_PADDING);
-  std::memcpy(padded_.get(), document.text().data(), len);
-  std::memset(padded_.get() + len, 0, simdjson::SIMDJSON_PADDING);
-  document = TextDocument(std::string());
-  text_ = std::string_view(padded_.get(), len);
   dom::element doc;
-  const simdjson::error_code err = parser_.parse(padded_.get(), len, false).get(doc);
+  const simdjson::error_code err = parser_.parse(text_.data(), len, false).get(doc);
   if (err != simdjson::SUCCESS) {
     std::size_t at = 0;
     std::string why;
@@ -1345,7 +1341,7 @@ std::unique_ptr<kvr::Graph> Reader::read(TextDocument document, const kvr::ReadO
 
 std::unique_ptr<kvr::Graph> readJson(std::istream &in, const kvr::ReadOptions &options, JsonDialect dialect) {
   kvr::ReadBudget budget(options);
-  return json::Reader(budget, dialect).read(readTextDocument(in, budget), options);
+  return json::Reader(readTextDocument(in, budget), budget, dialect).read(options);
 }
 
 } // namespace kvrb

@@ -6,10 +6,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace {
+
+/// An input like a pipe: gives `doc` in pieces of 4096 bytes, cannot tell
+/// its size.
+class PipeInput : public std::streambuf {
+public:
+  explicit PipeInput(std::string doc) : doc_(std::move(doc)) {}
+
+protected:
+  int_type underflow() override {
+    if (at_ == doc_.size())
+      return traits_type::eof();
+    const std::size_t n = std::min<std::size_t>(4096, doc_.size() - at_);
+    setg(&doc_[at_], &doc_[at_], &doc_[at_] + n);
+    at_ += n;
+    return traits_type::to_int_type(doc_[at_ - n]);
+  }
+
+private:
+  std::string doc_;
+  std::size_t at_ = 0;
+};
 
 kvr::ReadOptions smallBudget() {
   kvr::ReadOptions o;
@@ -50,7 +73,7 @@ TEST(TextInput, PlacesCountLinesAndCharacters) {
 }
 
 TEST(TextInput, ReadsTheWholeStreamWithoutItsByteOrderMark) {
-  std::string big(200000, 'x'); // several reads
+  std::string big(200000, 'x'); // several reads from a pipe
   big[150000] = '\n';
   struct Case {
     const char *name;
@@ -63,15 +86,22 @@ TEST(TextInput, ReadsTheWholeStreamWithoutItsByteOrderMark) {
                {"a partial mark is text", "\xEF\xBBx", "\xEF\xBBx", false},
                {"large", big, big, false}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::istringstream in(c.bytes);
-    kvr::ReadOptions options = smallBudget();
-    kvr::ReadBudget budget(options);
-    kvrb::TextDocument doc = kvrb::readTextDocument(in, budget);
-    EXPECT_EQ(c.text, doc.text());
-    EXPECT_EQ(c.mark, doc.hadByteOrderMark());
-    // The budget has grown with every byte, the mark's too.
-    EXPECT_EQ(options.budget(c.bytes.size()), budget.limit());
+    for (bool pipe : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pipe ? ", from a pipe" : ", from a file"));
+      std::istringstream file(c.bytes);
+      PipeInput pipeBuf(c.bytes);
+      std::istream piped(&pipeBuf);
+      kvr::ReadOptions options = smallBudget();
+      kvr::ReadBudget budget(options);
+      kvrb::TextDocument doc = kvrb::readTextDocument(pipe ? piped : file, budget);
+      EXPECT_EQ(c.text, doc.text());
+      EXPECT_EQ(c.mark, doc.hadByteOrderMark());
+      // The budget has grown with every byte, the mark's too.
+      EXPECT_EQ(options.budget(c.bytes.size()), budget.limit());
+      // Zeros follow the text, for a parser that reads ahead.
+      const char *end = doc.text().data() + doc.text().size();
+      EXPECT_EQ(std::string(kvrb::TextDocument::PADDING, '\0'), std::string(end, kvrb::TextDocument::PADDING));
+    }
   }
   // Places are within the text, past the mark.
   std::istringstream in("\xEF\xBB\xBFxy\nz");
