@@ -120,6 +120,8 @@ namespace {
 /// that name.
 bool taken(std::string_view name, TableKind table) {
   int rank = 0;
+  if (name.empty()) // an empty header cell names its column by position
+    return true;
   if (table == TableKind::Subgraphs) {
     if (name == PARENT_COLUMN || identity::conventionAttribute(name) ||
         (nodeRoleOf(name, rank) == Role::Id && rank == 3))

@@ -213,6 +213,7 @@ TEST(Csv, WrittenTablesReadBackTheSame) {
       {"integer ids", "1,2\n2,3\n", nullptr},
       {"numbers as names", "\"1\",\"2\"\n", nullptr},
       {"names like our columns", "source,target,kvrb.subgraphs:string\na,b,x\n", nullptr},
+      {"a second end column, unnamed", "source:START_ID,target:END_ID,:START_ID,x\na,b,c,1\n", nullptr},
       {"a tab in a name and a value", "source,target,\"w\tx\"\na,b,\"p\tq\"\n", nullptr},
   };
   for (const Case &c : cases) {
@@ -223,6 +224,16 @@ TEST(Csv, WrittenTablesReadBackTheSame) {
     EXPECT_EQ(describe(*g), describe(*back));
     EXPECT_EQ(tablesOf(*g), tablesOf(*back));
   }
+}
+
+TEST(Csv, AnUnnamedPropertyKeepsItsName) {
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  const kvr::node a = g->addNode(), b = g->addNode();
+  g->addEdge(a, b);
+  g->addLocalProperty("", "double")->setNodeStringValue(b, "1.5");
+  std::unique_ptr<kvr::Graph> back = readBack(*g);
+  EXPECT_EQ(tablesOf(*g), tablesOf(*back));
+  EXPECT_NE(nullptr, back->getLocalProperty(""));
 }
 
 TEST(Csv, HierarchyGoesThroughTheSubgraphTable) {
