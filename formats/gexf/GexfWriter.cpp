@@ -17,12 +17,14 @@
 #include "PreOrder.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
+#include "kvrb/NodeIds.h"
 #include "kvrb/ParentForest.h"
 #include "kvrb/ViewProperties.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -40,6 +42,45 @@ using identity::Side;
 
 [[noreturn]] void refuse(const std::string &message) { throw kvr::DataError(kvr::Where(), message); }
 
+/// Appends `s` escaped for an attribute value (or text); refused, naming
+/// `what`, where it is no UTF-8 or holds a character XML cannot carry.
+template <typename What> void appendText(std::string &out, std::string_view s, const What &what) {
+  const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+  std::size_t plain = 0; // s[plain, i) goes out as it is
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = p[i];
+    if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') {
+      ++i;
+      continue;
+    }
+    out.append(s.data() + plain, i - plain);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+        refuse(what() + " holds a control character, which XML cannot carry");
+      switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      default: out += "&#13;"; break;
+      }
+      plain = ++i;
+      continue;
+    }
+    std::uint32_t cp = 0;
+    const std::size_t len = utf8Sequence(p + i, s.size() - i, cp);
+    if (len == 0)
+      refuse(what() + " is no UTF-8 text");
+    if (cp == 0xFFFE || cp == 0xFFFF)
+      refuse(what() + " holds U+" + (cp == 0xFFFE ? "FFFE" : "FFFF") + ", which XML cannot carry");
+    out.append(s.data() + i, len);
+    plain = i += len;
+  }
+  out.append(s.data() + plain, s.size() - plain);
+}
+
 /// The buffered output: escaped text, checked to be characters XML carries.
 class Out {
 public:
@@ -49,39 +90,8 @@ public:
     if (buf_.size() >= (1u << 20))
       flush();
   }
-  /// `s` escaped for an attribute value (or text); refused, naming `what`,
-  /// where it is no UTF-8 or holds a character XML cannot carry.
-  void text(std::string_view s, const std::function<std::string()> &what) {
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    for (std::size_t i = 0; i < s.size();) {
-      const unsigned char c = p[i];
-      if (c < 0x80) {
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-          refuse(what() + " holds a control character, which XML cannot carry");
-        switch (c) {
-        case '&': buf_ += "&amp;"; break;
-        case '<': buf_ += "&lt;"; break;
-        case '>': buf_ += "&gt;"; break;
-        case '"': buf_ += "&quot;"; break;
-        case '\t': buf_ += "&#9;"; break;
-        case '\n': buf_ += "&#10;"; break;
-        case '\r': buf_ += "&#13;"; break;
-        default: buf_ += static_cast<char>(c);
-        }
-        ++i;
-        continue;
-      }
-      std::uint32_t cp = 0;
-      const std::size_t len = utf8Sequence(p + i, s.size() - i, cp);
-      if (len == 0)
-        refuse(what() + " is no UTF-8 text");
-      if (cp == 0xFFFE || cp == 0xFFFF)
-        refuse(what() + " holds U+" + (cp == 0xFFFE ? "FFFE" : "FFFF") + ", which XML cannot carry");
-      buf_.append(s.data() + i, len);
-      i += len;
-    }
-  }
-  void attribute(const char *name, std::string_view value, const std::function<std::string()> &what) {
+  template <typename What> void text(std::string_view s, const What &what) { appendText(buf_, s, what); }
+  template <typename What> void attribute(const char *name, std::string_view value, const What &what) {
     buf_ += ' ';
     buf_ += name;
     buf_ += "=\"";
@@ -161,6 +171,20 @@ private:
   /// The source's declaration of the property `name` for `side`; false for none.
   bool declaration(const std::string &name, Side side, kvr::DataSet &d, std::size_t *order = nullptr) const;
   void chooseIds();
+  /// Fills idSlots_ (chooseIds).
+  void makeIdTexts();
+  /// Whether no two nodes have the same id text, and none an empty one.
+  bool idsDistinct() const;
+  std::string_view idText(node n) const {
+    const IdSlot &s = idSlots_[n.id];
+    if (s.length <= IdSlot::INLINE)
+      return std::string_view(s.text, s.length);
+    std::uint64_t at = 0;
+    std::uint32_t length = 0;
+    std::memcpy(&at, s.text, sizeof at);
+    std::memcpy(&length, s.text + sizeof at, sizeof length);
+    return std::string_view(longIds_).substr(at, length);
+  }
   void writeHead();
   void writeAttributes(Side side);
   void writeNodes();
@@ -188,6 +212,17 @@ private:
   const kvr::PropertyInterface *ids_ = nullptr;
   bool positionIds_ = false;
   std::vector<unsigned int> position_; // by node id
+  /// Each node's id as the document writes it, escaped once for the node
+  /// and every edge end naming it, by node id: in its slot when it fits
+  /// there (one load for an edge end), else in longIds_.
+  struct IdSlot {
+    static constexpr std::size_t INLINE = 15;
+    std::uint8_t length; // INLINE + 1: text holds the offset and length in longIds_
+    char text[INLINE];
+  };
+  static_assert(sizeof(IdSlot) == 16, "four slots a cache line");
+  std::vector<IdSlot> idSlots_;
+  std::string longIds_;
   bool usesKvrb_ = false;
   bool pidForm_ = false;
   const kvr::DataSet *record_ = nullptr;
@@ -509,15 +544,68 @@ void Writer::chooseIds() {
   position_.assign(bound, kvr::INVALID_ID);
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     position_[nodes_[i].id] = static_cast<unsigned int>(i);
-  if (ids_ == nullptr) {
-    positionIds_ = true;
-    return;
+  positionIds_ = ids_ == nullptr;
+  makeIdTexts();
+  if (!positionIds_ && !idsDistinct())
+    refuse("the node ids of \"" + ids_->getName() + "\" are not all given and different, as GEXF needs them");
+}
+
+bool Writer::idsDistinct() const {
+  // Open addressing by the texts' hashes; a slot holds a hash's high half
+  // and a node, so that texts are compared only where whole hashes meet.
+  std::size_t capacity = 1;
+  while (capacity < 2 * nodes_.size())
+    capacity *= 2;
+  constexpr std::uint64_t EMPTY = UINT64_MAX;
+  std::vector<std::uint64_t> table(capacity, EMPTY);
+  constexpr std::size_t BLOCK = 64;
+  std::uint64_t hashes[BLOCK];
+  for (std::size_t i = 0; i < nodes_.size(); i += BLOCK) {
+    const std::size_t size = std::min(BLOCK, nodes_.size() - i);
+    for (std::size_t k = 0; k < size; ++k) {
+      hashes[k] = NodeIds::hash(idText(nodes_[i + k]));
+      __builtin_prefetch(&table[hashes[k] & (capacity - 1)]);
+    }
+    for (std::size_t k = 0; k < size; ++k) {
+      const std::string_view text = idText(nodes_[i + k]);
+      if (text.empty())
+        return false;
+      const std::uint64_t high = hashes[k] >> 32 << 32;
+      std::size_t at = hashes[k] & (capacity - 1);
+      for (; table[at] != EMPTY; at = (at + 1) & (capacity - 1))
+        if ((table[at] >> 32 << 32) == high && idText(node(static_cast<unsigned int>(table[at]))) == text)
+          return false;
+      table[at] = high | nodes_[i + k].id;
+    }
   }
-  std::set<std::string> seen;
-  for (node n : nodes_) {
-    const std::string id = ids_->getNodeStringValue(n);
-    if (id.empty() || !seen.insert(id).second)
-      refuse("the node ids of \"" + ids_->getName() + "\" are not all given and different, as GEXF needs them");
+  return true;
+}
+
+void Writer::makeIdTexts() {
+  idSlots_.assign(position_.size(), IdSlot{});
+  const auto *strings = dynamic_cast<const kvr::StringProperty *>(ids_);
+  std::string text;
+  for (unsigned int id = 0; id < position_.size(); ++id) {
+    if (position_[id] == kvr::INVALID_ID)
+      continue;
+    text.clear();
+    if (positionIds_)
+      text = std::to_string(position_[id]);
+    else
+      appendText(text, strings != nullptr ? strings->getNodeValue(node(id)) : ids_->getNodeStringValue(node(id)),
+                 [] { return std::string("a node id"); });
+    IdSlot &s = idSlots_[id];
+    if (text.size() <= IdSlot::INLINE) {
+      s.length = static_cast<std::uint8_t>(text.size());
+      std::memcpy(s.text, text.data(), text.size());
+      continue;
+    }
+    const std::uint64_t at = longIds_.size();
+    const auto length = static_cast<std::uint32_t>(text.size());
+    s.length = IdSlot::INLINE + 1;
+    std::memcpy(s.text, &at, sizeof at);
+    std::memcpy(s.text + sizeof at, &length, sizeof length);
+    longIds_ += text;
   }
 }
 
@@ -743,17 +831,11 @@ bool Writer::content(Side side, unsigned int id, std::size_t depth, bool keepOpe
 void Writer::openNode(node n, std::size_t depth, bool hasChildren) {
   out_.indent(depth);
   out_.raw("<node id=\"");
-  if (positionIds_)
-    out_.raw(std::to_string(position_[n.id]));
-  else
-    out_.text(ids_->getNodeStringValue(n), [] { return std::string("a node id"); });
+  out_.raw(idText(n));
   out_.raw("\"");
   if (pidForm_ && groups_.grouped() && groups_.parent(n).isValid()) {
     out_.raw(" pid=\"");
-    if (positionIds_)
-      out_.raw(std::to_string(position_[groups_.parent(n).id]));
-    else
-      out_.text(ids_->getNodeStringValue(groups_.parent(n)), [] { return std::string("a node id"); });
+    out_.raw(idText(groups_.parent(n)));
     out_.raw("\"");
   }
   if (hasChildren) {
@@ -808,25 +890,33 @@ void Writer::writeEdges() {
   out_.indent(2);
   out_.raw("<edges>");
   const auto *stringIds = dynamic_cast<const kvr::StringProperty *>(ids_);
+  // The ends' id slots lie at random in a table larger than the caches for
+  // a large graph: they are loaded AHEAD edges before they are used.
+  constexpr std::size_t BLOCK = 1024, AHEAD = 16;
+  std::pair<node, node> block[BLOCK];
   for (std::size_t i = 0; i < edges_.size(); ++i) {
+    const std::size_t k = i % BLOCK, size = std::min(BLOCK, edges_.size() - (i - k));
+    if (k == 0)
+      root_.getEdgeEnds(&edges_[i], size, block);
+    if (k + AHEAD < size) {
+      __builtin_prefetch(&idSlots_[block[k + AHEAD].first.id]);
+      __builtin_prefetch(&idSlots_[block[k + AHEAD].second.id]);
+    }
     const edge e = edges_[i];
-    const auto &ends = root_.getEdgeEnds(e);
+    const std::pair<node, node> &ends = block[k];
     out_.indent(3);
     out_.raw("<edge");
     if (positionIds_) {
       out_.raw(" id=\"" + std::to_string(i) + "\"");
     } else {
-      const std::string id = stringIds != nullptr ? stringIds->getEdgeValue(e) : ids_->getEdgeStringValue(e);
+      std::string text;
+      const std::string &id = stringIds != nullptr ? stringIds->getEdgeValue(e) : (text = ids_->getEdgeStringValue(e));
       if (!id.empty() && (stringIds != nullptr || id != ids_->getEdgeDefaultStringValue()))
         out_.attribute("id", id, [] { return std::string("an edge id"); });
     }
     for (int side = 0; side < 2; ++side) {
-      const node end = side == 0 ? ends.first : ends.second;
       out_.raw(side == 0 ? " source=\"" : " target=\"");
-      if (positionIds_)
-        out_.raw(std::to_string(position_[end.id]));
-      else
-        out_.text(ids_->getNodeStringValue(end), [] { return std::string("a node id"); });
+      out_.raw(idText(side == 0 ? ends.first : ends.second));
       out_.raw("\"");
     }
     if (content(Side::Edges, e.id, 3, false)) {
@@ -841,9 +931,11 @@ void Writer::writeEdges() {
 void Writer::run() {
   checkHierarchy();
   std::unique_ptr<kvr::Iterator<node>> ns(root_.getNodeIterator());
+  nodes_.reserve(root_.nodeCount());
   while (ns->hasNext())
     nodes_.push_back(ns->next());
   std::unique_ptr<kvr::Iterator<edge>> es(root_.getEdgeIterator());
+  edges_.reserve(root_.edgeCount());
   while (es->hasNext())
     edges_.push_back(es->next());
   readAttributes();

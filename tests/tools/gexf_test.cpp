@@ -273,6 +273,53 @@ TEST(GexfWriter, AHostGraphReadsBackWithItsValuesAndTypes) {
   EXPECT_TRUE(back->getEdgeEnds(edge(1)) == std::make_pair(n[1], n[1]));
 }
 
+TEST(GexfWriter, NodeIdsNameTheirEndsAndMustBeDistinct) {
+  // Edges past one block of ends, ids short and past a slot's length.
+  std::vector<std::string> many;
+  for (int i = 0; i < 1500; ++i)
+    many.push_back(i % 2 == 0 ? std::to_string(i) : "a node id past sixteen bytes & <" + std::to_string(i) + ">");
+  const struct {
+    const char *what;
+    std::vector<std::string> ids;
+    const char *message; // null: written
+  } cases[] = {
+      {"short, escaped and long ids", {"a", "b&c", "x\"<y>", "an id of more than fifteen bytes"}, nullptr},
+      {"many ids", many, nullptr},
+      {"a short id twice", {"a", "b", "a"}, "the node ids of \"kvrb.id\" are not all given and different, as GEXF needs them"},
+      {"a long id twice",
+       {"an id of more than fifteen bytes", "b", "an id of more than fifteen bytes"},
+       "the node ids of \"kvrb.id\" are not all given and different, as GEXF needs them"},
+      {"an empty id", {"a", ""}, "the node ids of \"kvrb.id\" are not all given and different, as GEXF needs them"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Graph> g = kvr::newGraph();
+    const std::vector<node> n = g->addNodes(static_cast<unsigned int>(c.ids.size()));
+    auto *ids = g->getLocalProperty<kvr::StringProperty>(kvrb::identity::ID);
+    for (std::size_t i = 0; i < n.size(); ++i) {
+      ids->setNodeValue(n[i], c.ids[i]);
+      g->addEdge(n[i], n[(i * 7 + 3) % n.size()]);
+    }
+    if (c.message != nullptr) {
+      try {
+        write(*g);
+        ADD_FAILURE() << "written";
+      } catch (const kvr::DataError &e) {
+        EXPECT_STREQ(c.message, e.what());
+      }
+      continue;
+    }
+    const std::unique_ptr<Graph> back = read(write(*g));
+    ASSERT_EQ(g->edgeCount(), back->edgeCount());
+    const kvr::PropertyInterface *backIds = back->getLocalProperty(kvrb::identity::ID);
+    for (unsigned int e = 0; e < g->edgeCount(); ++e) {
+      const auto &a = g->getEdgeEnds(edge(e)), &b = back->getEdgeEnds(edge(e));
+      ASSERT_EQ(ids->getNodeValue(a.first), backIds->getNodeStringValue(b.first)) << "edge " << e;
+      ASSERT_EQ(ids->getNodeValue(a.second), backIds->getNodeStringValue(b.second)) << "edge " << e;
+    }
+  }
+}
+
 TEST(GexfReader, AUserAttributeNamedLikeOursStaysTheUsers) {
   // "gexf.type" is the reader's own name for each edge's type.
   const std::unique_ptr<Graph> g = read(doc(
