@@ -250,7 +250,9 @@ std::vector<unsigned int> lacking(const kvr::PropertyInterface &p, Side side) {
     sweep(kvr::node());
   else
     sweep(kvr::edge());
-  std::sort(out.begin(), out.end());
+  // The root walks its elements in the order they came, mostly ascending.
+  if (!std::is_sorted(out.begin(), out.end()))
+    std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -11,17 +11,25 @@
 #include "kvrb/Csv.h"
 
 #include "Header.h"
+#include "OrderedBlocks.h"
 
 #include "kvrb/Identity.h"
+#include "kvrb/NodeIds.h"
 #include "kvrb/ViewProperties.h"
 
 #include "Elements.h"
+#include "FastPaths.h"
 #include "PreOrder.h"
 #include "TypeRegistry.h"
 
 #include <algorithm>
+#include <cassert>
+#include <charconv>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <thread>
+#include <type_traits>
 #include <unordered_set>
 
 namespace kvrb {
@@ -30,24 +38,56 @@ namespace {
 using csv::TableKind;
 using identity::Side;
 
+/// The bytes that make a cell quoted wherever they are.
+struct QuotedBytes {
+  bool any[256] = {};
+  constexpr QuotedBytes() {
+    for (char c : {',', '"', '\r', '\n', '\t'})
+      any[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr QuotedBytes QUOTED;
+
 /// Appends `text` as a cell: quoted where it holds a comma, a quote, a
 /// line end or a tab (which would make a reader take tabs for the
-/// delimiter), where it is empty (an empty string, not no value), or where
+/// delimiter), where it is empty (an empty string, not no value), where it
+/// starts or ends with a space or starts as a comment line does, or where
 /// `force`.
 void appendCell(std::string &out, std::string_view text, bool force = false) {
-  const bool quote = force || text.empty() || text.find_first_of(",\"\r\n\t") != std::string_view::npos ||
-                     text.front() == ' ' || text.back() == ' ' || text.front() == '#' || text.front() == '%';
+  bool quote = force || text.empty() || text.front() == ' ' || text.back() == ' ' || text.front() == '#' ||
+               text.front() == '%';
+  for (std::size_t i = 0; !quote && i < text.size(); ++i)
+    quote = QUOTED.any[static_cast<unsigned char>(text[i])];
   if (!quote) {
     out += text;
     return;
   }
   out += '"';
-  for (char c : text) {
-    if (c == '"')
-      out += '"';
-    out += c;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find('"', from)) != std::string_view::npos; from = at + 1) {
+    out.append(text.data() + from, at + 1 - from);
+    out += '"';
   }
+  out.append(text.data() + from, text.size() - from);
   out += '"';
+}
+
+/// Appends the cell of `v` as appendCell(Form::toString(v)) gives it,
+/// formatting numbers in place: their text never needs quotes.
+template <typename Form> void appendTyped(std::string &out, const typename Form::RealType &v) {
+  typedef typename Form::RealType V;
+  if constexpr (std::is_same_v<V, std::string>) {
+    appendCell(out, v, v.empty());
+  } else if constexpr (std::is_same_v<V, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_arithmetic_v<V>) {
+    char b[32];
+    const std::to_chars_result r = std::to_chars(b, b + sizeof b, v);
+    assert(r.ec == std::errc() && "32 bytes hold any number's shortest text");
+    out.append(b, r.ptr);
+  } else {
+    appendCell(out, Form::toString(v));
+  }
 }
 
 /// Output in large writes; the stream's failure is the writer's.
@@ -61,33 +101,91 @@ public:
       flush();
   }
   void flush() {
-    os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    put(buf_);
     buf_.clear();
+  }
+  /// Writes what is buffered, then `block`.
+  void write(std::string_view block) {
+    flush();
+    put(block);
+  }
+
+private:
+  void put(std::string_view bytes) {
+    os_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!os_)
       throw WriteError("the tables could not be written");
   }
 
-private:
   std::ostream &os_;
   std::string buf_;
 };
 
 /// A root property as columns: which elements have no value, and each
-/// side's text of an element's value (the host's text form, read from the
-/// typed property: the type is chosen once, not value by value).
+/// side's cell of an element's value (read from the typed property: the
+/// type is chosen once, not value by value).
 struct Column {
   const kvr::PropertyInterface *p;
   kvr::PropertyKind kind;
   std::vector<bool> lacksNode, lacksEdge; // by host id
-  std::function<std::string(unsigned int)> nodeText, edgeText;
+  std::function<void(std::string &, unsigned int)> nodeCell, edgeCell;
 };
 
-void textsOf(Column &c) {
-  kvr::visitProperty(*c.p, c.kind, [&c](auto tag, const auto &typed) {
+/// The cells of `c`: through the host's text form, or with the shortcuts
+/// formatted from the value in place.
+void cellsOf(Column &c, bool inPlace) {
+  kvr::visitProperty(*c.p, c.kind, [&c, inPlace](auto tag, const auto &typed) {
     typedef decltype(tag) Tag;
-    c.nodeText = [&typed](unsigned int id) { return Tag::NodeForm::toString(typed.getNodeValue(kvr::node(id))); };
-    c.edgeText = [&typed](unsigned int id) { return Tag::EdgeForm::toString(typed.getEdgeValue(kvr::edge(id))); };
+    if (inPlace) {
+      c.nodeCell = [&typed](std::string &out, unsigned int id) {
+        appendTyped<typename Tag::NodeForm>(out, typed.getNodeValue(kvr::node(id)));
+      };
+      c.edgeCell = [&typed](std::string &out, unsigned int id) {
+        appendTyped<typename Tag::EdgeForm>(out, typed.getEdgeValue(kvr::edge(id)));
+      };
+      return;
+    }
+    const bool string = Tag::kind == kvr::PropertyKind::String;
+    c.nodeCell = [&typed, string](std::string &out, unsigned int id) {
+      const std::string text = Tag::NodeForm::toString(typed.getNodeValue(kvr::node(id)));
+      appendCell(out, text, string && text.empty());
+    };
+    c.edgeCell = [&typed, string](std::string &out, unsigned int id) {
+      const std::string text = Tag::EdgeForm::toString(typed.getEdgeValue(kvr::edge(id)));
+      appendCell(out, text, string && text.empty());
+    };
   });
+}
+
+/// Rows in a block of one of the fast paths' threads.
+constexpr std::size_t BLOCK_ROWS = std::size_t(1) << 14;
+
+/// Rows 0 to `count` - 1 of a table, each appended by row(text, k) without
+/// its line end. With `parallel`, blocks of rows are made side by side and
+/// written in order.
+void writeRows(Out &out, std::size_t count, bool parallel,
+               const std::function<void(std::string &, std::size_t)> &row) {
+  const std::size_t blocks = (count + BLOCK_ROWS - 1) / BLOCK_ROWS;
+  const unsigned threads =
+      static_cast<unsigned>(std::min<std::size_t>(blocks, std::min(8u, std::thread::hardware_concurrency())));
+  if (!parallel || threads < 2) {
+    for (std::size_t k = 0; k < count; ++k) {
+      row(out.text(), k);
+      out.endRow();
+    }
+    return;
+  }
+  out.flush();
+  csv::inOrder(
+      blocks, threads,
+      [&](std::size_t b, std::string &text) {
+        const std::size_t end = std::min(count, (b + 1) * BLOCK_ROWS);
+        for (std::size_t k = b * BLOCK_ROWS; k < end; ++k) {
+          row(text, k);
+          text += '\n';
+        }
+      },
+      [&](std::string_view text) { out.write(text); });
 }
 
 std::vector<bool> lackingSet(const kvr::PropertyInterface &p, Side side, std::size_t bound) {
@@ -148,7 +246,7 @@ std::string graphName(const kvr::Graph &g) { return g.isRoot() ? "the root graph
 
 class Writer {
 public:
-  explicit Writer(const kvr::Graph &g) : root_(*g.getRootGraph()) {}
+  explicit Writer(const kvr::Graph &g) : root_(*g.getRootGraph()), fast_(kvr::fastPaths()) {}
 
   void write(std::ostream &edges, std::ostream &nodes, std::ostream &subgraphs);
 
@@ -158,10 +256,14 @@ private:
   void writeEdges(Out &out);
   void writeSubgraphs(Out &out);
   void innermost();
-  void appendValue(std::string &out, const Column &c, Side side, unsigned int id);
-  void appendId(std::string &out, kvr::node n);
+  void idCells(unsigned int bound);
+  void nodeRow(std::string &t, kvr::node n) const;
+  void edgeRow(std::string &t, kvr::edge e) const;
+  void appendValue(std::string &out, const Column &c, Side side, unsigned int id) const;
+  void appendId(std::string &out, kvr::node n) const { out += idCells_[n.id]; }
 
   const kvr::Graph &root_;
+  const bool fast_; // typed cells, rows made on several threads
   std::vector<kvr::node> nodes_;
   std::vector<kvr::edge> edges_;
   std::vector<unsigned int> position_; // by node id
@@ -170,7 +272,8 @@ private:
   std::vector<Column> columns_;
   std::vector<const kvr::Graph *> graphs_; // pre-order
   std::vector<std::string> nodeLists_, edgeLists_; // innermost subgraphs, by host id
-  std::vector<std::string> idCells_;               // each node's id as a cell, by host id
+  std::string idText_;                             // the nodes' id cells, in node order
+  std::vector<std::string_view> idCells_;          // each node's id cell in idText_, by host id
 };
 
 void Writer::check() {
@@ -210,7 +313,7 @@ void Writer::check() {
     if (identity::isIdProperty(*p) && p->getName() == identity::ID) {
       ids_ = p;
     }
-    columns_.push_back(Column{p, k, {}, {}});
+    columns_.push_back(Column{p, k, {}, {}, {}, {}});
   }
   nodes_ = all<kvr::node>(root_);
   edges_ = all<kvr::edge>(root_);
@@ -220,36 +323,45 @@ void Writer::check() {
   position_.assign(bound, 0);
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     position_[nodes_[i].id] = static_cast<unsigned int>(i);
-  if (ids_ != nullptr) {
-    // A node table names each node once.
-    const std::vector<unsigned int> lacking = identity::lacking(*ids_, Side::Nodes);
-    std::unordered_set<std::string> seen;
-    for (kvr::node n : nodes_) {
-      const std::string id = ids_->getNodeStringValue(n);
-      if (id.empty() || !seen.insert(id).second ||
-          std::binary_search(lacking.begin(), lacking.end(), n.id))
-        throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " +
-                         std::to_string(position_[n.id]) + " has " + (id.empty() ? "none" : "\"" + id + "\" again"));
-    }
+  if (ids_ != nullptr)
     quoteIds_ = std::string(ids_->getPropertyTypeName()) == "string";
-  }
+  idCells(bound);
   unsigned int edgeBound = 0;
   for (kvr::edge e : edges_)
     edgeBound = std::max(edgeBound, e.id + 1);
   for (Column &c : columns_) {
     c.lacksNode = lackingSet(*c.p, Side::Nodes, bound);
     c.lacksEdge = lackingSet(*c.p, Side::Edges, edgeBound);
-    textsOf(c);
+    cellsOf(c, fast_);
   }
+}
+
+void Writer::idCells(unsigned int bound) {
   // Each node's id as a cell, once: the edge table names every end by it.
-  idCells_.resize(bound);
-  for (kvr::node n : nodes_) {
-    std::string &cell = idCells_[n.id];
-    if (ids_ == nullptr)
-      cell = std::to_string(position_[n.id]);
-    else
-      appendCell(cell, ids_->getNodeStringValue(n), quoteIds_);
+  std::vector<std::size_t> at(nodes_.size() + 1);
+  std::vector<unsigned int> lacking;
+  if (ids_ != nullptr)
+    lacking = identity::lacking(*ids_, Side::Nodes);
+  // A node table names each node once.
+  NodeIds seen;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    at[i] = idText_.size();
+    if (ids_ == nullptr) {
+      idText_ += std::to_string(i);
+      continue;
+    }
+    const std::string id = ids_->getNodeStringValue(nodes_[i]);
+    const kvr::node n(static_cast<unsigned int>(i));
+    const bool none = id.empty() || std::binary_search(lacking.begin(), lacking.end(), nodes_[i].id);
+    if (none || seen.insert(id, n) != n)
+      throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " + std::to_string(i) +
+                       " has " + (none ? "none" : "\"" + id + "\" again"));
+    appendCell(idText_, id, quoteIds_);
   }
+  at[nodes_.size()] = idText_.size();
+  idCells_.assign(bound, std::string_view());
+  for (std::size_t i = 0; i < nodes_.size(); ++i)
+    idCells_[nodes_[i].id] = std::string_view(idText_).substr(at[i], at[i + 1] - at[i]);
 }
 
 void Writer::innermost() {
@@ -286,15 +398,12 @@ void Writer::innermost() {
   join(edgeLists, edgeLists_);
 }
 
-void Writer::appendValue(std::string &out, const Column &c, Side side, unsigned int id) {
+void Writer::appendValue(std::string &out, const Column &c, Side side, unsigned int id) const {
   const std::vector<bool> &lacks = side == Side::Nodes ? c.lacksNode : c.lacksEdge;
   if (id < lacks.size() && lacks[id])
     return;
-  const std::string text = side == Side::Nodes ? c.nodeText(id) : c.edgeText(id);
-  appendCell(out, text, c.kind == kvr::PropertyKind::String && text.empty());
+  (side == Side::Nodes ? c.nodeCell : c.edgeCell)(out, id);
 }
-
-void Writer::appendId(std::string &out, kvr::node n) { out += idCells_[n.id]; }
 
 void Writer::writeNodes(Out &out) {
   std::string &t = out.text();
@@ -321,27 +430,33 @@ void Writer::writeNodes(Out &out) {
     t += csv::SUBGRAPHS_COLUMN;
   }
   out.endRow();
-  for (kvr::node n : nodes_) {
-    first = true;
-    if (ids_ == nullptr) {
-      sep();
-      appendId(t, n);
-    }
-    for (const Column &c : columns_) {
-      sep();
-      if (c.p == ids_)
-        appendId(t, n);
-      else
-        appendValue(t, c, Side::Nodes, n.id);
-    }
-    if (lists) {
-      sep();
-      if (n.id < nodeLists_.size())
-        t += nodeLists_[n.id];
-    }
-    out.endRow();
-  }
+  writeRows(out, nodes_.size(), fast_, [this](std::string &t, std::size_t k) { nodeRow(t, nodes_[k]); });
   out.flush();
+}
+
+void Writer::nodeRow(std::string &t, kvr::node n) const {
+  bool first = true;
+  auto sep = [&] {
+    if (!first)
+      t += ',';
+    first = false;
+  };
+  if (ids_ == nullptr) {
+    sep();
+    appendId(t, n);
+  }
+  for (const Column &c : columns_) {
+    sep();
+    if (c.p == ids_)
+      appendId(t, n);
+    else
+      appendValue(t, c, Side::Nodes, n.id);
+  }
+  if (graphs_.size() > 1) {
+    sep();
+    if (n.id < nodeLists_.size())
+      t += nodeLists_[n.id];
+  }
 }
 
 void Writer::writeEdges(Out &out) {
@@ -358,23 +473,24 @@ void Writer::writeEdges(Out &out) {
     t += csv::SUBGRAPHS_COLUMN;
   }
   out.endRow();
-  for (kvr::edge e : edges_) {
-    const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
-    appendId(t, ends.first);
-    t += ',';
-    appendId(t, ends.second);
-    for (const Column &c : columns_) {
-      t += ',';
-      appendValue(t, c, Side::Edges, e.id);
-    }
-    if (lists) {
-      t += ',';
-      if (e.id < edgeLists_.size())
-        t += edgeLists_[e.id];
-    }
-    out.endRow();
-  }
+  writeRows(out, edges_.size(), fast_, [this](std::string &t, std::size_t k) { edgeRow(t, edges_[k]); });
   out.flush();
+}
+
+void Writer::edgeRow(std::string &t, kvr::edge e) const {
+  const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
+  appendId(t, ends.first);
+  t += ',';
+  appendId(t, ends.second);
+  for (const Column &c : columns_) {
+    t += ',';
+    appendValue(t, c, Side::Edges, e.id);
+  }
+  if (graphs_.size() > 1) {
+    t += ',';
+    if (e.id < edgeLists_.size())
+      t += edgeLists_[e.id];
+  }
 }
 
 void Writer::writeSubgraphs(Out &out) {

@@ -3,12 +3,16 @@
 
 #include "kvrb/Identity.h"
 
+#include "FastPaths.h"
 #include "Graph.h"
 #include "Properties.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -272,6 +276,135 @@ TEST(Csv, ManyStretchesReadAsOne) {
     EXPECT_EQ("x\n" + std::to_string(i), note->getEdgeStringValue(kvr::edge(i)));
   const kvr::PropertyInterface *ids = g->getLocalProperty(kvrb::identity::ID);
   EXPECT_EQ("n199999", ids->getNodeStringValue(g->source(kvr::edge(199999))));
+}
+
+/// How a graph of tableGraph names its nodes.
+enum class Ids { Strings, Longs, Positions };
+
+/// A graph whose every cell is awkward somewhere: ids and strings with
+/// quotes, commas, line ends and edge spaces, NaN, -0.0 and the extreme
+/// numbers, values missing, a color (quoted for its commas), holes left by
+/// deleted elements, and subgraphs. Enough edges that a table takes several
+/// blocks of rows.
+std::unique_ptr<kvr::Graph> tableGraph(Ids ids, unsigned int nodes, unsigned int edges) {
+  static const char *const texts[] = {"plain", "a,b", "say \"hi\"", "two\nlines", "cr\rhere", " lead",
+                                      "trail ", "#hash", "%cent", "", "\xc3\xbcml", "\"", ",", "tab\there"};
+  static const double doubles[] = {std::nan(""), -0.0, 0.0, std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(), 1e300, 5e-324, 0.1, 1.0 / 3};
+  const std::size_t T = sizeof texts / sizeof *texts, D = sizeof doubles / sizeof *doubles;
+  std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+  std::vector<kvr::node> n = g->addNodes(nodes);
+  std::vector<std::pair<kvr::node, kvr::node>> ends;
+  for (unsigned int i = 0; i < edges; ++i)
+    ends.emplace_back(n[(i * 7919u) % nodes], n[(i * 104729u + 3) % nodes]);
+  g->addEdges(ends);
+  if (ids == Ids::Strings) {
+    auto *id = g->getLocalProperty<kvr::StringProperty>(kvrb::identity::ID);
+    for (unsigned int i = 0; i < nodes; ++i)
+      id->setNodeValue(n[i], texts[i % T] + std::to_string(i));
+  } else if (ids == Ids::Longs) {
+    auto *id = g->getLocalProperty<kvr::LongProperty>(kvrb::identity::ID);
+    for (unsigned int i = 0; i < nodes; ++i)
+      id->setNodeValue(n[i], (i % 2 ? 1 : -1) * (std::int64_t(1) << 62) + i);
+  }
+  auto *note = g->getLocalProperty<kvr::StringProperty>("note");
+  auto *w = g->getLocalProperty<kvr::DoubleProperty>("w");
+  auto *count = g->getLocalProperty<kvr::IntegerProperty>("count");
+  auto *big = g->getLocalProperty<kvr::LongProperty>("big");
+  auto *flag = g->getLocalProperty<kvr::BooleanProperty>("flag");
+  auto *color = g->getLocalProperty<kvr::ColorProperty>("color");
+  for (unsigned int i = 0; i < edges; ++i) {
+    const kvr::edge e(i);
+    note->setEdgeValue(e, texts[i % T]);
+    w->setEdgeValue(e, doubles[i % D] * (i % 3 == 0 ? 1 : i));
+    count->setEdgeValue(e, i % 4 == 0 ? std::numeric_limits<int>::min() : int(i) - 5);
+    big->setEdgeValue(e, i % 5 == 0 ? std::numeric_limits<std::int64_t>::max() : -std::int64_t(i) * 1000003);
+    flag->setEdgeValue(e, i % 2 == 0);
+  }
+  for (unsigned int i = 0; i < nodes; ++i) {
+    w->setNodeValue(n[i], doubles[i % D]);
+    color->setNodeValue(n[i], kvr::Color(i % 256, 0, 255, 128));
+  }
+  // Every 7th edge has no note, every 11th node no color.
+  kvrb::identity::Presence absent;
+  absent.form = kvrb::identity::Presence::Form::AllBut;
+  for (unsigned int i = 0; i < edges; i += 7)
+    absent.listed.push_back(i);
+  kvrb::identity::PresenceRecord record;
+  record.set("note", Side::Edges, absent);
+  absent.listed.clear();
+  for (unsigned int i = 0; i < nodes; i += 11)
+    absent.listed.push_back(i);
+  record.set("color", Side::Nodes, absent);
+  record.store(*g);
+  kvr::Graph *a = g->addSubGraph(), *b = a->addSubGraph();
+  for (unsigned int i = 0; i < edges; i += 3)
+    a->addEdge(kvr::edge(i));
+  for (unsigned int i = 0; i < edges; i += 9)
+    b->addEdge(kvr::edge(i));
+  g->delEdge(kvr::edge(edges / 2));
+  g->delNode(n[nodes / 3]);
+  return g;
+}
+
+TEST(Csv, FastTablesAreTheGeneralOnes) {
+  // 5000 nodes, 40000 edges: the edge table takes three blocks of rows.
+  for (Ids ids : {Ids::Strings, Ids::Longs, Ids::Positions}) {
+    SCOPED_TRACE(static_cast<int>(ids));
+    std::unique_ptr<kvr::Graph> g = tableGraph(ids, 5000, 40000);
+    std::string fast, general;
+    {
+      kvr::FastPathsScope on(true);
+      fast = tablesOf(*g);
+    }
+    {
+      kvr::FastPathsScope off(false);
+      general = tablesOf(*g);
+    }
+    EXPECT_EQ(general, fast);
+    EXPECT_NE(std::string::npos, fast.find("\"say \"\"hi\"\"\"")) << "quoted, its quotes doubled";
+    EXPECT_NE(std::string::npos, fast.find(",-0,")) << "minus zero kept";
+    // Read back from tables of one block (the reader's stretches are its
+    // own tests' concern).
+    std::unique_ptr<kvr::Graph> small = tableGraph(ids, 500, 4000);
+    EXPECT_EQ(tablesOf(*small), tablesOf(*readBack(*small)));
+  }
+}
+
+TEST(Csv, NodeIdsThatNameNoNodeOnceAreRefused) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> ids;
+    unsigned int lacking; // a node without an id; -1: none
+    const char *message;
+  } cases[] = {
+      {"an id twice", {"a", "b", "a", ""}, ~0u, "node 2 has \"a\" again"},
+      {"an empty id", {"a", "", "a"}, ~0u, "node 1 has none"},
+      {"an id no value", {"a", "b", "c"}, 1, "node 1 has none"},
+      {"ids that differ in quotes only", {"x", "\"x\"", "x\"", "\"x\""}, ~0u, "node 3 has \"\"x\"\" again"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    auto *id = g->getLocalProperty<kvr::StringProperty>(kvrb::identity::ID);
+    for (const std::string &s : c.ids)
+      id->setNodeValue(g->addNode(), s);
+    if (c.lacking != ~0u) {
+      kvrb::identity::Presence absent;
+      absent.form = kvrb::identity::Presence::Form::AllBut;
+      absent.listed = {c.lacking};
+      kvrb::identity::PresenceRecord record;
+      record.set(kvrb::identity::ID, Side::Nodes, absent);
+      record.store(*g);
+    }
+    try {
+      tablesOf(*g);
+      ADD_FAILURE() << "written";
+    } catch (const kvrb::WriteError &e) {
+      EXPECT_EQ("node ids (kvrb.id) must be there for every node and differ; " + std::string(c.message),
+                e.what());
+    }
+  }
 }
 
 } // namespace
