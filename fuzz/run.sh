@@ -10,7 +10,7 @@ seconds=${1:-60}
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKVRB_FUZZ=ON -DKVRB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb_json_fuzz kvrb_lineformats_fuzz kvrb_compression_fuzz kvrb kvrbexport
+cmake --build "$build" -j "$(nproc)" --target kvrb_reader_fuzz kvrb_graphml_fuzz kvrb_dot_fuzz kvrb_gml_fuzz kvrb_json_fuzz kvrb_lineformats_fuzz kvrb_compression_fuzz kvrb_csv_fuzz kvrb_gexf_fuzz kvrb kvrbexport
 
 # Seeds: the golden file, the sample, documents in the shapes other tools
 # write (fuzz/graphml_seeds.py, and GML as networkx, igraph, graph-tool and
@@ -53,6 +53,23 @@ printf '\2%% bip weighted\n%% 2 2 3\n1 1 0.5 10\n2 3 1 20\n' > "$corpus/lineform
 printf '\3%%%%MatrixMarket matrix coordinate real symmetric\n3 3 2\n2 1 0.5\n3 3 -1\n' > "$corpus/lineformats/mtx"
 printf '\4*Network n\n*Vertices 3 1\n1 "a b" 0.5 0.25 box ic Red bc #102030 x_fact 2\n*Arcs\n1 2 1.5 c Blue l "x"\n*Edges\n2 3\n*Partition p\n*Vertices 3\n1\n2\n3\n' > "$corpus/lineformats/pajek"
 
+# Tables: a first byte of options (0x30: a node and a subgraph table follow
+# the edge table, after form feeds), then the tables each .kvrb of the
+# corpus is written as, where CSV carries it.
+mkdir -p "$corpus/csv" "$build/tables"
+for f in "$corpus"/reader/*.kvrb; do
+  name=$(basename "$f" .kvrb)
+  if ASAN_OPTIONS=detect_leaks=0 "$build/tools/kvrb" -q convert "$f" "$build/tables/$name.csv" 2>/dev/null; then
+    { printf '\x30'; cat "$build/tables/$name.csv"; printf '\f'; cat "$build/tables/$name.nodes.csv"
+      printf '\f'; cat "$build/tables/$name.subgraphs.csv"; } > "$corpus/csv/$name"
+  fi
+done
+printf '\0source;target;w:double\na;b;1.5\n"c ""q""";a;\n' > "$corpus/csv/semicolons"
+printf '\x10Source,Target,Type,Weight\n1,2,Undirected,2\n\fId,Label,x,y\n1,one,0.5,1\n2,two,,\n' > "$corpus/csv/gephi"
+
+# GEXF: documents in the shapes Gephi and networkx write (fuzz/gexf_seeds.py).
+python3 fuzz/gexf_seeds.py "$corpus/gexf"
+
 # Compressed seeds: the golden file as GraphML through each codec, and two
 # gzip members one after another.
 for codec in gz bz2 xz zst; do
@@ -62,7 +79,7 @@ cat "$corpus/compression/golden.graphml.gz" "$corpus/compression/golden.graphml.
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in reader graphml dot gml json lineformats compression; do
+for target in reader graphml dot gml json lineformats compression csv gexf; do
   echo "fuzz: kvrb_${target}_fuzz for ${seconds}s" >&2
   mkdir -p "$build/artifacts/$target"
   "$build/fuzz/kvrb_${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
