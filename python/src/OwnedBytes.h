@@ -20,7 +20,8 @@
 
 namespace kvrbpy {
 
-/// Owns a private anonymous mapping holding a file's bytes or a copy.
+/// Owns a private anonymous mapping holding a file's bytes or a copy; gives
+/// it, when it ends, to the next load to fill.
 class OwnedBytes {
 public:
   /// The result of load() and copy(): the bytes, or why there are none.
@@ -54,6 +55,9 @@ private:
   /// A new mapping of at least `capacity` bytes holding the first size_
   /// bytes of the old one.
   bool grow(std::size_t capacity);
+  /// Takes a mapping that an ended load left, of at least `capacity`
+  /// bytes; false when none is kept.
+  bool reuse(std::size_t capacity);
 
   void *data_ = nullptr;     // the mapping; null when none
   std::size_t capacity_ = 0; // its length

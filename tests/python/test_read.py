@@ -227,3 +227,36 @@ def test_a_file_too_large_to_hold_is_refused_by_its_start(tmp_path):
         f.truncate(1 << 40)
     with pytest.raises(kvrb.FormatError, match="offset 0: not a .kvrb file"):
         kvrb.read(big)
+
+
+def test_a_load_sees_only_its_own_bytes(tmp_path):
+    # A load fills memory that an ended one left, so a file cut short after
+    # the whole one (the same bytes up to the cut) must be refused, never
+    # completed by what the whole one left there; loads in threads side by
+    # side each get their own file. The files span several huge pages.
+    count = 400000
+    files = []
+    for shift in range(4):
+        ends = np.stack([np.arange(count) % 1000, (np.arange(count) * 7 + shift) % 1000], axis=1)
+        files.append((tmp_path / f"g{shift}.kvrb", ends))
+        kvrb.write(files[-1][0], ends, nodes=1000)
+    data = files[0][0].read_bytes()
+    for keep in (8, 4096, len(data) // 2, len(data) - 1):
+        cut = tmp_path / "cut.kvrb"
+        cut.write_bytes(data[:keep])
+        for source in (cut, bytearray(data[:keep])):
+            assert kvrb.read(files[0][0]).edge_count == count
+            with pytest.raises(kvrb.FormatError):
+                kvrb.read(source)
+    for _ in range(3):
+        got = [None] * len(files)
+
+        def load(i):
+            got[i] = kvrb.read(files[i][0]).edges.copy()
+        threads = [threading.Thread(target=load, args=(i,)) for i in range(len(files))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for (_, ends), edges in zip(files, got):
+            assert (edges == ends).all()
