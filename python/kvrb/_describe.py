@@ -500,6 +500,8 @@ def plain(values, type=None, side=None):
         return [GraphRef(v) for v in values]
     if type == "graph" and side == "edge":
         return [[_kvrb.Edge(i) for i in v.tolist()] for v in values]
+    if type == "string":
+        return values  # a list of str already
     form = FORMS[type]._make if type in FORMS else tuple
     if isinstance(values, np.ndarray):
         if values.ndim == 2:
