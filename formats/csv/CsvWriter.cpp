@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -244,6 +246,18 @@ template <typename H> std::vector<H> all(const kvr::Graph &g) {
 
 std::string graphName(const kvr::Graph &g) { return g.isRoot() ? "the root graph" : "subgraph " + std::to_string(g.getId()); }
 
+/// A node's id as a cell, in place where it fits (a name or a number
+/// does), so that an edge's end costs one cache line.
+struct IdCell {
+  static constexpr std::size_t INLINE = 15;
+  /// size: bytes holds the offset (8 bytes) and size (4) of the cell in
+  /// the writer's longIds_.
+  static constexpr std::uint8_t ELSEWHERE = 255;
+  std::uint8_t size = 0; // up to INLINE, or ELSEWHERE
+  char bytes[INLINE] = {};
+};
+static_assert(sizeof(IdCell) == 16, "four cells a cache line");
+
 class Writer {
 public:
   explicit Writer(const kvr::Graph &g) : root_(*g.getRootGraph()), fast_(kvr::fastPaths()) {}
@@ -260,7 +274,15 @@ private:
   void nodeRow(std::string &t, kvr::node n) const;
   void edgeRow(std::string &t, kvr::edge e) const;
   void appendValue(std::string &out, const Column &c, Side side, unsigned int id) const;
-  void appendId(std::string &out, kvr::node n) const { out += idCells_[n.id]; }
+  std::string_view idCell(kvr::node n) const;
+  void appendId(std::string &out, kvr::node n) const { out += idCell(n); }
+  /// Loads the id cells of edge `e`'s ends, a few rows before they are
+  /// written.
+  void prefetchEnds(kvr::edge e) const {
+    const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
+    __builtin_prefetch(&idCells_[ends.first.id]);
+    __builtin_prefetch(&idCells_[ends.second.id]);
+  }
 
   const kvr::Graph &root_;
   const bool fast_; // typed cells, rows made on several threads
@@ -272,8 +294,8 @@ private:
   std::vector<Column> columns_;
   std::vector<const kvr::Graph *> graphs_; // pre-order
   std::vector<std::string> nodeLists_, edgeLists_; // innermost subgraphs, by host id
-  std::string idText_;                             // the nodes' id cells, in node order
-  std::vector<std::string_view> idCells_;          // each node's id cell in idText_, by host id
+  std::vector<IdCell> idCells_;                    // each node's id as a cell, by host id
+  std::string longIds_;                            // the cells that do not fit an IdCell, one after another
 };
 
 void Writer::check() {
@@ -338,30 +360,75 @@ void Writer::check() {
 
 void Writer::idCells(unsigned int bound) {
   // Each node's id as a cell, once: the edge table names every end by it.
-  std::vector<std::size_t> at(nodes_.size() + 1);
+  idCells_.assign(bound, IdCell());
   std::vector<unsigned int> lacking;
   if (ids_ != nullptr)
     lacking = identity::lacking(*ids_, Side::Nodes);
-  // A node table names each node once.
-  NodeIds seen;
+  // The first node without an id.
+  std::size_t none = nodes_.size();
+  std::string cell;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    at[i] = idText_.size();
+    cell.clear();
     if (ids_ == nullptr) {
-      idText_ += std::to_string(i);
-      continue;
+      cell = std::to_string(i);
+    } else {
+      const std::string id = ids_->getNodeStringValue(nodes_[i]);
+      if (none == nodes_.size() &&
+          (id.empty() || std::binary_search(lacking.begin(), lacking.end(), nodes_[i].id)))
+        none = i;
+      appendCell(cell, id, quoteIds_);
     }
-    const std::string id = ids_->getNodeStringValue(nodes_[i]);
-    const kvr::node n(static_cast<unsigned int>(i));
-    const bool none = id.empty() || std::binary_search(lacking.begin(), lacking.end(), nodes_[i].id);
-    if (none || seen.insert(id, n) != n)
-      throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " + std::to_string(i) +
-                       " has " + (none ? "none" : "\"" + id + "\" again"));
-    appendCell(idText_, id, quoteIds_);
+    IdCell &c = idCells_[nodes_[i].id];
+    if (cell.size() <= IdCell::INLINE) {
+      c.size = static_cast<std::uint8_t>(cell.size());
+      std::memcpy(c.bytes, cell.data(), cell.size());
+    } else {
+      c.size = IdCell::ELSEWHERE;
+      const std::uint64_t at = longIds_.size();
+      const std::uint32_t size = static_cast<std::uint32_t>(cell.size());
+      std::memcpy(c.bytes, &at, sizeof at);
+      std::memcpy(c.bytes + sizeof at, &size, sizeof size);
+      longIds_ += cell;
+    }
   }
-  at[nodes_.size()] = idText_.size();
-  idCells_.assign(bound, std::string_view());
-  for (std::size_t i = 0; i < nodes_.size(); ++i)
-    idCells_[nodes_[i].id] = std::string_view(idText_).substr(at[i], at[i + 1] - at[i]);
+  if (ids_ == nullptr)
+    return;
+  // A node table names each node once. Two ids are the same where their
+  // cells are, as appendCell quotes all of them or none. The table's slots
+  // are cache misses: a batch of them is loaded at once.
+  auto fault = [&](std::size_t i, bool again) {
+    const std::string id = ids_->getNodeStringValue(nodes_[i]);
+    throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " + std::to_string(i) +
+                     " has " + (again ? "\"" + id + "\" again" : "none"));
+  };
+  NodeIds seen;
+  constexpr std::size_t BATCH = 16;
+  std::uint64_t hashes[BATCH];
+  for (std::size_t i = 0; i < none; i += BATCH) {
+    const std::size_t n = std::min(BATCH, none - i);
+    for (std::size_t j = 0; j < n; ++j) {
+      hashes[j] = NodeIds::hash(idCell(nodes_[i + j]));
+      seen.prefetch(hashes[j]);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const kvr::node k(static_cast<unsigned int>(i + j));
+      if (seen.insert(idCell(nodes_[i + j]), hashes[j], k) != k)
+        fault(i + j, true);
+    }
+  }
+  if (none != nodes_.size())
+    fault(none, false);
+}
+
+std::string_view Writer::idCell(kvr::node n) const {
+  const IdCell &c = idCells_[n.id];
+  if (c.size != IdCell::ELSEWHERE)
+    return std::string_view(c.bytes, c.size);
+  std::uint64_t at;
+  std::uint32_t size;
+  std::memcpy(&at, c.bytes, sizeof at);
+  std::memcpy(&size, c.bytes + sizeof at, sizeof size);
+  return std::string_view(longIds_).substr(at, size);
 }
 
 void Writer::innermost() {
@@ -473,7 +540,12 @@ void Writer::writeEdges(Out &out) {
     t += csv::SUBGRAPHS_COLUMN;
   }
   out.endRow();
-  writeRows(out, edges_.size(), fast_, [this](std::string &t, std::size_t k) { edgeRow(t, edges_[k]); });
+  constexpr std::size_t AHEAD = 16;
+  writeRows(out, edges_.size(), fast_, [this](std::string &t, std::size_t k) {
+    if (k + AHEAD < edges_.size())
+      prefetchEnds(edges_[k + AHEAD]);
+    edgeRow(t, edges_[k]);
+  });
   out.flush();
 }
 
