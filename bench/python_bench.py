@@ -27,7 +27,10 @@ generator, node properties int, double and string, edge property double
 (and, for one row, a string edge property too); --quick uses 10k and 100k:
 
   to_graph_tool  kvrb.read + kvrb.to_graph_tool, against graph-tool's
-                 load_graph of the same graph saved as .gt
+                 load_graph of the same graph saved as .gt; beside them
+                 graph-tool's add_edge_list of the (E, 2) edge array alone,
+                 the quickest way its API has to give a graph its edges in
+                 their order, which any to_graph_tool pays
   to_networkx    kvrb.read + kvrb.to_networkx, against building the same
                  graph with networkx's own add_nodes_from / add_edges_from
   deep           to_networkx of a chain of nested subgraphs, each holding
@@ -204,10 +207,16 @@ def peer_rows(folder, quick, r):
         try:
             kvrb.write(path, ends, nodes=nodes, node_properties=nps, edge_properties=eps)
             kvrb.to_graph_tool(kvrb.read(path)).save(gt_path)
-            ours, theirs = median_times([lambda: kvrb.to_graph_tool(kvrb.read(path)),
-                                         lambda: gt.load_graph(gt_path)], r)
+            def edges_alone():
+                g = gt.Graph()
+                g.add_vertex(nodes)
+                g.add_edge_list(ends)
+                return g
+            ours, theirs, floor = median_times([lambda: kvrb.to_graph_tool(kvrb.read(path)),
+                                                lambda: gt.load_graph(gt_path), edges_alone], r)
             what = "read+to_graph_tool" + (" (string edge property)" if strings else "")
-            print(f"  {what:44s} {ours[0] * 1e3:10.1f} ms   gt.load_graph(.gt) {theirs[0] * 1e3:10.1f} ms")
+            print(f"  {what:44s} {ours[0] * 1e3:10.1f} ms   gt.load_graph(.gt) {theirs[0] * 1e3:10.1f} ms"
+                  f"   add_edge_list of the edges alone {floor[0] * 1e3:.1f} ms")
             targets.append((f"gt.load / {what}", theirs[0] / ours[0], ">=", 2.0))
             if strings:
                 continue
