@@ -87,7 +87,8 @@ bool plainNumeral(std::string_view s) {
   return true;
 }
 
-/// An HTML string: <...> with its brackets nested, closed only at the end.
+/// An HTML string: <...> with its brackets nested, closed only at the end
+/// (the lexer ends it where they balance; one opened more is quoted).
 bool htmlForm(std::string_view s) {
   if (s.size() < 2 || s.front() != '<' || s.back() != '>')
     return false;
@@ -97,7 +98,7 @@ bool htmlForm(std::string_view s) {
     if (nest == 0 && i + 1 < s.size())
       return false;
   }
-  return true;
+  return nest == 0;
 }
 
 std::string shown(std::string_view s) {

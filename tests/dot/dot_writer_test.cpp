@@ -27,6 +27,8 @@ TEST(DotWriter, AReadDocumentIsWrittenAsItReadsAgain) {
       "digraph { \"back\\\\slash\" [v=\"a\\\\\\\"q\"]; n [v=\"\\d\"] }",
       "digraph { 1 -> 2 -> 10; 02 }",
       "graph { 1 -- 2 [key=a]; 2 -- 3 }",
+      // Brackets that open more than they close: no HTML string.
+      "digraph { r [label=\"<p|<q<>\"]; s [label=\"<<a>\"] }",
   };
   for (const char *doc : docs) {
     SCOPED_TRACE(doc);
