@@ -227,7 +227,23 @@ void Tokenizer::create() {
 void Tokenizer::parse(const char *data, std::size_t n, bool terminate) {
   if (ctxt_ == nullptr)
     create();
+  const bool converting = !checking_;
+  if (converting && terminate && n != 0) {
+    // Bytes the converter refuses are named before libxml2, told the input
+    // ends, parses what stands before them as cut short.
+    parse(data, n, false);
+    if (failed_)
+      return;
+    n = 0;
+  }
+  Place before;
+  if (converting) {
+    before = decodedEnd();
+    xmlResetLastError();
+  }
   int status = xmlParseChunk(ctxt_, data, static_cast<int>(n), terminate ? 1 : 0);
+  if (converting && !failed_)
+    conversionFailed(before);
   if (!failed_ && status != 0)
     error(describe(status), true);
   // Converted text is libxml2's to check.
@@ -289,9 +305,19 @@ bool Tokenizer::feed(const char *data, std::size_t n, bool last) {
       return !failed_ && !stopped_;
     undecided_ = false;
     const std::string start = std::move(start_);
-    return parseBytes(start.data(), start.size(), last);
+    return checking_ ? parseBytes(start.data(), start.size(), last) : parseAligned(start.data(), start.size(), last);
   }
-  return parseBytes(data, n, last);
+  return checking_ ? parseBytes(data, n, last) : parseAligned(data, n, last);
+}
+
+bool Tokenizer::parseAligned(const char *data, std::size_t n, bool last) {
+  held_.append(data, n);
+  const std::size_t whole = last ? held_.size() : held_.size() / CHUNK * CHUNK;
+  if (whole == 0 && !last)
+    return !failed_ && !stopped_;
+  const bool going = parseBytes(held_.data(), whole, last);
+  held_.erase(0, whole);
+  return going;
 }
 
 bool Tokenizer::parseBytes(const char *data, std::size_t n, bool last) {
@@ -388,6 +414,39 @@ std::size_t Tokenizer::checkChars(const char *data, std::size_t n, bool last) {
   return n;
 }
 
+Tokenizer::Place Tokenizer::placeBefore(const xmlChar *to) const {
+  const xmlParserInput *in = ctxt_->input;
+  Place p{in->line, in->col};
+  for (const xmlChar *c = in->cur; c < to; ++c)
+    p.line += *c == '\n';
+  const xmlChar *lineStart = to;
+  while (lineStart > in->base && lineStart[-1] != '\n')
+    --lineStart;
+  p.column = lineStart > in->base ? characters(lineStart, to) + 1 : in->col + characters(in->cur, to);
+  return p;
+}
+
+Tokenizer::Place Tokenizer::decodedEnd() const {
+  const xmlParserInput *in = ctxt_->input;
+  return in != nullptr && in->cur != nullptr ? placeBefore(in->end) : here();
+}
+
+void Tokenizer::conversionFailed(const Place &before) {
+  const xmlError *err = xmlGetLastError();
+  if (err == nullptr || !((err->domain == XML_FROM_I18N && err->code == XML_I18N_CONV_FAILED) ||
+                          (err->domain == XML_FROM_IO && err->code == XML_IO_ENCODER)))
+    return;
+  // The converter stops at the first bytes it refuses; a parser it stopped
+  // has dropped its text, which ended where it stood before.
+  const xmlParserInput *in = ctxt_->input;
+  const bool halted = ctxt_->instate == XML_PARSER_EOF;
+  const Place at = halted ? before : decodedEnd();
+  std::string encoding = "the document's encoding";
+  if (in != nullptr && in->buf != nullptr && in->buf->encoder != nullptr && in->buf->encoder->name != nullptr)
+    encoding = std::string(in->buf->encoder->name) + ", " + encoding;
+  error("the bytes here are no characters of " + encoding, true, at.line, at.column);
+}
+
 void Tokenizer::badChar() {
   if (ctxt_ == nullptr)
     create();
@@ -397,21 +456,15 @@ void Tokenizer::badChar() {
   if (failed_)
     return;
   const xmlParserInput *in = ctxt_->input;
-  long line = 1, column = 1;
+  Place p;
   if (in != nullptr) {
     // libxml2 stands before the character, with what it has not parsed
     // yet up to it, and the line's start, unless long gone, before that.
     const std::uint64_t parsed = at();
-    const xmlChar *to = in->cur + (bad_.at > parsed ? std::min<std::uint64_t>(bad_.at - parsed, in->end - in->cur) : 0);
-    line = in->line;
-    for (const xmlChar *p = in->cur; p < to; ++p)
-      line += *p == '\n';
-    const xmlChar *lineStart = to;
-    while (lineStart > in->base && lineStart[-1] != '\n')
-      --lineStart;
-    column = lineStart > in->base ? characters(lineStart, to) + 1 : in->col + characters(in->cur, to);
+    p = placeBefore(in->cur +
+                    (bad_.at > parsed ? std::min<std::uint64_t>(bad_.at - parsed, in->end - in->cur) : 0));
   }
-  error(refusedChar(bad_.value, bad_.decoded), true, line, column);
+  error(refusedChar(bad_.value, bad_.decoded), true, p.line, p.column);
 }
 
 bool Tokenizer::close(const OpenTags &open) {

@@ -111,11 +111,22 @@ private:
   Place here() const;
   /// feed() once the encoding is known.
   bool parseBytes(const char *data, std::size_t n, bool last);
+  /// feed() of a document libxml2 decodes itself, whose faults it reports
+  /// by where its input was cut: the document in pieces of CHUNK bytes,
+  /// however its bytes come.
+  bool parseAligned(const char *data, std::size_t n, bool last);
   /// The bytes of data[0, n) before the first one that is not part of an
   /// XML character (n when all are), noting that one in bad_.
   std::size_t checkChars(const char *data, std::size_t n, bool last);
   /// The error naming bad_, once libxml2 has what stands before it.
   void badChar();
+  /// The place before `to`, in libxml2's decoded text after where it stands.
+  Place placeBefore(const unsigned char *to) const;
+  /// After the text libxml2 holds decoded.
+  Place decodedEnd() const;
+  /// The error for bytes libxml2's converter refused in the last parse(),
+  /// if it did; `before`: decodedEnd() before that parse.
+  void conversionFailed(const Place &before);
   void handOver();
   /// Passes the batch on to the sink, with where it ends.
   void give();
@@ -178,6 +189,7 @@ private:
   /// which the first bytes tell (undecided_ until they came).
   bool checking_ = false, undecided_ = true;
   std::string start_; // while undecided_: the bytes fed so far
+  std::string held_;  // for parseAligned(): the bytes after the last whole piece
   /// A character begun in the last bytes fed: its bytes so far.
   unsigned char begun_[4] = {};
   std::size_t begunBytes_ = 0;

@@ -95,6 +95,8 @@ const std::string HEAD = "<?xml version=\"1.0\"?>\n<graphml xmlns=\"http://graph
                     "xmlns:y=\"urn:y\">\n<key id=\"g\" for=\"node\" yfiles.type=\"nodegraphics\"/>\n"
                     "<graph edgedefault=\"directed\">\n";
 
+const std::string UTF7_HEAD = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n" + HEAD.substr(HEAD.find('\n') + 1);
+
 std::string nodeLines(int count, const std::string &attribute = std::string()) {
   std::string out;
   for (int i = 0; i < count; ++i)
@@ -163,6 +165,15 @@ TEST(GraphMLCut, ErrorsStandWhereTheFaultIs) {
        "\xEF\xBF\xBF", "the character U+FFFF is not allowed in XML"},
       {"character cut short at the end", HEAD + far + "<node id=\"c\"><data key=\"g\">a\xE2\x82", "\xE2\x82",
        "the byte 0xE2 is not part of a valid character"},
+      // libxml2 decodes these itself, and its converter refuses the bytes.
+      {"bytes UTF-7 has no characters for", UTF7_HEAD + far + "<node id=\"c\"><data key=\"g\">ab\xD2\xD1</data>\n",
+       "\xD2", "the bytes here are no characters of UTF-7, the document's encoding"},
+      {"the same behind a byte-order mark", "\xEF\xBB\xBF" + UTF7_HEAD + "<node id=\"c\"><data key=\"g\">\xD2</data>\n",
+       "\xD2", "the bytes here are no characters of UTF-7, the document's encoding"},
+      {"the same in a tag", UTF7_HEAD + far + "<node id=\"c" + std::string(1, '\0') + "\"/>\n",
+       std::string(1, '\0'), "the bytes here are no characters of UTF-7, the document's encoding"},
+      {"the same just after the declaration", UTF7_HEAD.substr(0, UTF7_HEAD.find('\n') + 1) + "\xFF<graphml/>\n",
+       "\xFF", "the bytes here are no characters of UTF-7, the document's encoding"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,6 +261,8 @@ TEST(GraphMLCut, OddDocumentsReadAlikeWhateverTheCut) {
       {"a declaration without its end", "<?xml version=\"1.0\" encoding=\"UTF-8\">\n" + body},
       {"a long declaration", "<?xml version=\"1.0\"      encoding=\"UTF-8\"      standalone=\"yes\"  ?>\n" + body},
       {"Latin-1 behind a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body},
+      {"UTF-7 behind a byte-order mark, a NUL byte in a tag",
+       std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<r\0" "1a>\n<e", 51)},
       {"a broken tag, then a bad byte on a line that may be cut at",
        "<graphml xmlns=\"http://graphml.graphdrawing.org/xmlns\">\n\t<graph>\n" + nodeLines(10) +
            "\t\t<node id=\"k\"x\"?>\n<graph a=\"" + std::string(300, 'g') + "\xE6h\"/>\n" + nodeLines(10) +
