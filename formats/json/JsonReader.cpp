@@ -1,16 +1,17 @@
 //===- JsonReader.cpp - a JSON graph document into a host hierarchy -------===//
 //
-// simdjson parses the whole document into its tape; two walks over it then
-// build the graph: the first finds every element, its ends and the one type
-// each attribute's values share, and charges the budget; the second makes
-// the graph and gives the values. A fault found by simdjson or by a walk is
-// placed afterwards by JsonPlaces, so the fast path keeps no positions.
+// The general walks: simdjson parses the whole document into its tape; two
+// walks over it then build the graph: the first finds every element, its
+// ends and the one type each attribute's values share, and charges the
+// budget; the second makes the graph and gives the values. A fault found by
+// simdjson or by a walk is placed afterwards by JsonPlaces, so the walks
+// keep no positions. Node-link and d3 are read first by the forward walk
+// (JsonOnDemand.cpp), which gives up to these what it does not know.
 //
 //===----------------------------------------------------------------------===//
-#include "kvrb/Json.h"
+#include "JsonReading.h"
 
 #include "JsonNames.h"
-#include "JsonPlaces.h"
 
 #include "Properties.h"
 #include "Elements.h"
@@ -21,6 +22,7 @@
 #include "kvrb/ParentForest.h"
 #include "kvrb/TextInput.h"
 #include "kvrb/ViewProperties.h"
+#include "FastPaths.h"
 
 #include <simdjson.h>
 
@@ -38,17 +40,8 @@
 
 namespace kvrb {
 namespace json {
-namespace {
-
-namespace dom = simdjson::dom;
-using kvr::PropertyKind;
-using identity::Side;
 
 static_assert(TextDocument::PADDING >= simdjson::SIMDJSON_PADDING, "simdjson parses the text in place");
-
-/// The one type the values of an attribute have so far; widening as it
-/// goes (int to long to double), an empty array going with either vector.
-enum class Kind : std::uint8_t { None, Bool, Int, Long, Double, String, EmptyVector, DoubleVector, StringVector };
 
 const char *kindWords(Kind k) {
   switch (k) {
@@ -70,9 +63,6 @@ const char *kindWords(Kind k) {
   return "values";
 }
 
-bool numeric(Kind k) { return k == Kind::Int || k == Kind::Long || k == Kind::Double; }
-
-/// a and b together; false where they do not go together.
 bool merge(Kind &a, Kind b) {
   if (a == b || b == Kind::None)
     return true;
@@ -110,139 +100,6 @@ PropertyKind propertyKind(Kind k) {
   }
   return PropertyKind::String;
 }
-
-bool fitsInt(std::int64_t v) {
-  return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
-}
-
-/// Where the values of one attribute name go: a property of the root.
-struct Column {
-  std::string name; // the host's
-  std::string key;  // the document's
-  Kind kind = Kind::None;
-  bool declared = false; // typed by the document's "kvrb" record
-  PropertyKind type = PropertyKind::String;
-  std::uint64_t values = 0;
-  unsigned int last[2] = {kvr::INVALID_ID, kvr::INVALID_ID}; // the element that gave the last value, by side
-  // Pass two: the elements with a value, and those of them at the default.
-  std::vector<unsigned int> present[2], atDefault[2];
-  kvr::PropertyInterface *property = nullptr;
-};
-
-/// The parts of one node or edge, as its dialect places them.
-struct Parts {
-  dom::element id, source, target, parent, position, classes, undirected;
-  bool hasId = false, hasSource = false, hasTarget = false, hasParent = false, hasPosition = false,
-       hasClasses = false, hasUndirected = false;
-  /// The object holding the attributes; with no key, the element itself,
-  /// whose structural keys are passed over.
-  dom::object attributes;
-  bool hasAttributes = false;
-  const char *attributesKey = nullptr;
-};
-
-int sideIndex(Side s) { return s == Side::Nodes ? 0 : 1; }
-
-bool found(simdjson::error_code e) { return e == simdjson::SUCCESS; }
-
-class Reader {
-public:
-  /// Takes the document over: simdjson parses it where it stands.
-  Reader(TextDocument document, kvr::ReadBudget &budget, JsonDialect dialect)
-      : document_(std::move(document)), text_(document_.text()), budget_(budget), dialect_(dialect),
-        told_(dialect != JsonDialect::Auto) {}
-
-  std::unique_ptr<kvr::Graph> read(const kvr::ReadOptions &options);
-
-private:
-  // ---- faults, at the value path_ names
-  [[noreturn]] void fail(const std::string &message) const {
-    throw kvr::FormatError(TextDocument::textPlace(text_, placeOf(text_, path_)), pathText(path_) + ": " + message);
-  }
-  [[noreturn]] void failAt(const Step &step, const std::string &message) {
-    path_.push_back(step);
-    fail(message);
-  }
-  /// path_ one step down for a scope.
-  struct Down {
-    Down(Path &p, Step s) : p_(p) { p_.push_back(s); }
-    ~Down() { p_.pop_back(); }
-    Down(const Down &) = delete;
-    Down &operator=(const Down &) = delete;
-    Path &p_;
-  };
-
-  // ---- shape
-  void findDialect();
-  /// o[key], an array; false for none.
-  bool arrayAt(dom::object o, std::string_view key, bool required, dom::array &a);
-  void readRecord();
-  void parts(dom::element el, Side side, Parts &p);
-  bool structural(std::string_view key, Side side) const;
-  template <typename Each> void each(Side side, Each each);
-
-  // ---- the first walk
-  void splitList();
-  void scanNodes();
-  void scanEdges();
-  void scanNodeId(dom::element id, unsigned int index);
-  void scanEdgeId(dom::element id);
-  kvr::node end(dom::element e, const char *which);
-  void scanAttributes(const Parts &p, Side side, unsigned int index);
-  Column &column(std::string_view key, Side side);
-  Column &special(const char *name, PropertyKind type);
-  Kind classify(dom::element v);
-
-  // ---- building
-  void makeProperties(kvr::Graph &root);
-  void giveValues(const Parts &p, Side side, unsigned int index);
-  void give(Column &c, Side side, unsigned int index, dom::element v, bool asDefault = false);
-  template <typename P, typename V> void put(Column &c, Side side, unsigned int index, const V &v, bool asDefault);
-  void giveText(Column &c, Side side, unsigned int index, const std::string &text, bool asDefault);
-  void givePosition(Column &c, unsigned int index, dom::element v);
-  void giveAttributes(kvr::Graph &root);
-  void attribute(kvr::DataSet &set, const std::string &name, dom::element v, kvr::AttributeKind kind,
-                 unsigned int depth);
-  void recordPresence(kvr::Graph &root);
-  void buildGroups(kvr::Graph &root);
-
-  TextDocument document_;
-  std::string_view text_; // document_'s
-  kvr::ReadBudget &budget_;
-  JsonDialect dialect_;
-  bool told_; // the dialect was named, not found
-  Path path_;
-
-  dom::parser parser_;
-  dom::object top_;
-  // Where the elements stand: node-link's "nodes" and "links" (or "edges"),
-  // Cytoscape's "elements" (one list, or its "nodes" and "edges").
-  dom::array nodes_, edges_;
-  bool hasNodes_ = false, hasEdges_ = false;
-  std::vector<const char *> nodesAt_, edgesAt_; // their paths
-  bool oneList_ = false;                         // Cytoscape's elements as one list
-  std::vector<unsigned int> listNodes_, listEdges_; // its positions of each
-  bool endsByIndex_ = false;                     // d3: an integer end is a position
-  bool keyed_ = true;                            // node-link: a link's "key" is its key
-  bool hasRecord_ = false;
-  dom::object record_;
-  std::vector<std::pair<std::string, kvr::AttributeKind>> attributeKinds_;
-
-  // Nodes by their ids.
-  Kind idKind_ = Kind::None, keyKind_ = Kind::None;
-  NodeIds byId_; // integer ids by their decimal text: one kind of id at a time
-  ParentForest parents_;
-  bool idsArePositions_ = true; // integer ids 0, 1, 2, ... in order
-  unsigned int nodeCount_ = 0, edgeCount_ = 0;
-  std::vector<std::pair<kvr::node, kvr::node>> ends_;
-
-  std::vector<Column> columns_;
-  std::unordered_map<std::string, std::size_t> columnOf_;
-  std::vector<std::size_t> lastColumns_[2]; // the columns of the last element's keys, in order
-  std::size_t keyIndex_ = 0;
-  std::size_t idColumn_ = SIZE_MAX;
-  std::size_t recorded_ = 0; // columns_ from the record, first
-};
 
 // ==== shape =================================================================
 
@@ -490,6 +347,10 @@ void Reader::scanNodeId(dom::element id, unsigned int index) {
     k = fitsInt(number) ? Kind::Int : Kind::Long;
   else
     fail("a node's id is a string or an integer within 64 bits");
+  noteNodeId(k, number, name, index);
+}
+
+void Reader::noteNodeId(Kind k, std::int64_t number, std::string_view name, unsigned int index) {
   if (index > 0 && idKind_ == Kind::None)
     fail("an id, where the nodes before have none");
   if (idKind_ != Kind::None && (idKind_ == Kind::String) != (k == Kind::String))
@@ -513,35 +374,46 @@ void Reader::scanEdgeId(dom::element id) {
     k = fitsInt(id.get_int64().value_unsafe()) ? Kind::Int : Kind::Long;
   else if (!id.is_string())
     fail("an edge's id is a string or an integer within 64 bits");
+  noteEdgeId(k);
+}
+
+void Reader::noteEdgeId(Kind k) {
   if (!merge(keyKind_, k))
     keyKind_ = Kind::String; // integer keys beside string ones are kept as text
+}
+
+kvr::node Reader::endAt(std::int64_t number) const {
+  const bool integerIds = idKind_ == Kind::Int || idKind_ == Kind::Long;
+  if (endsByIndex_ || (integerIds && idsArePositions_))
+    return number >= 0 && static_cast<std::uint64_t>(number) < nodeCount_ ? kvr::node(static_cast<unsigned int>(number))
+                                                                           : kvr::node();
+  if (integerIds || dialect_ == JsonDialect::Cytoscape) {
+    // Cytoscape.js takes a number for the id of its decimal text, as
+    // networkx's cytoscape_data gives ends beside string ids.
+    char digits[24];
+    return byId_.find(
+        std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
+  }
+  return kvr::node();
+}
+
+kvr::node Reader::endNamed(std::string_view name) const {
+  return idKind_ == Kind::String ? byId_.find(name) : kvr::node();
 }
 
 kvr::node Reader::end(dom::element e, const char *which) {
   Down d(path_, Step::of(which));
   std::int64_t number;
   std::string_view name;
-  const bool integerIds = idKind_ == Kind::Int || idKind_ == Kind::Long;
-  if (e.type() == dom::element_type::INT64 && found(e.get(number))) {
-    if (endsByIndex_ || (integerIds && idsArePositions_)) {
-      if (number >= 0 && static_cast<std::uint64_t>(number) < nodeCount_)
-        return kvr::node(static_cast<unsigned int>(number));
-    } else if (integerIds || dialect_ == JsonDialect::Cytoscape) {
-      // Cytoscape.js takes a number for the id of its decimal text, as
-      // networkx's cytoscape_data gives ends beside string ids.
-      char digits[24];
-      const kvr::node n = byId_.find(
-          std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
-      if (n.isValid())
-        return n;
-    }
-  } else if (found(e.get(name))) {
-    const kvr::node n = idKind_ == Kind::String ? byId_.find(name) : kvr::node();
-    if (n.isValid())
-      return n;
-  } else {
+  kvr::node n;
+  if (e.type() == dom::element_type::INT64 && found(e.get(number)))
+    n = endAt(number);
+  else if (found(e.get(name)))
+    n = endNamed(name);
+  else
     fail("an edge's end is a node's id: a string or an integer");
-  }
+  if (n.isValid())
+    return n;
   fail(endsByIndex_ && e.type() == dom::element_type::INT64
            ? "names no node: an end given by position is below " + std::to_string(nodeCount_)
            : std::string("names no node"));
@@ -628,7 +500,6 @@ Column &Reader::special(const char *name, PropertyKind type) {
 }
 
 void Reader::scanAttributes(const Parts &p, Side side, unsigned int index) {
-  const int s = sideIndex(side);
   if (p.hasPosition)
     ++special(view::LAYOUT, PropertyKind::Layout).values;
   if (p.hasClasses)
@@ -645,22 +516,25 @@ void Reader::scanAttributes(const Parts &p, Side side, unsigned int index) {
       continue;
     Down d(path_, Step::of(kv.key));
     Column &c = column(kv.key, side);
-    if (c.last[s] == index)
-      fail("this key stands twice in one element");
-    c.last[s] = index;
-    if (c.declared) {
-      c.values += !kv.value.is_null();
-      continue;
-    }
-    const Kind k = classify(kv.value);
-    const Kind before = c.kind;
-    if (!merge(c.kind, k))
-      fail(std::string("a value of ") + kindWords(k) + ", where the values of \"" + std::string(kv.key) +
-           "\" before are " + kindWords(before) + ": one host property holds them");
-    c.values += k != Kind::None;
+    scanValue(c, side, index, c.declared ? (kv.value.is_null() ? Kind::None : Kind::String) : classify(kv.value),
+              kv.key);
   }
   if (p.attributesKey != nullptr)
     path_.pop_back();
+}
+
+void Reader::scanValue(Column &c, Side side, unsigned int index, Kind k, std::string_view key) {
+  const int s = sideIndex(side);
+  if (c.last[s] == index)
+    fail("this key stands twice in one element");
+  c.last[s] = index;
+  if (!c.declared) {
+    const Kind before = c.kind;
+    if (!merge(c.kind, k))
+      fail(std::string("a value of ") + kindWords(k) + ", where the values of \"" + std::string(key) +
+           "\" before are " + kindWords(before) + ": one host property holds them");
+  }
+  c.values += k != Kind::None;
 }
 
 void Reader::scanNodes() {
@@ -691,12 +565,15 @@ void Reader::scanNodes() {
   });
 }
 
-void Reader::scanEdges() {
+bool Reader::d3EndsByIndex() const {
   // d3 gives an end by its node's position unless the nodes have integer
   // ids and the dialect was found, not named or written by us: then
   // networkx's ids.
-  endsByIndex_ = dialect_ == JsonDialect::D3 &&
-                 (told_ || hasRecord_ || idKind_ == Kind::None || idKind_ == Kind::String);
+  return dialect_ == JsonDialect::D3 && (told_ || hasRecord_ || idKind_ == Kind::None || idKind_ == Kind::String);
+}
+
+void Reader::scanEdges() {
+  endsByIndex_ = d3EndsByIndex();
   each(Side::Edges, [&](dom::element el, unsigned int index) {
     Parts p;
     parts(el, Side::Edges, p);
@@ -712,6 +589,14 @@ void Reader::scanEdges() {
 }
 
 // ==== building ==============================================================
+
+void Reader::charge() {
+  std::uint64_t cost = std::uint64_t(nodeCount_) + edgeCount_ + (idKind_ != Kind::None ? nodeCount_ : 0);
+  for (const Column &c : columns_)
+    cost += c.values;
+  if (!budget_.take(cost))
+    throw kvr::FormatError(TextDocument::textPlace(text_, text_.size()), budget_.refusal("the document's elements and values", cost));
+}
 
 void Reader::makeProperties(kvr::Graph &root) {
   // The ids after the record's properties, the document's keys after them.
@@ -828,92 +713,120 @@ void Reader::giveText(Column &c, Side side, unsigned int index, const std::strin
     c.atDefault[s].push_back(index);
 }
 
+void Reader::wrongValue(const Column &c, const char *what) const {
+  fail(std::string(what) + " is expected: the property \"" + c.name + "\" is of type " + kvr::propertyType(c.type).name);
+}
+
+Scalar Reader::scalar(dom::element v) {
+  Scalar s;
+  switch (v.type()) {
+  case dom::element_type::BOOL:
+    s.kind = Kind::Bool;
+    s.b = v.get_bool().value_unsafe();
+    break;
+  case dom::element_type::INT64:
+    s.i = v.get_int64().value_unsafe();
+    s.kind = fitsInt(s.i) ? Kind::Int : Kind::Long;
+    break;
+  case dom::element_type::UINT64:
+  case dom::element_type::DOUBLE:
+    s.kind = Kind::Double;
+    s.d = v.get_double().value_unsafe();
+    break;
+  case dom::element_type::STRING:
+    s.kind = Kind::String;
+    s.s = v.get_string().value_unsafe();
+    break;
+  default:
+    break;
+  }
+  return s;
+}
+
 void Reader::give(Column &c, Side side, unsigned int index, dom::element v, bool asDefault) {
-  const std::string typeName = kvr::propertyType(c.type).name;
-  const auto wrong = [&](const char *what) {
-    fail(std::string(what) + " is expected: the property \"" + c.name + "\" is of type " + typeName);
-  };
-  std::int64_t number = 0;
   std::string_view text;
-  switch (c.type) {
-  case PropertyKind::Bool: {
-    bool b;
-    if (!found(v.get(b)))
-      wrong("true or false");
-    put<kvr::BooleanProperty>(c, side, index, b, asDefault);
+  if (c.type == PropertyKind::String && c.name == CLASSES && v.is_array()) {
+    std::string joined;
+    std::size_t i = 0;
+    const dom::array classes = v.get_array().value_unsafe();
+    for (dom::element item : classes) {
+      if (!found(item.get(text)))
+        failAt(Step::at(i), "a class is a string");
+      joined += (i++ == 0 ? "" : " ") + std::string(text);
+    }
+    put<kvr::StringProperty>(c, side, index, joined, asDefault);
     return;
   }
+  if (c.type != PropertyKind::DoubleVector && c.type != PropertyKind::StringVector)
+    return giveScalar(c, side, index, scalar(v), asDefault);
+  dom::array a;
+  if (!found(v.get(a)))
+    wrongValue(c, "an array");
+  std::size_t i = 0;
+  if (c.type == PropertyKind::DoubleVector) {
+    std::vector<double> values;
+    for (dom::element item : a) {
+      double d;
+      if (!found(item.get(d)))
+        failAt(Step::at(i), "a number is expected in a vector<double>");
+      values.push_back(d);
+      ++i;
+    }
+    put<kvr::DoubleVectorProperty>(c, side, index, values, asDefault);
+  } else {
+    std::vector<std::string> values;
+    for (dom::element item : a) {
+      if (!found(item.get(text)))
+        failAt(Step::at(i), "a string is expected in a vector<string>");
+      values.emplace_back(text);
+      ++i;
+    }
+    put<kvr::StringVectorProperty>(c, side, index, values, asDefault);
+  }
+}
+
+void Reader::giveScalar(Column &c, Side side, unsigned int index, const Scalar &v, bool asDefault) {
+  const auto wrong = [&](const char *what) { wrongValue(c, what); };
+  const bool integer = v.kind == Kind::Int || v.kind == Kind::Long;
+  switch (c.type) {
+  case PropertyKind::Bool:
+    if (v.kind != Kind::Bool)
+      wrong("true or false");
+    put<kvr::BooleanProperty>(c, side, index, v.b, asDefault);
+    return;
   case PropertyKind::Int:
-    if (v.type() != dom::element_type::INT64 || !fitsInt(number = v.get_int64().value_unsafe())) {
-      if (c.name == identity::ID && found(v.get(text)))
+    if (v.kind != Kind::Int) {
+      if (c.name == identity::ID && v.kind == Kind::String)
         wrong("an integer id");
       wrong("an integer within 32 bits");
     }
-    put<kvr::IntegerProperty>(c, side, index, static_cast<int>(number), asDefault);
+    put<kvr::IntegerProperty>(c, side, index, static_cast<int>(v.i), asDefault);
     return;
   case PropertyKind::Long:
-    if (v.type() != dom::element_type::INT64)
+    if (!integer)
       wrong("an integer within 64 bits");
-    put<kvr::LongProperty>(c, side, index, v.get_int64().value_unsafe(), asDefault);
+    put<kvr::LongProperty>(c, side, index, v.i, asDefault);
     return;
-  case PropertyKind::Double: {
-    double d;
-    if (!found(v.get(d)))
+  case PropertyKind::Double:
+    if (!numeric(v.kind))
       wrong("a number");
-    put<kvr::DoubleProperty>(c, side, index, d, asDefault);
+    put<kvr::DoubleProperty>(c, side, index, v.kind == Kind::Double ? v.d : static_cast<double>(v.i), asDefault);
     return;
-  }
   case PropertyKind::String:
-    if (found(v.get(text))) {
-      put<kvr::StringProperty>(c, side, index, std::string(text), asDefault);
-    } else if (c.name == identity::ID && v.type() == dom::element_type::INT64) {
-      put<kvr::StringProperty>(c, side, index, std::to_string(v.get_int64().value_unsafe()), asDefault);
-    } else if (c.name == CLASSES && v.is_array()) {
-      std::string joined;
-      std::size_t i = 0;
-      const dom::array classes = v.get_array().value_unsafe();
-      for (dom::element item : classes) {
-        if (!found(item.get(text)))
-          failAt(Step::at(i), "a class is a string");
-        joined += (i++ == 0 ? "" : " ") + std::string(text);
-      }
-      put<kvr::StringProperty>(c, side, index, joined, asDefault);
-    } else {
+    if (v.kind == Kind::String)
+      put<kvr::StringProperty>(c, side, index, std::string(v.s), asDefault);
+    else if (c.name == identity::ID && integer)
+      put<kvr::StringProperty>(c, side, index, std::to_string(v.i), asDefault);
+    else
       wrong("a string");
-    }
     return;
   case PropertyKind::DoubleVector:
-  case PropertyKind::StringVector: {
-    dom::array a;
-    if (!found(v.get(a)))
-      wrong("an array");
-    std::size_t i = 0;
-    if (c.type == PropertyKind::DoubleVector) {
-      std::vector<double> values;
-      for (dom::element item : a) {
-        double d;
-        if (!found(item.get(d)))
-          failAt(Step::at(i), "a number is expected in a vector<double>");
-        values.push_back(d);
-        ++i;
-      }
-      put<kvr::DoubleVectorProperty>(c, side, index, values, asDefault);
-    } else {
-      std::vector<std::string> values;
-      for (dom::element item : a) {
-        if (!found(item.get(text)))
-          failAt(Step::at(i), "a string is expected in a vector<string>");
-        values.emplace_back(text);
-        ++i;
-      }
-      put<kvr::StringVectorProperty>(c, side, index, values, asDefault);
-    }
-    return;
-  }
+  case PropertyKind::StringVector:
+    wrong("an array");
   default:
-    if (!found(v.get(text)))
+    if (v.kind != Kind::String)
       wrong("a string in the host's text form");
-    giveText(c, side, index, std::string(text), asDefault);
+    giveText(c, side, index, std::string(v.s), asDefault);
     return;
   }
 }
@@ -1139,47 +1052,8 @@ void Reader::giveAttributes(kvr::Graph &root) {
                     : dialect_ == JsonDialect::Cytoscape  ? "data"
                                                           : nullptr;
   dom::element e;
-  if (key != nullptr && found(top_[key].get(e)) && !e.is_null()) {
-    Down d(path_, Step::of(key));
-    dom::object o;
-    dom::array pairs;
-    bool listed = false;
-    // networkx's cytoscape_data gives them as a list of [name, value].
-    std::vector<std::pair<std::string_view, dom::element>> entries;
-    if (found(e.get(o))) {
-      for (dom::key_value_pair kv : o)
-        entries.emplace_back(kv.key, kv.value);
-    } else if (dialect_ == JsonDialect::Cytoscape && found(e.get(pairs))) {
-      listed = true;
-      std::size_t i = 0;
-      for (dom::element pair : pairs) {
-        Down at(path_, Step::at(i++));
-        dom::array two;
-        std::string_view name;
-        if (!found(pair.get(two)) || two.size() != 2 || !found(two.at(0).get(name)))
-          fail("a graph attribute in a list is a pair of its name and its value");
-        entries.emplace_back(name, two.at(1).value_unsafe());
-      }
-    } else {
-      fail("the graph's attributes are an object");
-    }
-    kvr::DataSet &set = root.getAttributes();
-    std::size_t i = 0;
-    for (const auto &kv : entries) {
-      Down k(path_, listed ? Step::at(i) : Step::of(kv.first));
-      ++i;
-      const std::string name = identity::hostName(kv.first);
-      if (set.exists(name))
-        fail("this key stands twice in one object");
-      kvr::AttributeKind kind = kvr::AttributeKind::Unknown;
-      for (const auto &declared : attributeKinds_)
-        if (declared.first == name)
-          kind = declared.second;
-      if (!budget_.take(1))
-        fail(budget_.refusal("this attribute", 1));
-      attribute(set, name, kv.second, kind, 0);
-    }
-  }
+  if (key != nullptr && found(top_[key].get(e)) && !e.is_null())
+    graphAttributes(root, key, e);
   // The direction: the record's, else what the dialect says.
   std::string direction;
   bool said = false;
@@ -1195,13 +1069,10 @@ void Reader::giveAttributes(kvr::Graph &root) {
              (dialect_ == JsonDialect::Cytoscape && found(top_["directed"].get(e)))) {
     // networkx's cytoscape_data says it as node-link does.
     bool directed = false;
-    said = true;
-    if (found(top_["directed"].get(e))) {
-      if (!found(e.get(directed)))
-        failAt(Step::of("directed"), "true or false is expected here");
-      said = !directed;
-      direction = "undirected";
-    }
+    const bool given = found(top_["directed"].get(e));
+    if (given && !found(e.get(directed)))
+      failAt(Step::of("directed"), "true or false is expected here");
+    said = nodeLinkDirection(given, directed, direction);
   } else if (dialect_ == JsonDialect::Graphology) {
     said = true;
     dom::element type;
@@ -1220,6 +1091,55 @@ void Reader::giveAttributes(kvr::Graph &root) {
   }
   if (said)
     root.setAttribute(identity::EDGEDEFAULT, direction);
+}
+
+bool Reader::nodeLinkDirection(bool given, bool directed, std::string &direction) {
+  if (!given)
+    return true;
+  direction = "undirected";
+  return !directed;
+}
+
+void Reader::graphAttributes(kvr::Graph &root, const char *key, dom::element e) {
+  Down d(path_, Step::of(key));
+  dom::object o;
+  dom::array pairs;
+  bool listed = false;
+  // networkx's cytoscape_data gives them as a list of [name, value].
+  std::vector<std::pair<std::string_view, dom::element>> entries;
+  if (found(e.get(o))) {
+    for (dom::key_value_pair kv : o)
+      entries.emplace_back(kv.key, kv.value);
+  } else if (dialect_ == JsonDialect::Cytoscape && found(e.get(pairs))) {
+    listed = true;
+    std::size_t i = 0;
+    for (dom::element pair : pairs) {
+      Down at(path_, Step::at(i++));
+      dom::array two;
+      std::string_view name;
+      if (!found(pair.get(two)) || two.size() != 2 || !found(two.at(0).get(name)))
+        fail("a graph attribute in a list is a pair of its name and its value");
+      entries.emplace_back(name, two.at(1).value_unsafe());
+    }
+  } else {
+    fail("the graph's attributes are an object");
+  }
+  kvr::DataSet &set = root.getAttributes();
+  std::size_t i = 0;
+  for (const auto &kv : entries) {
+    Down k(path_, listed ? Step::at(i) : Step::of(kv.first));
+    ++i;
+    const std::string name = identity::hostName(kv.first);
+    if (set.exists(name))
+      fail("this key stands twice in one object");
+    kvr::AttributeKind kind = kvr::AttributeKind::Unknown;
+    for (const auto &declared : attributeKinds_)
+      if (declared.first == name)
+        kind = declared.second;
+    if (!budget_.take(1))
+      fail(budget_.refusal("this attribute", 1));
+    attribute(set, name, kv.second, kind, 0);
+  }
 }
 
 void Reader::buildGroups(kvr::Graph &root) {
@@ -1308,11 +1228,7 @@ std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
   scanNodes();
   scanEdges();
 
-  std::uint64_t cost = std::uint64_t(nodeCount_) + edgeCount_ + (idKind_ != Kind::None ? nodeCount_ : 0);
-  for (const Column &c : columns_)
-    cost += c.values;
-  if (!budget_.take(cost))
-    throw kvr::FormatError(TextDocument::textPlace(text_, text_.size()), budget_.refusal("the document's elements and values", cost));
+  charge();
 
   std::unique_ptr<kvr::Graph> root = kvr::newGraph();
   root->addNodes(nodeCount_);
@@ -1336,12 +1252,29 @@ std::unique_ptr<kvr::Graph> Reader::read(const kvr::ReadOptions &options) {
   return root;
 }
 
-} // namespace
 } // namespace json
+
+namespace {
+
+/// Whether the forward walk reads a document in `dialect`: it knows
+/// node-link's and d3's shapes, which a document found to be of another
+/// dialect is not.
+bool walksForward(JsonDialect dialect) {
+  return kvr::fastPaths() && dialect != JsonDialect::Cytoscape && dialect != JsonDialect::Graphology;
+}
+
+} // namespace
 
 std::unique_ptr<kvr::Graph> readJson(std::istream &in, const kvr::ReadOptions &options, JsonDialect dialect) {
   kvr::ReadBudget budget(options);
-  return json::Reader(readTextDocument(in, budget), budget, dialect).read(options);
+  const TextDocument document = readTextDocument(in, budget);
+  if (walksForward(dialect)) {
+    const kvr::ReadBudget before = budget;
+    if (std::unique_ptr<kvr::Graph> g = json::Reader(document.text(), budget, dialect).readOnDemand(options))
+      return g;
+    budget = before;
+  }
+  return json::Reader(document.text(), budget, dialect).read(options);
 }
 
 } // namespace kvrb

@@ -1,12 +1,16 @@
 //===- json_roundtrip_test.cpp - a .kvrb file through each dialect and back ===//
 #include "FormatCheck.h"
+#include "JsonReading.h"
 
+#include "FastPaths.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -128,6 +132,158 @@ TEST(JsonRoundTrip, AKvrbFileComesBackTheSame) {
     std::unique_ptr<kvr::Graph> back = readAs(c.dialect, json.str());
     EXPECT_EQ(file, kvrbBytes(*back)) << json.str();
     EXPECT_EQ(file, kvrbBytes(*readAs("json", json.str()))) << "found from the shape: " << json.str();
+  }
+}
+
+/// What reading `doc` as `format` gives: the plugin's bytes of the graph,
+/// or the fault.
+std::string readResult(const char *format, const std::string &doc) {
+  try {
+    return kvrbBytes(*readAs(format, doc));
+  } catch (const kvr::DataError &e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+/// Whether the forward walk reads `doc` itself, without the general walks.
+bool walkedForward(const std::string &doc, kvrb::JsonDialect dialect) {
+  kvrb::TextDocument text = [&] {
+    std::istringstream in(doc);
+    kvr::ReadBudget budget({});
+    return kvrb::readTextDocument(in, budget);
+  }();
+  kvr::ReadBudget budget({});
+  return kvrb::json::Reader(text.text(), budget, dialect).readOnDemand({}) != nullptr;
+}
+
+std::string fixture(const char *name) {
+  std::ifstream in(std::string(KVRB_JSON_DATA) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The forward walk reads node-link and d3 as the general walks read them,
+// and gives up every other document to them, faults included.
+TEST(JsonRoundTrip, TheForwardWalkReadsAsTheGeneralWalks) {
+  using kvrb::JsonDialect;
+  const std::string ours = [] {
+    std::unique_ptr<kvr::Graph> g = typedGraph(true);
+    std::ostringstream json;
+    kvrb::formatNamed("node-link")->write(json, *readAs("kvrb", kvrbBytes(*g)), {});
+    return json.str();
+  }();
+  struct Case {
+    const char *what;
+    std::string doc;
+    JsonDialect dialect;
+    bool forward; // read by the forward walk itself
+  } cases[] = {
+      {"networkx's shape, ids their positions",
+       R"({"directed": true, "multigraph": false, "graph": {}, "nodes": [{"id": 0}, {"id": 1}, {"id": 2}],
+           "links": [{"weight": 0.5, "label": "e0", "source": 0, "target": 1},
+                     {"weight": 2, "label": "e1", "source": 2, "target": 0}]})",
+       JsonDialect::Auto, true},
+      {"integer ids, not positions",
+       R"({"directed": false, "nodes": [{"id": 7, "c": 1}, {"id": -2}, {"id": 5000000000}],
+           "links": [{"source": 5000000000, "target": 7}, {"source": -2, "target": -2, "c": 2.5}]})",
+       JsonDialect::Auto, true},
+      {"string ids and values with escapes, graph attributes",
+       R"({"directed": true, "multigraph": false,
+           "graph": {"name": "caf\u00e9", "inner": {"a": [1, 2], "b": null}, "list": [1, "x"]},
+           "nodes": [{"id": "a\"b", "t": "\n"}, {"id": "\u00e9", "t": null, "f": true}, {"id": "c", "f": false}],
+           "links": [{"source": "\u00e9", "target": "a\"b", "w": 1}, {"source": "c", "target": "c", "w": 5000000000}]})",
+       JsonDialect::Auto, true},
+      {"a multigraph's keys, of either kind",
+       R"({"directed": true, "multigraph": true, "graph": {}, "nodes": [{"id": "A"}, {"id": "B"}],
+           "links": [{"source": "A", "target": "B", "key": 0}, {"source": "A", "target": "B", "key": "x"},
+                     {"source": "B", "target": "A"}]})",
+       JsonDialect::Auto, true},
+      {"a graph's key is an attribute",
+       R"({"multigraph": false, "nodes": [{"id": 1}, {"id": 0}], "links": [{"source": 1, "target": 0, "key": 3}]})",
+       JsonDialect::Auto, true},
+      {"networkx 3's edges", R"({"directed": true, "nodes": [{"id": "x"}], "edges": [{"source": "x", "target": "x"}]})",
+       JsonDialect::Auto, true},
+      {"some values missing, nulls, a column of nulls alone",
+       R"({"graph": null, "nodes": [{"id": 0, "a": 1, "n": null}, {"id": 1, "n": null}, {"id": 2, "a": 0}],
+           "links": [{"source": 0, "target": 1, "b": "x"}, {"source": 1, "target": 2, "a": 2.5}]})",
+       JsonDialect::Auto, true},
+      {"d3 by string ids, ends by position",
+       R"({"nodes": [{"id": "p", "group": 1}, {"id": "q", "group": 2}], "links": [{"source": 1, "target": 0, "value": 3}]})",
+       JsonDialect::Auto, true},
+      {"d3 with ends by id", R"({"nodes": [{"id": "p"}, {"id": "q"}], "links": [{"source": "q", "target": "p"}]})",
+       JsonDialect::Auto, true},
+      {"d3 named, integer ids", R"({"nodes": [{"id": 1}, {"id": 0}], "links": [{"source": 1, "target": 0}]})",
+       JsonDialect::D3, true},
+      {"d3 found, integer ids", R"({"nodes": [{"id": 1}, {"id": 0}], "links": [{"source": 1, "target": 0}]})",
+       JsonDialect::Auto, true},
+      {"node-link named, without its keys", R"({"nodes": [{"id": 1}, {"id": 0}], "links": [{"source": 1, "target": 0}]})",
+       JsonDialect::NodeLink, true},
+      {"d3 v3", fixture("d3-miserables-v3.json"), JsonDialect::Auto, true},
+      {"d3 v4", fixture("d3-miserables-v4.json"), JsonDialect::Auto, true},
+      {"networkx karate", fixture("networkx-karate.json"), JsonDialect::Auto, true},
+      {"networkx multidigraph", fixture("networkx-multidigraph.json"), JsonDialect::Auto, true},
+      {"the graph keys after the nodes",
+       R"({"nodes": [{"id": 0}, {"id": 1}], "multigraph": true, "links": [{"source": 0, "target": 1, "key": 2}]})",
+       JsonDialect::Auto, true},
+      // Given up.
+      {"Cytoscape.js", fixture("cytoscape-cyjs.json"), JsonDialect::Auto, false},
+      {"Cytoscape.js compound", fixture("cytoscape-compound.json"), JsonDialect::Auto, false},
+      {"graphology", fixture("graphology.json"), JsonDialect::Auto, false},
+      {"graphology by its nodes' keys", R"({"nodes": [{"key": "a"}, {"key": "b"}], "edges": [{"source": "a", "target": "b"}]})",
+       JsonDialect::Auto, false},
+      {"our own, with its record", ours, JsonDialect::Auto, false},
+      {"the links before the nodes", R"({"links": [{"source": 0, "target": 1}], "nodes": [{"id": 0}, {"id": 1}]})",
+       JsonDialect::Auto, false},
+      {"multigraph after the links",
+       R"({"directed": true, "nodes": [{"id": 0}, {"id": 1}], "links": [{"source": 0, "target": 1, "key": 2}], "multigraph": false})",
+       JsonDialect::Auto, false},
+      {"a key of no dialect", R"({"nodes": [{"id": 0}], "links": [], "extra": [1, {"x": nul}]})", JsonDialect::Auto,
+       false},
+      {"a key with an escape", R"({"nodes": [{"id": 0, "n\u0061me": "x"}], "links": []})", JsonDialect::Auto, false},
+      {"arrays among the values", R"({"nodes": [{"id": 0, "v": [1, 2]}, {"id": 1, "v": []}], "links": []})",
+       JsonDialect::Auto, false},
+      {"an integer past 64 bits", R"({"nodes": [{"id": 0, "v": 18446744073709551615}], "links": []})", JsonDialect::Auto,
+       false},
+      {"d3 without ids", R"({"nodes": [{"name": "a"}, {"name": "b"}], "links": [{"source": 1, "target": 0}]})",
+       JsonDialect::Auto, true},
+      // Faults, said by the general walks.
+      {"a key twice in an element", R"({"nodes": [{"id": 0, "a": 1, "a": 2}], "links": []})", JsonDialect::Auto, false},
+      {"an id twice", R"({"nodes": [{"id": 0, "id": 1}], "links": []})", JsonDialect::Auto, false},
+      {"an id given twice", R"({"nodes": [{"id": "a"}, {"id": "a"}], "links": []})", JsonDialect::Auto, false},
+      {"values of two kinds", R"({"nodes": [{"id": 0, "a": 1}, {"id": 1, "a": "x"}], "links": []})", JsonDialect::Auto,
+       false},
+      {"an end naming no node", R"({"directed": true, "nodes": [{"id": "a"}], "links": [{"source": "a", "target": "b"}]})",
+       JsonDialect::Auto, false},
+      {"an end that is no id", R"({"directed": true, "nodes": [{"id": 0}], "links": [{"source": 0, "target": 0.5}]})",
+       JsonDialect::Auto, false},
+      {"an edge without a target", R"({"directed": true, "nodes": [{"id": 0}], "links": [{"source": 0}]})",
+       JsonDialect::Auto, false},
+      {"a node without an id", R"({"directed": true, "nodes": [{"id": 0}, {"x": 1}], "links": []})", JsonDialect::Auto,
+       false},
+      {"an id after nodes without", R"({"nodes": [{"x": 0}, {"id": 1}], "links": []})", JsonDialect::Auto, false},
+      {"both links and edges", R"({"directed": true, "nodes": [], "links": [], "edges": []})", JsonDialect::Auto, false},
+      {"directed is no boolean", R"({"directed": 1, "nodes": [], "links": []})", JsonDialect::Auto, false},
+      {"more after the document", R"({"nodes": [], "links": []} {})", JsonDialect::Auto, false},
+      {"a bad escape", R"({"nodes": [{"id": 0, "s": "\x"}], "links": []})", JsonDialect::Auto, false},
+      {"a bad number", R"({"nodes": [{"id": 0, "s": 01}], "links": []})", JsonDialect::Auto, false},
+      {"a bad atom", R"({"nodes": [{"id": 0, "s": nul}], "links": []})", JsonDialect::Auto, false},
+      {"a missing comma", R"({"nodes": [{"id": 0} {"id": 1}], "links": []})", JsonDialect::Auto, false},
+      {"cut short", R"({"nodes": [{"id": 0}], "links": [)", JsonDialect::Auto, false},
+      {"a bad graph attribute", R"({"graph": {"a": 1, "a": 2}, "nodes": [], "links": []})", JsonDialect::Auto, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const char *format = kvrb::dialectFormat(c.dialect).name;
+    std::string forward, general;
+    {
+      kvr::FastPathsScope on(true);
+      forward = readResult(format, c.doc);
+    }
+    {
+      kvr::FastPathsScope off(false);
+      general = readResult(format, c.doc);
+    }
+    EXPECT_EQ(general, forward);
+    EXPECT_EQ(c.forward, walkedForward(c.doc, c.dialect));
   }
 }
 
