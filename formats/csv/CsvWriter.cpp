@@ -393,29 +393,35 @@ void Writer::idCells(unsigned int bound) {
   }
   if (ids_ == nullptr)
     return;
-  // A node table names each node once. Two ids are the same where their
-  // cells are, as appendCell quotes all of them or none. The table's slots
-  // are cache misses: a batch of them is loaded at once.
+  // A node table names each node once: the first node whose id an
+  // earlier one has is refused. Two ids are the same where their cells
+  // are, as appendCell quotes all of them or none. The nodes sorted by
+  // their cells' hashes are compared with their neighbours, instead of
+  // through a table that every node would reach by a cache miss.
   auto fault = [&](std::size_t i, bool again) {
     const std::string id = ids_->getNodeStringValue(nodes_[i]);
     throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " + std::to_string(i) +
                      " has " + (again ? "\"" + id + "\" again" : "none"));
   };
-  NodeIds seen;
-  constexpr std::size_t BATCH = 16;
-  std::uint64_t hashes[BATCH];
-  for (std::size_t i = 0; i < none; i += BATCH) {
-    const std::size_t n = std::min(BATCH, none - i);
-    for (std::size_t j = 0; j < n; ++j) {
-      hashes[j] = NodeIds::hash(idCell(nodes_[i + j]));
-      seen.prefetch(hashes[j]);
-    }
-    for (std::size_t j = 0; j < n; ++j) {
-      const kvr::node k(static_cast<unsigned int>(i + j));
-      if (seen.insert(idCell(nodes_[i + j]), hashes[j], k) != k)
-        fault(i + j, true);
-    }
+  std::vector<std::pair<std::uint64_t, unsigned int>> byHash(none);
+  for (std::size_t i = 0; i < none; ++i)
+    byHash[i] = {NodeIds::hash(idCell(nodes_[i])), static_cast<unsigned int>(i)};
+  std::sort(byHash.begin(), byHash.end());
+  std::size_t again = none;
+  for (std::size_t run = 0, end; run < byHash.size(); run = end) {
+    for (end = run + 1; end < byHash.size() && byHash[end].first == byHash[run].first; ++end)
+      ;
+    // Within a run, in the nodes' order: a node equal to one before it is
+    // named again.
+    for (std::size_t k = run + 1; k < end; ++k)
+      for (std::size_t j = run; j < k; ++j)
+        if (idCell(nodes_[byHash[k].second]) == idCell(nodes_[byHash[j].second])) {
+          again = std::min<std::size_t>(again, byHash[k].second);
+          break;
+        }
   }
+  if (again != none)
+    fault(again, true);
   if (none != nodes_.size())
     fault(none, false);
 }

@@ -34,12 +34,19 @@ public:
 
   /// Block k is taken: its slot goes to block k + ahead.
   void taken(std::size_t k) {
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(m_);
       ready_[k % ahead_] = false;
       ++taken_;
+      // A worker waits only for a slot when none is free; waking each one
+      // as one slot frees costs the taker its processor under load, so the
+      // waiting ones go on together once half the slots are free. The
+      // taker waits for a block no worker makes only with every slot free.
+      wake = taken_ + ahead_ - next_ == ahead_ / 2;
     }
-    took_.notify_all();
+    if (wake)
+      took_.notify_all();
   }
 
   /// Stops and joins the workers; rethrows a worker's fault.
@@ -94,7 +101,7 @@ private:
         std::lock_guard<std::mutex> lock(m_);
         ready_[k % ahead_] = true;
       }
-      made_.notify_all();
+      made_.notify_one(); // the taker alone waits for blocks
     }
   }
 

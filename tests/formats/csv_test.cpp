@@ -379,6 +379,7 @@ TEST(Csv, NodeIdsThatNameNoNodeOnceAreRefused) {
     const char *message;
   } cases[] = {
       {"an id twice", {"a", "b", "a", ""}, ~0u, "node 2 has \"a\" again"},
+      {"two ids twice: the first node to repeat one", {"b", "a", "c", "a", "b"}, ~0u, "node 3 has \"a\" again"},
       {"an empty id", {"a", "", "a"}, ~0u, "node 1 has none"},
       {"an id no value", {"a", "b", "c"}, 1, "node 1 has none"},
       {"ids that differ in quotes only", {"x", "\"x\"", "x\"", "\"x\""}, ~0u, "node 3 has \"\"x\"\" again"},
