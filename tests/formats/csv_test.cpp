@@ -4,6 +4,7 @@
 #include "kvrb/Identity.h"
 
 #include "FastPaths.h"
+#include "TestStreams.h"
 #include "Graph.h"
 #include "Properties.h"
 
@@ -368,6 +369,47 @@ TEST(Csv, FastTablesAreTheGeneralOnes) {
     // own tests' concern).
     std::unique_ptr<kvr::Graph> small = tableGraph(ids, 500, 4000);
     EXPECT_EQ(tablesOf(*small), tablesOf(*readBack(*small)));
+  }
+}
+
+TEST(Csv, AFailingTableStopsTheWriter) {
+  // Enough edges for rows made on several threads: a failed write stops
+  // them, and the error reaches the caller.
+  std::unique_ptr<kvr::Graph> g = tableGraph(Ids::Strings, 5000, 40000);
+  const std::string whole = [&] {
+    std::ostringstream e, n, s;
+    kvrb::writeCsv(e, n, s, *g);
+    return e.str();
+  }();
+  struct Case {
+    const char *what;
+    std::size_t limit;  // bytes the edge table takes before it fails
+    std::size_t failAt; // else: the write call that throws
+  } cases[] = {
+      {"at once", 0, 0},
+      {"in the first block", 1000, 0},
+      {"half way", whole.size() / 2, 0},
+      {"at the last byte", whole.size() - 1, 0},
+      {"a throw from the stream", 0, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    kvrbtest::FailingStreamBuf failing(c.limit);
+    kvrbtest::ThrowingStreamBuf throwing(c.failAt);
+    std::ostream e(c.failAt != 0 ? static_cast<std::streambuf *>(&throwing) : &failing);
+    if (c.failAt != 0)
+      e.exceptions(std::ios::badbit);
+    std::ostringstream n, s;
+    try {
+      kvrb::writeCsv(e, n, s, *g);
+      ADD_FAILURE() << "written";
+    } catch (const kvrb::WriteError &error) {
+      EXPECT_EQ(0u, c.failAt);
+      EXPECT_STREQ("the tables could not be written", error.what());
+      EXPECT_EQ(whole.substr(0, c.limit), failing.bytes());
+    } catch (const kvrbtest::InjectedFault &) {
+      EXPECT_NE(0u, c.failAt);
+    }
   }
 }
 
