@@ -3,6 +3,7 @@
 
 #include "kvrb/Identity.h"
 
+#include "FastPaths.h"
 #include "Properties.h"
 
 #include <sys/mman.h>
@@ -48,7 +49,28 @@ void storeIds(kvr::Graph &root, const std::vector<std::string_view> &byNode, Val
       p->setNodeValue(kvr::node(static_cast<unsigned int>(n)), value(byNode[n]));
 }
 
+/// Every table may give small numbers an array of this many slots (4 MB),
+/// whatever its size: ids that come in no order reach far early.
+constexpr std::uint64_t DIRECT_FLOOR = std::uint64_t(1) << 20;
+
 } // namespace
+
+NodeIds::NodeIds() : byValue_(kvr::fastPaths()) {}
+
+bool NodeIds::smallNumber(std::string_view id, std::uint32_t &v) {
+  if (id.empty() || id.size() > 10 || id[0] < '0' || id[0] > '9' || (id[0] == '0' && id.size() > 1))
+    return false;
+  std::uint64_t x = 0;
+  for (char c : id) {
+    if (c < '0' || c > '9')
+      return false;
+    x = x * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (x >= kvr::INVALID_ID)
+    return false;
+  v = static_cast<std::uint32_t>(x);
+  return true;
+}
 
 std::uint64_t NodeIds::hash(std::string_view id) {
   std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ id.size();
@@ -78,6 +100,59 @@ std::string_view NodeIds::key(const Slot &s) const {
 
 kvr::node NodeIds::find(std::string_view id, std::uint64_t h) const {
   assert(h == hash(id) && "h is the hash of id");
+  std::uint32_t v = 0;
+  if (byValue_ && smallNumber(id, v))
+    return findNumber(id, v);
+  return findHashed(id, h);
+}
+
+kvr::node NodeIds::findNumber(std::string_view id, std::uint32_t v) const {
+  assert(id == std::to_string(v) && "id is the text of v");
+  if (v < direct_.size())
+    return direct_[v] == 0 ? kvr::node() : kvr::node(direct_[v] - 1);
+  return findHashed(id, hash(id));
+}
+
+kvr::node NodeIds::insert(std::string_view id, std::uint64_t h, kvr::node n) {
+  assert(h == hash(id) && "h is the hash of id");
+  std::uint32_t v = 0;
+  if (byValue_ && smallNumber(id, v))
+    return insertNumber(id, v, n);
+  return insertHashed(id, h, n);
+}
+
+kvr::node NodeIds::insertNumber(std::string_view id, std::uint32_t v, kvr::node n) {
+  assert(id == std::to_string(v) && "id is the text of v");
+  assert(n.isValid() && "ids name real nodes");
+  if (v < direct_.size() || reach(v)) {
+    std::uint32_t &slot = direct_[v];
+    if (slot != 0)
+      return kvr::node(slot - 1);
+    slot = n.id + 1;
+    ++size_;
+    if (v > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+      narrow_ = false;
+    return n;
+  }
+  const std::size_t before = size_;
+  const kvr::node got = insertHashed(id, hash(id), n);
+  if (size_ != before)
+    lowestHashed_ = std::min<std::uint64_t>(lowestHashed_, v);
+  return got;
+}
+
+bool NodeIds::reach(std::uint32_t v) {
+  // A slot of direct_ costs 4 bytes, an id in slots_ about BYTES_PER_ID:
+  // the array takes up to that many slots an id.
+  const std::uint64_t bound = std::min<std::uint64_t>(
+      lowestHashed_, std::max<std::uint64_t>(DIRECT_FLOOR, (size_ + 1) * (BYTES_PER_ID / sizeof(std::uint32_t))));
+  if (!byValue_ || v >= bound)
+    return false;
+  direct_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(bound, std::max<std::uint64_t>(v + 1, 2 * direct_.size()))));
+  return true;
+}
+
+kvr::node NodeIds::findHashed(std::string_view id, std::uint64_t h) const {
   if (capacity_ == 0)
     return kvr::node();
   for (std::size_t i = h & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
@@ -89,10 +164,9 @@ kvr::node NodeIds::find(std::string_view id, std::uint64_t h) const {
   }
 }
 
-kvr::node NodeIds::insert(std::string_view id, std::uint64_t h, kvr::node n) {
-  assert(h == hash(id) && "h is the hash of id");
+kvr::node NodeIds::insertHashed(std::string_view id, std::uint64_t h, kvr::node n) {
   assert(n.isValid() && "ids name real nodes");
-  if ((size_ + 1) * 2 > capacity_)
+  if ((hashed_ + 1) * 2 > capacity_)
     grow();
   std::size_t i = h & (capacity_ - 1);
   for (; slots_[i].hash != 0; i = (i + 1) & (capacity_ - 1))
@@ -112,6 +186,7 @@ kvr::node NodeIds::insert(std::string_view id, std::uint64_t h, kvr::node n) {
     std::memcpy(s.text + sizeof at, &length, sizeof length);
     long_.append(id);
   }
+  ++hashed_;
   ++size_;
   note(id);
   return n;
@@ -173,6 +248,24 @@ void NodeIds::store(kvr::Graph &root, kvr::PropertyKind k) const {
       byNode.resize(s.node + 1);
     byNode[s.node] = key(s);
   }
+  // The small numbers' texts, one after another in `numbers`.
+  std::string numbers;
+  std::vector<std::size_t> ends;
+  for (std::size_t v = 0; v < direct_.size(); ++v)
+    if (direct_[v] != 0) {
+      char text[16];
+      const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
+      numbers.append(text, r.ptr);
+      ends.push_back(numbers.size());
+    }
+  for (std::size_t v = 0, k = 0, at = 0; v < direct_.size(); ++v)
+    if (direct_[v] != 0) {
+      const std::uint32_t n = direct_[v] - 1;
+      if (n >= byNode.size())
+        byNode.resize(n + 1);
+      byNode[n] = std::string_view(numbers.data() + at, ends[k] - at);
+      at = ends[k++];
+    }
   auto number = [](std::string_view s) {
     std::int64_t v = 0;
     std::from_chars(s.data(), s.data() + s.size(), v);

@@ -10,6 +10,12 @@
 // numbers only where every id is a number written as the host writes one, so
 // that each comes back as it was.
 //
+// Small numbers (smallNumber(): "0", "17", never "017") are found by value
+// in an array instead, while the array stays within what the hash table
+// would hold for the same ids (kvr::fastPaths(): the general path hashes
+// every id). A reader that parses its ids side by side gives them by
+// value (findNumber(), insertNumber()), so no text is hashed.
+//
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_NODEIDS_H
 #define KVRB_NODEIDS_H
@@ -25,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvrb {
 
@@ -34,7 +41,9 @@ public:
   /// (two slots of 32 bytes at the table's fullest).
   static constexpr std::size_t BYTES_PER_ID = 64;
 
-  NodeIds() = default;
+  /// An empty table; it takes the array of small numbers where
+  /// kvr::fastPaths() says so.
+  NodeIds();
   NodeIds(const NodeIds &) = delete;
   NodeIds &operator=(const NodeIds &) = delete;
   NodeIds(NodeIds &&) = default;
@@ -57,6 +66,17 @@ public:
       __builtin_prefetch(&slots_[h & (capacity_ - 1)]);
   }
   std::size_t size() const { return size_; }
+
+  /// Whether the table finds small numbers by value (an array); only then
+  /// do findNumber() and insertNumber() skip hashing.
+  bool byValue() const { return byValue_; }
+  /// Whether `id` is a small number: the decimal text of an integer from 0
+  /// to 2^32 - 2 as the host writes it (no sign, no leading zero); `v` gets
+  /// its value.
+  static bool smallNumber(std::string_view id, std::uint32_t &v);
+  /// find() and insert() of `id`, a small number of value `v`.
+  kvr::node findNumber(std::string_view id, std::uint32_t v) const;
+  kvr::node insertNumber(std::string_view id, std::uint32_t v, kvr::node n);
 
   /// Whether every id is an integer as the host writes one ("-12", not
   /// "+12", "012" or "-0"), and the widest of them fits 32 bits.
@@ -92,6 +112,10 @@ private:
   static_assert(sizeof(Slot) == 32, "a slot is half a cache line");
 
   std::string_view key(const Slot &s) const;
+  kvr::node findHashed(std::string_view id, std::uint64_t h) const;
+  kvr::node insertHashed(std::string_view id, std::uint64_t h, kvr::node n);
+  /// Whether direct_ holds `v`'s slot, or was made to.
+  bool reach(std::uint32_t v);
   void grow();
   void note(std::string_view id);
 
@@ -100,8 +124,15 @@ private:
   };
   std::unique_ptr<Slot[], Free> slots_; // capacity_ of them, zeroed when empty
   std::size_t capacity_ = 0;             // a power of two, or none
-  std::size_t size_ = 0;                 // at most half of capacity_
+  std::size_t hashed_ = 0;               // ids in slots_: at most half of capacity_
+  std::size_t size_ = 0;                 // ids in slots_ and direct_
   std::string long_;                     // ids longer than INLINE, one after another
+  // Small numbers below direct_.size() are in direct_ alone (slot v: its
+  // node + 1, 0 for none), never in slots_; direct_ stays below the least
+  // small number in slots_ (lowestHashed_). Empty unless byValue_.
+  std::vector<std::uint32_t> direct_;
+  std::uint64_t lowestHashed_ = UINT64_MAX;
+  bool byValue_;
   bool integers_ = true, narrow_ = true; // of the ids so far
 };
 
