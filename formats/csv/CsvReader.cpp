@@ -19,6 +19,7 @@
 #include "kvrb/ValueText.h"
 #include "kvrb/ViewProperties.h"
 
+#include "FastPaths.h"
 #include "Properties.h"
 
 #include <algorithm>
@@ -48,13 +49,22 @@ ValueColumn newColumn(const PropertyColumn &c, Side side) {
   return c.declared ? ValueColumn(*c.declared, side) : ValueColumn();
 }
 
-/// A cell kept for the id table: its text, hash and place, and its node
-/// where the table had the id as the stretch was cut.
+/// A cell kept for the id table: its text, hash (0 for a small number,
+/// looked up by its value) and place, and its node where the table had the
+/// id as the stretch was cut.
 struct IdCell {
   std::string_view text;
   std::uint64_t hash;
   const char *at;
   kvr::node found;
+  std::uint32_t number;
+
+  kvr::node findIn(const NodeIds &ids) const {
+    return hash == 0 ? ids.findNumber(text, number) : ids.find(text, hash);
+  }
+  kvr::node insertInto(NodeIds &ids, kvr::node n) const {
+    return hash == 0 ? ids.insertNumber(text, number, n) : ids.insert(text, hash, n);
+  }
 };
 
 /// "text" for messages, shortened.
@@ -238,8 +248,12 @@ private:
       }
       numbers.push_back(v);
     } else {
-      const std::uint64_t h = NodeIds::hash(c.text);
-      ids.push_back(IdCell{c.text, h, c.at, kind_ == TableKind::Edges ? known_.find(c.text, h) : kvr::node()});
+      IdCell id{c.text, 0, c.at, kvr::node(), 0};
+      if (!known_.byValue() || !NodeIds::smallNumber(c.text, id.number))
+        id.hash = NodeIds::hash(c.text);
+      if (kind_ == TableKind::Edges)
+        id.found = id.findIn(known_);
+      ids.push_back(id);
       if (c.quoted)
         anyQuoted = true;
     }
@@ -273,7 +287,8 @@ struct ElementTable {
 
 class Reader {
 public:
-  Reader(const CsvOptions &o, const kvr::ReadOptions &limits) : o_(o), budget_(limits) {}
+  Reader(const CsvOptions &o, const kvr::ReadOptions &limits)
+      : o_(o), budget_(limits), stretchBytes_(kvr::fastPaths() ? limits.stretchBytes : 0) {}
 
   std::unique_ptr<kvr::Graph> read(std::istream &edges, std::istream *nodes, std::istream *subgraphs);
 
@@ -289,6 +304,7 @@ private:
 
   const CsvOptions &o_;
   kvr::ReadBudget budget_;
+  const std::size_t stretchBytes_; // tables are tokenized side by side (TableInput)
   NodeIds ids_;
   bool haveNodeTable_ = false;
   bool byRow_ = false;      // ends are row numbers of the node table (the d3 form)
@@ -351,7 +367,7 @@ void Reader::takeNodes(ElementPart &p, TableInput &in) {
   }
   for (const IdCell &c : p.ids) {
     const kvr::node n(static_cast<unsigned int>(nodes_));
-    if (ids_.insert(c.text, c.hash, n) != n)
+    if (c.insertInto(ids_, n) != n)
       throw kvr::FormatError(in.where(c.at), "node id " + quoted(c.text) + " is in the node table twice");
     ++nodes_;
   }
@@ -386,12 +402,12 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
     if (haveNodeTable_ && !nodeTable_.layout.strongId)
       byRow_ = !nodeTable_.layout.id ||
                (row(p.ids[0]) && row(p.ids[1]) &&
-                (!ids_.find(p.ids[0].text, p.ids[0].hash).isValid() || !ids_.find(p.ids[1].text, p.ids[1].hash).isValid()));
+                (!p.ids[0].findIn(ids_).isValid() || !p.ids[1].findIn(ids_).isValid()));
   }
   kvr::node pair[2];
   for (std::size_t i = 0; i < count; ++i) {
     const IdCell &c = p.ids[i];
-    if (i + 8 < count && !byRow_ && !p.ids[i + 8].found.isValid())
+    if (i + 8 < count && !byRow_ && !p.ids[i + 8].found.isValid() && p.ids[i + 8].hash != 0)
       ids_.prefetch(p.ids[i + 8].hash);
     kvr::node n;
     if (c.found.isValid() && !byRow_) {
@@ -404,13 +420,13 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
                                                    std::to_string(nodes_ - 1) + ")");
       n = kvr::node(static_cast<unsigned int>(v));
     } else if (haveNodeTable_) {
-      n = ids_.find(c.text, c.hash);
+      n = c.findIn(ids_);
       if (!n.isValid())
         throw kvr::FormatError(in.where(c.at), "node " + quoted(c.text) + " is not in the node table");
     } else {
       if (nodes_ >= kvr::INVALID_ID)
         throw kvr::FormatError(in.where(c.at), "more nodes than a host graph holds");
-      n = ids_.insert(c.text, c.hash, kvr::node(static_cast<unsigned int>(nodes_)));
+      n = c.insertInto(ids_, kvr::node(static_cast<unsigned int>(nodes_)));
       if (n.id == nodes_)
         ++nodes_;
     }
@@ -439,7 +455,7 @@ void Reader::addMemberships(ElementPart &p, TableInput &in, Side side, std::size
 
 std::unique_ptr<kvr::Graph> Reader::read(std::istream &edges, std::istream *nodes, std::istream *subgraphs) {
   if (subgraphs != nullptr) {
-    TableInput in(*subgraphs, budget_);
+    TableInput in(*subgraphs, budget_, stretchBytes_);
     try {
       subgraphs_.emplace(readSubgraphTable(in, o_));
     } catch (const CsvTableError &) {
@@ -450,14 +466,14 @@ std::unique_ptr<kvr::Graph> Reader::read(std::istream &edges, std::istream *node
   }
   if (nodes != nullptr) {
     haveNodeTable_ = true;
-    TableInput in(*nodes, budget_);
+    TableInput in(*nodes, budget_, stretchBytes_);
     try {
       readElements(in, TableKind::Nodes, nodeTable_);
     } catch (const kvr::FormatError &e) {
       throw CsvTableError(CsvTable::Nodes, e.where(), e.message());
     }
   }
-  TableInput in(edges, budget_);
+  TableInput in(edges, budget_, stretchBytes_);
   readElements(in, TableKind::Edges, edgeTable_);
   return build();
 }

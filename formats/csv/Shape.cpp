@@ -84,14 +84,15 @@ bool numeric(std::string_view s) {
   return !s.empty() && valuetext::parseDouble(s, d);
 }
 
-/// The first records of the head, tokenized on a copy.
+/// The first records of the head.
 std::vector<std::vector<std::string>> firstRecords(std::string_view head, bool whole, const Dialect &d,
                                                    std::size_t count) {
-  std::string copy(head);
   std::vector<std::vector<std::string>> out;
   std::vector<Cell> cells;
+  std::deque<std::string> unescaped;
   TextFault fault;
-  tokenize(copy.data(), copy.data() + copy.size(), copy.data() + copy.size(), whole, d, cells, fault,
+  const char *end = head.data() + head.size();
+  tokenize(head.data(), end, end, whole, d, cells, unescaped, fault,
            [&](const std::vector<Cell> &c) {
              std::vector<std::string> row;
              for (const Cell &x : c)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <thread>
 
 namespace kvrb {
@@ -21,7 +22,7 @@ std::int64_t lineEnds(const char *p, const char *end) {
 }
 
 /// Past the first line end at or after `p`; null when none is before `end`.
-char *pastLineEnd(char *p, char *end) {
+const char *pastLineEnd(const char *p, const char *end) {
   for (; p < end; ++p)
     if (*p == '\n' || *p == '\r') {
       if (*p == '\r' && p + 1 < end && p[1] == '\n')
@@ -32,16 +33,18 @@ char *pastLineEnd(char *p, char *end) {
 }
 
 struct Stretch {
-  char *start = nullptr, *limit = nullptr;
+  const char *start = nullptr, *limit = nullptr;
   Stop stop{nullptr, false};
   TextFault fault;
   std::unique_ptr<Part> part;
+  std::deque<std::string> unescaped; // the texts of the part's cells with escaped quotes
   std::int64_t lines = 0;
 };
 
 } // namespace
 
-TableInput::TableInput(std::istream &in, kvr::ReadBudget &budget) : in_(in), budget_(budget) {}
+TableInput::TableInput(std::istream &in, kvr::ReadBudget &budget, std::size_t stretchBytes)
+    : in_(in), budget_(budget), stretchBytes_(stretchBytes) {}
 
 bool TableInput::fill(std::size_t want) {
   if (eof_)
@@ -95,15 +98,16 @@ kvr::Where TableInput::where(const char *at) const {
 
 void TableInput::run(const Dialect &d, std::size_t skipRows, const std::function<std::unique_ptr<Part>()> &makePart,
                      const std::function<void(Part &)> &take) {
-  const std::size_t stretchBytes = std::size_t(1) << 20;
-  const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+  // One thread reads blocks of 16 MB.
+  const std::size_t stretchBytes = stretchBytes_ != 0 ? stretchBytes_ : std::size_t(1) << 24;
+  const unsigned threads = stretchBytes_ == 0 ? 1u : std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
   const std::size_t block = stretchBytes * threads;
   std::size_t skip = skipRows;
   std::size_t want = block;
   for (;;) {
     while (end_ - start_ < want && fill(want - (end_ - start_)))
       ;
-    char *b = buf_.data() + start_, *e = buf_.data() + end_;
+    const char *b = buf_.data() + start_, *e = buf_.data() + end_;
     const bool final = eof_;
     blockStart_ = b;
     // Stretches, each starting past a line end.
@@ -111,22 +115,23 @@ void TableInput::run(const Dialect &d, std::size_t skipRows, const std::function
     stretches[0].start = b;
     const std::size_t n = std::min<std::size_t>(threads, static_cast<std::size_t>(e - b) / stretchBytes + 1);
     for (std::size_t i = 1; i < n; ++i) {
-      char *guess = b + static_cast<std::size_t>(e - b) * i / n;
-      char *s = pastLineEnd(std::max(guess, stretches.back().start), e);
+      const char *guess = b + static_cast<std::size_t>(e - b) * i / n;
+      const char *s = pastLineEnd(std::max(guess, stretches.back().start), e);
       if (s == nullptr)
         break;
       if (s > stretches.back().start)
-        stretches.push_back(Stretch{s, nullptr, {nullptr, false}, {}, nullptr, 0});
+        stretches.emplace_back().start = s;
     }
     for (std::size_t i = 0; i < stretches.size(); ++i)
       stretches[i].limit = i + 1 < stretches.size() ? stretches[i + 1].start : e;
     auto tokenizeOne = [&](Stretch &s, std::size_t skipHere) {
       s.part = makePart();
       s.fault = TextFault();
+      s.unescaped.clear();
       std::vector<Cell> cells;
       Part &part = *s.part;
       std::size_t skipping = skipHere;
-      s.stop = tokenize(s.start, s.limit, e, final, d, cells, s.fault, [&](const std::vector<Cell> &c) {
+      s.stop = tokenize(s.start, s.limit, e, final, d, cells, s.unescaped, s.fault, [&](const std::vector<Cell> &c) {
         if (skipping != 0) {
           --skipping;
           return true;

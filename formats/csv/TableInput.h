@@ -39,7 +39,9 @@ public:
 class TableInput {
 public:
   /// Reads from `in` (borrowed); `budget` grows with the bytes read.
-  TableInput(std::istream &in, kvr::ReadBudget &budget);
+  /// Stretches are about `stretchBytes` long (kvr::ReadOptions), a block
+  /// one for each thread; 0: one thread tokenizes every block whole.
+  TableInput(std::istream &in, kvr::ReadBudget &budget, std::size_t stretchBytes);
 
   /// The first bytes, at least `bytes` of them unless the input is shorter,
   /// past a UTF-8 byte order mark: what the dialect is found from.
@@ -61,6 +63,7 @@ private:
 
   std::istream &in_;
   kvr::ReadBudget &budget_;
+  const std::size_t stretchBytes_;
   std::uint64_t read_ = 0;
   std::vector<char> buf_;
   std::size_t start_ = 0, end_ = 0; // the unread text in buf_

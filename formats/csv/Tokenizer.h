@@ -5,8 +5,10 @@
 // quoted when it starts with '"', a '"' in it written twice. With white
 // space as the delimiter, runs of spaces and tabs part the cells and those
 // at a record's ends are no cells. Empty records (and, with white space,
-// blank ones) and comment records are skipped. Quoted cells are unescaped
-// in place, so every cell is a view into the stretch.
+// blank ones) and comment records are skipped. The text is only read: a
+// cell is a view into it, or, where its quotes were written twice, into the
+// unescaped copy kept for it. (Stretches tokenized side by side may start
+// inside another's quoted cell, guessing, so none may change the text.)
 //
 //===----------------------------------------------------------------------===//
 #ifndef KVRB_CSV_TOKENIZER_H
@@ -14,6 +16,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +49,7 @@ struct TextFault {
 /// What tokenize() came to.
 struct Stop {
   /// Past the last record given to row(): where the next stretch starts.
-  char *next;
+  const char *next;
   /// The records ran past the text given, which goes on in more input:
   /// `next` starts the unfinished record.
   bool unfinished;
@@ -57,23 +60,24 @@ struct Stop {
 /// starts at a record. `cells` is reused from record to record. `final`:
 /// the input ends at `end`, else a record reaching `end` is unfinished and
 /// not given. Stops at the first fault, noting it in `fault`, or when row
-/// returns false.
+/// returns false. The texts of cells with escaped quotes are kept in
+/// `unescaped`, which only grows (its strings stay where they are).
 template <typename Row>
-Stop tokenize(char *begin, char *limit, char *end, bool final, const Dialect &d, std::vector<Cell> &cells,
-              TextFault &fault, Row row) {
-  char *p = begin;
+Stop tokenize(const char *begin, const char *limit, const char *end, bool final, const Dialect &d,
+              std::vector<Cell> &cells, std::deque<std::string> &unescaped, TextFault &fault, Row row) {
+  const char *p = begin;
   const char delim = d.delimiter;
   const bool ws = d.whitespace();
   auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
   auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
   // Past a line end at p; a "\r" at the end may be the first half of "\r\n".
-  auto pastLineEnd = [&](char *q) -> char * {
+  auto pastLineEnd = [&](const char *q) -> const char * {
     if (*q == '\r' && q + 1 < end && q[1] == '\n')
       return q + 2;
     return q + 1;
   };
   while (p < limit) {
-    char *record = p;
+    const char *record = p;
     if (ws)
       while (p < end && isSpace(*p))
         ++p;
@@ -97,10 +101,10 @@ Stop tokenize(char *begin, char *limit, char *end, bool final, const Dialect &d,
       Cell c{std::string_view(), p, false};
       if (p < end && *p == '"') {
         c.quoted = true;
-        char *out = ++p;
-        char *start = p;
+        const char *start = ++p;
+        std::string *own = nullptr; // the text, where a quote was written twice
         for (;;) {
-          char *q = static_cast<char *>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+          const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
           if (q == nullptr) {
             if (!final)
               return {record, true};
@@ -110,22 +114,20 @@ Stop tokenize(char *begin, char *limit, char *end, bool final, const Dialect &d,
           }
           if (q + 1 == end && !final)
             return {record, true}; // the next byte may be a second quote
-          if (out != p)
-            std::memmove(out, p, static_cast<std::size_t>(q - p));
-          out += q - p;
           if (q + 1 < end && q[1] == '"') {
-            *out++ = '"';
+            if (own == nullptr)
+              own = &unescaped.emplace_back();
+            own->append(p, q + 1);
             p = q + 2;
             continue;
           }
+          if (own != nullptr)
+            own->append(p, q);
+          c.text = own != nullptr ? std::string_view(*own) : std::string_view(start, static_cast<std::size_t>(q - start));
           p = q + 1;
           break;
         }
-        // The bytes the escapes freed hold no line ends, so a place is
-        // still found by counting them.
-        std::memset(out, ' ', static_cast<std::size_t>(p - out));
-        c.text = std::string_view(start, static_cast<std::size_t>(out - start));
-        char *after = p;
+        const char *after = p;
         if (ws)
           while (p < end && isSpace(*p))
             ++p;
@@ -136,7 +138,7 @@ Stop tokenize(char *begin, char *limit, char *end, bool final, const Dialect &d,
           return {record, false};
         }
       } else {
-        char *s = p;
+        const char *s = p;
         if (ws) {
           while (p < end && !isSpace(*p) && !lineEnd(*p))
             ++p;

@@ -59,9 +59,9 @@ std::string tablesOf(const kvr::Graph &g);
 std::unique_ptr<kvr::Graph> readBack(const kvr::Graph &g);
 
 std::unique_ptr<kvr::Graph> readTables(const std::string &edges, const std::string *nodes,
-                                       const kvrb::CsvOptions &o = {}) {
+                                       const kvrb::CsvOptions &o = {}, const kvr::ReadOptions &limits = {}) {
   std::istringstream e(edges), n(nodes ? *nodes : std::string());
-  return kvrb::readCsv(e, nodes ? &n : nullptr, nullptr, o);
+  return kvrb::readCsv(e, nodes ? &n : nullptr, nullptr, o, limits);
 }
 
 TEST(Csv, AwkwardFilesRead) {
@@ -447,6 +447,70 @@ TEST(Csv, NodeIdsThatNameNoNodeOnceAreRefused) {
       EXPECT_EQ("node ids (kvrb.id) must be there for every node and differ; " + std::string(c.message),
                 e.what());
     }
+  }
+}
+
+/// What reading the tables gives, with the shortcuts `fast` or without:
+/// the graph told as text, or the refusal.
+std::string outcome(bool fast, std::size_t stretchBytes, const std::string &edges, const std::string *nodes) {
+  kvr::FastPathsScope scope(fast);
+  kvr::ReadOptions limits;
+  limits.stretchBytes = stretchBytes;
+  try {
+    return describe(*readTables(edges, nodes, {}, limits));
+  } catch (const kvr::FormatError &e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+TEST(Csv, StretchesAndSmallNumbersReadAsTheGeneralPath) {
+  auto rows = [](int n, auto row) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += row(i);
+    return s;
+  };
+  auto number = [](int i) { return std::to_string(i * 7919 % 1500007); };
+  struct Case {
+    const char *what;
+    std::string edges;
+    const char *nodes;
+  } cases[] = {
+      {"quoted line ends of every kind",
+       "source,target,note\n" + rows(300, [](int i) {
+         return "a" + std::to_string(i % 17) + ",\"b\n" + std::to_string(i % 5) + "\",\"x\r\n\ry" +
+                std::string(i % 9, '"') + std::string(i % 9, '"') + "\"" + (i % 3 ? "\n" : "\r\n");
+       })},
+      {"byte order mark, CRLF and comments",
+       "\xEF\xBB\xBFsource,target,w\r\n" + rows(300, [](int i) {
+         return (i % 50 == 0 ? std::string("# note\r\n\r\n") : std::string()) + std::to_string(i % 13) + "," +
+                std::to_string(i % 7) + "," + std::to_string(i) + ".5\r\n";
+       })},
+      {"numbers in no order, 0 and 00",
+       "source,target\n0,00\n00,000\n" + rows(400, [&](int i) { return number(i) + "," + number(i + 1) + "\n"; })},
+      {"numbers, then a name", rows(400, [&](int i) { return number(i) + "," + number(i * 3) + "\n"; }) + "7,x\n"},
+      {"a quoted number late", rows(300, [](int i) { return std::to_string(i) + ",1\n"; }) + "\"5\",1\n"},
+      {"numbers past 32 bits", rows(300, [](int i) { return std::to_string(i) + ",4294967" + std::to_string(290 + i % 9) + "\n"; })},
+      {"a node table of numbers", "source,target\n" + rows(300, [](int i) { return std::to_string(i % 40) + "," + std::to_string(i % 23) + "\n"; }),
+       "id,w\n39,1\n0,2\n" },
+      {"a late ragged row",
+       "source,target\n" + rows(300, [](int i) { return std::to_string(i) + "," + std::to_string(i + 1) + "\n"; }) +
+           "1,2,3\n" + rows(100, [](int i) { return std::to_string(i) + ",\"q\n\"\n"; })},
+      {"the first of two faults",
+       "source,target,w:int\n" + rows(200, [](int i) { return "a,b," + std::to_string(i) + "\n"; }) + "a,b,x\n" +
+           rows(200, [](int i) { return "a,b," + std::to_string(i) + "\n"; }) + "a,b\n"},
+      {"no closing quote at the end", "source,target\n" + rows(200, [](int i) { return std::to_string(i) + ",1\n"; }) + "1,\"2\n3,4\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string nodes = c.nodes ? c.nodes : "";
+    const std::string *n = c.nodes ? &nodes : nullptr;
+    const std::string general = outcome(false, 0, c.edges, n);
+    for (std::size_t stretch : {std::size_t(1), std::size_t(7), std::size_t(64), std::size_t(1) << 20}) {
+      SCOPED_TRACE(stretch);
+      EXPECT_EQ(general, outcome(true, stretch, c.edges, n));
+    }
+    EXPECT_EQ(general, outcome(true, 0, c.edges, n));
   }
 }
 
