@@ -11,10 +11,10 @@
 #include "kvrb/Csv.h"
 
 #include "Header.h"
-#include "OrderedBlocks.h"
 
 #include "kvrb/Identity.h"
-#include "kvrb/NodeIds.h"
+#include "kvrb/NodeCells.h"
+#include "kvrb/OrderedBlocks.h"
 #include "kvrb/ViewProperties.h"
 
 #include "Elements.h"
@@ -25,12 +25,9 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
-#include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <unordered_set>
 
@@ -159,33 +156,16 @@ void cellsOf(Column &c, bool inPlace) {
   });
 }
 
-/// Rows in a block of one of the fast paths' threads.
-constexpr std::size_t BLOCK_ROWS = std::size_t(1) << 14;
-
 /// Rows 0 to `count` - 1 of a table, each appended by row(text, k) without
-/// its line end. With `parallel`, blocks of rows are made side by side and
-/// written in order.
+/// its line end. With `parallel`, blocks of rows are made side by side.
 void writeRows(Out &out, std::size_t count, bool parallel,
                const std::function<void(std::string &, std::size_t)> &row) {
-  const std::size_t blocks = (count + BLOCK_ROWS - 1) / BLOCK_ROWS;
-  const unsigned threads =
-      static_cast<unsigned>(std::min<std::size_t>(blocks, std::min(8u, std::thread::hardware_concurrency())));
-  if (!parallel || threads < 2) {
-    for (std::size_t k = 0; k < count; ++k) {
-      row(out.text(), k);
-      out.endRow();
-    }
-    return;
-  }
   out.flush();
-  csv::inOrder(
-      blocks, threads,
-      [&](std::size_t b, std::string &text) {
-        const std::size_t end = std::min(count, (b + 1) * BLOCK_ROWS);
-        for (std::size_t k = b * BLOCK_ROWS; k < end; ++k) {
-          row(text, k);
-          text += '\n';
-        }
+  rowsInOrder(
+      count, parallel,
+      [&](std::string &text, std::size_t k) {
+        row(text, k);
+        text += '\n';
       },
       [&](std::string_view text) { out.write(text); });
 }
@@ -246,18 +226,6 @@ template <typename H> std::vector<H> all(const kvr::Graph &g) {
 
 std::string graphName(const kvr::Graph &g) { return g.isRoot() ? "the root graph" : "subgraph " + std::to_string(g.getId()); }
 
-/// A node's id as a cell, in place where it fits (a name or a number
-/// does), so that an edge's end costs one cache line.
-struct IdCell {
-  static constexpr std::size_t INLINE = 15;
-  /// size: bytes holds the offset (8 bytes) and size (4) of the cell in
-  /// the writer's longIds_.
-  static constexpr std::uint8_t ELSEWHERE = 255;
-  std::uint8_t size = 0; // up to INLINE, or ELSEWHERE
-  char bytes[INLINE] = {};
-};
-static_assert(sizeof(IdCell) == 16, "four cells a cache line");
-
 class Writer {
 public:
   explicit Writer(const kvr::Graph &g) : root_(*g.getRootGraph()), fast_(kvr::fastPaths()) {}
@@ -274,14 +242,13 @@ private:
   void nodeRow(std::string &t, kvr::node n) const;
   void edgeRow(std::string &t, kvr::edge e) const;
   void appendValue(std::string &out, const Column &c, Side side, unsigned int id) const;
-  std::string_view idCell(kvr::node n) const;
-  void appendId(std::string &out, kvr::node n) const { out += idCell(n); }
+  void appendId(std::string &out, kvr::node n) const { out += idCells_[n]; }
   /// Loads the id cells of edge `e`'s ends, a few rows before they are
   /// written.
   void prefetchEnds(kvr::edge e) const {
     const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
-    __builtin_prefetch(&idCells_[ends.first.id]);
-    __builtin_prefetch(&idCells_[ends.second.id]);
+    idCells_.prefetch(ends.first);
+    idCells_.prefetch(ends.second);
   }
 
   const kvr::Graph &root_;
@@ -294,8 +261,7 @@ private:
   std::vector<Column> columns_;
   std::vector<const kvr::Graph *> graphs_; // pre-order
   std::vector<std::string> nodeLists_, edgeLists_; // innermost subgraphs, by host id
-  std::vector<IdCell> idCells_;                    // each node's id as a cell, by host id
-  std::string longIds_;                            // the cells that do not fit an IdCell, one after another
+  NodeCells idCells_;                              // each node's id as a cell
 };
 
 void Writer::check() {
@@ -360,7 +326,7 @@ void Writer::check() {
 
 void Writer::idCells(unsigned int bound) {
   // Each node's id as a cell, once: the edge table names every end by it.
-  idCells_.assign(bound, IdCell());
+  idCells_.assign(bound);
   std::vector<unsigned int> lacking;
   if (ids_ != nullptr)
     lacking = identity::lacking(*ids_, Side::Nodes);
@@ -378,63 +344,21 @@ void Writer::idCells(unsigned int bound) {
         none = i;
       appendCell(cell, id, quoteIds_);
     }
-    IdCell &c = idCells_[nodes_[i].id];
-    if (cell.size() <= IdCell::INLINE) {
-      c.size = static_cast<std::uint8_t>(cell.size());
-      std::memcpy(c.bytes, cell.data(), cell.size());
-    } else {
-      c.size = IdCell::ELSEWHERE;
-      const std::uint64_t at = longIds_.size();
-      const std::uint32_t size = static_cast<std::uint32_t>(cell.size());
-      std::memcpy(c.bytes, &at, sizeof at);
-      std::memcpy(c.bytes + sizeof at, &size, sizeof size);
-      longIds_ += cell;
-    }
+    idCells_.set(nodes_[i], cell);
   }
   if (ids_ == nullptr)
     return;
-  // A node table names each node once: the first node whose id an
-  // earlier one has is refused. Two ids are the same where their cells
-  // are, as appendCell quotes all of them or none. The nodes sorted by
-  // their cells' hashes are compared with their neighbours, instead of
-  // through a table that every node would reach by a cache miss.
-  auto fault = [&](std::size_t i, bool again) {
-    const std::string id = ids_->getNodeStringValue(nodes_[i]);
-    throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " + std::to_string(i) +
-                     " has " + (again ? "\"" + id + "\" again" : "none"));
-  };
-  std::vector<std::pair<std::uint64_t, unsigned int>> byHash(none);
-  for (std::size_t i = 0; i < none; ++i)
-    byHash[i] = {NodeIds::hash(idCell(nodes_[i])), static_cast<unsigned int>(i)};
-  std::sort(byHash.begin(), byHash.end());
-  std::size_t again = none;
-  for (std::size_t run = 0, end; run < byHash.size(); run = end) {
-    for (end = run + 1; end < byHash.size() && byHash[end].first == byHash[run].first; ++end)
-      ;
-    // Within a run, in the nodes' order: a node equal to one before it is
-    // named again.
-    for (std::size_t k = run + 1; k < end; ++k)
-      for (std::size_t j = run; j < k; ++j)
-        if (idCell(nodes_[byHash[k].second]) == idCell(nodes_[byHash[j].second])) {
-          again = std::min<std::size_t>(again, byHash[k].second);
-          break;
-        }
+  // A node table names each node once: the first node whose id an earlier
+  // one has is refused. Two ids are the same where their cells are, as
+  // appendCell quotes all of them or none.
+  const std::size_t again = idCells_.firstRepeat(nodes_.data(), none);
+  const bool repeated = again < none;
+  if (repeated || none != nodes_.size()) {
+    const std::size_t at = repeated ? again : none;
+    const std::string id = ids_->getNodeStringValue(nodes_[at]);
+    throw WriteError("node ids (kvrb.id) must be there for every node and differ; node " + std::to_string(at) +
+                     " has " + (repeated ? "\"" + id + "\" again" : "none"));
   }
-  if (again != none)
-    fault(again, true);
-  if (none != nodes_.size())
-    fault(none, false);
-}
-
-std::string_view Writer::idCell(kvr::node n) const {
-  const IdCell &c = idCells_[n.id];
-  if (c.size != IdCell::ELSEWHERE)
-    return std::string_view(c.bytes, c.size);
-  std::uint64_t at;
-  std::uint32_t size;
-  std::memcpy(&at, c.bytes, sizeof at);
-  std::memcpy(&size, c.bytes + sizeof at, sizeof size);
-  return std::string_view(longIds_).substr(at, size);
 }
 
 void Writer::innermost() {

@@ -1,6 +1,7 @@
 //===- OrderedBlocks.cpp - text made in blocks on threads, taken in order -===//
-#include "OrderedBlocks.h"
+#include "kvrb/OrderedBlocks.h"
 
+#include <algorithm>
 #include <cassert>
 #include <condition_variable>
 #include <exception>
@@ -9,7 +10,6 @@
 #include <vector>
 
 namespace kvrb {
-namespace csv {
 namespace {
 
 /// The state the workers and the taker share; every field below `m` is
@@ -135,5 +135,26 @@ void inOrder(std::size_t count, unsigned threads, const std::function<void(std::
   p.finish();
 }
 
-} // namespace csv
+void rowsInOrder(std::size_t count, bool parallel, const std::function<void(std::string &, std::size_t)> &row,
+                 const std::function<void(std::string_view)> &take) {
+  const std::size_t blocks = (count + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+  auto make = [&](std::size_t b, std::string &text) {
+    const std::size_t end = std::min(count, (b + 1) * ROWS_PER_BLOCK);
+    for (std::size_t k = b * ROWS_PER_BLOCK; k < end; ++k)
+      row(text, k);
+  };
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>(blocks, std::min(MAX_THREADS, std::thread::hardware_concurrency())));
+  if (parallel && threads > 1) {
+    inOrder(blocks, threads, make, take);
+    return;
+  }
+  std::string text;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    text.clear();
+    make(b, text);
+    take(text);
+  }
+}
+
 } // namespace kvrb
