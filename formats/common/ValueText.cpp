@@ -392,9 +392,19 @@ void ValueColumn::append(ValueColumn &&other, std::size_t offset) {
     ends_.resize(offset, chars_.size());
   rows_ = offset + other.rows_;
   present_.resize((rows_ + 63) / 64);
-  for (std::size_t r = 0; r < other.rows_; ++r)
-    if (other.has(r))
-      mark(offset + r);
+  // The other's bits a word at a time, shifted to the offset.
+  const unsigned shift = offset % 64;
+  for (std::size_t w = 0; w < other.present_.size(); ++w) {
+    std::uint64_t bits = other.present_[w];
+    if (w * 64 + 64 > other.rows_)
+      bits &= (std::uint64_t(1) << (other.rows_ - w * 64)) - 1;
+    if (bits == 0)
+      continue;
+    const std::size_t at = offset / 64 + w;
+    present_[at] |= bits << shift;
+    if (shift != 0 && at + 1 < present_.size())
+      present_[at + 1] |= bits >> (64 - shift);
+  }
   if (holdsInts(kind_)) {
     ints_.insert(ints_.end(), other.ints_.begin(), other.ints_.end());
   } else if (kind_ == PropertyKind::Double) {

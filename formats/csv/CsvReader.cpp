@@ -50,14 +50,14 @@ ValueColumn newColumn(const PropertyColumn &c, Side side) {
 }
 
 /// A cell kept for the id table: its text, hash (0 for a small number,
-/// looked up by its value) and place, and its node where the table had the
-/// id as the stretch was cut.
+/// looked up by its value) and place, and which of its stretch's ends it
+/// gives.
 struct IdCell {
   std::string_view text;
   std::uint64_t hash;
   const char *at;
-  kvr::node found;
   std::uint32_t number;
+  std::uint32_t end;
 
   kvr::node findIn(const NodeIds &ids) const {
     return hash == 0 ? ids.findNumber(text, number) : ids.find(text, hash);
@@ -187,10 +187,12 @@ ElementLayout layoutOf(const Shape &s, TableKind kind, const CsvOptions &o, Tabl
 class ElementPart : public Part {
 public:
   /// `known` is the id table as the ids before the stretch left it, which
-  /// no one changes while stretches are cut: most ids are found in it side
-  /// by side, leaving only the new ones to the stretches taken in order.
-  ElementPart(const ElementLayout &l, TableKind kind, bool dense, const NodeIds &known)
-      : l_(l), kind_(kind), dense_(dense), known_(known) {
+  /// no one changes while stretches are cut. Where `resolve`, an edge end
+  /// found in it takes its node side by side, leaving only the new ones to
+  /// the stretches taken in order; else (the ends may be row numbers) every
+  /// end waits for its turn.
+  ElementPart(const ElementLayout &l, TableKind kind, bool dense, const NodeIds &known, bool resolve)
+      : l_(l), kind_(kind), dense_(dense), resolve_(resolve), known_(known) {
     const Side side = kind == TableKind::Edges ? Side::Edges : Side::Nodes;
     for (const PropertyColumn &c : l.properties)
       columns.push_back(newColumn(c, side));
@@ -223,8 +225,9 @@ public:
     return true;
   }
 
-  std::vector<IdCell> ids; // edges: source, target, source, ...
-  std::vector<std::uint64_t> numbers; // the same, with dense ids
+  std::vector<kvr::node> ends;         // edges: source, target, source, ...; invalid where in ids
+  std::vector<IdCell> ids;             // the ends not yet resolved; nodes: the ids
+  std::vector<std::uint64_t> numbers;  // with dense ids, the ends or ids
   std::vector<ValueColumn> columns;
   std::optional<ValueColumn> edgeIds;
   std::vector<Cell> lists;
@@ -248,14 +251,18 @@ private:
       }
       numbers.push_back(v);
     } else {
-      IdCell id{c.text, 0, c.at, kvr::node(), 0};
+      IdCell id{c.text, 0, c.at, 0, static_cast<std::uint32_t>(ends.size())};
       if (!known_.byValue() || !NodeIds::smallNumber(c.text, id.number))
         id.hash = NodeIds::hash(c.text);
-      if (kind_ == TableKind::Edges)
-        id.found = id.findIn(known_);
-      ids.push_back(id);
       if (c.quoted)
         anyQuoted = true;
+      if (kind_ == TableKind::Edges) {
+        const kvr::node found = resolve_ ? id.findIn(known_) : kvr::node();
+        ends.push_back(found);
+        if (found.isValid())
+          return true;
+      }
+      ids.push_back(id);
     }
     return true;
   }
@@ -268,6 +275,7 @@ private:
   const ElementLayout &l_;
   TableKind kind_;
   bool dense_;
+  bool resolve_;
   const NodeIds &known_;
 
 public:
@@ -330,10 +338,11 @@ void Reader::readElements(TableInput &in, TableKind kind, ElementTable &t) {
   if (kind == TableKind::Edges && t.layout.id)
     t.edgeIds.emplace(newColumn(t.layout.edgeId, side));
   const bool dense = o_.denseIds && !(kind == TableKind::Nodes && !t.layout.strongId);
+  const bool resolve = kind == TableKind::Edges && !(haveNodeTable_ && !nodeTable_.layout.strongId);
   ElementTable *target = &t;
   in.run(
       t.shape.dialect, t.shape.header ? 1 : 0,
-      [&] { return std::unique_ptr<Part>(new ElementPart(target->layout, kind, dense, ids_)); },
+      [&] { return std::unique_ptr<Part>(new ElementPart(target->layout, kind, dense, ids_, resolve)); },
       [&](Part &base) {
         ElementPart &p = static_cast<ElementPart &>(base);
         const std::size_t first = target->rows;
@@ -374,7 +383,7 @@ void Reader::takeNodes(ElementPart &p, TableInput &in) {
 }
 
 void Reader::takeEdges(ElementPart &p, TableInput &in) {
-  const std::size_t count = o_.denseIds ? p.numbers.size() : p.ids.size();
+  const std::size_t count = o_.denseIds ? p.numbers.size() : p.ends.size();
   if (ends_.capacity() < ends_.size() + count / 2)
     ends_.reserve(std::max(ends_.size() + count / 2, ends_.capacity() * 2));
   if (o_.denseIds) {
@@ -392,7 +401,8 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
   }
   if (!decided_ && count != 0) {
     // The d3 form: a node table without ids, or with names that the first
-    // edge's ends, row numbers, are not.
+    // edge's ends, row numbers, are not. (Its parts resolve no end, so the
+    // first two ends are the first two cells.)
     decided_ = true;
     auto row = [&](const IdCell &c) {
       std::uint64_t v = 0;
@@ -401,18 +411,16 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
     };
     if (haveNodeTable_ && !nodeTable_.layout.strongId)
       byRow_ = !nodeTable_.layout.id ||
-               (row(p.ids[0]) && row(p.ids[1]) &&
+               (p.ids.size() >= 2 && row(p.ids[0]) && row(p.ids[1]) &&
                 (!p.ids[0].findIn(ids_).isValid() || !p.ids[1].findIn(ids_).isValid()));
   }
-  kvr::node pair[2];
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::size_t pending = p.ids.size();
+  for (std::size_t i = 0; i < pending; ++i) {
     const IdCell &c = p.ids[i];
-    if (i + 8 < count && !byRow_ && !p.ids[i + 8].found.isValid() && p.ids[i + 8].hash != 0)
+    if (i + 8 < pending && !byRow_ && p.ids[i + 8].hash != 0)
       ids_.prefetch(p.ids[i + 8].hash);
     kvr::node n;
-    if (c.found.isValid() && !byRow_) {
-      n = c.found;
-    } else if (byRow_) {
+    if (byRow_) {
       std::uint64_t v = 0;
       const std::from_chars_result r = std::from_chars(c.text.data(), c.text.data() + c.text.size(), v);
       if (r.ec != std::errc() || r.ptr != c.text.data() + c.text.size() || v >= nodes_)
@@ -430,10 +438,11 @@ void Reader::takeEdges(ElementPart &p, TableInput &in) {
       if (n.id == nodes_)
         ++nodes_;
     }
-    pair[i % 2] = n;
-    if (i % 2 == 1)
-      ends_.emplace_back(pair[0], pair[1]);
+    p.ends[c.end] = n;
   }
+  // A refused row may leave half an edge at the end; the refusal follows.
+  for (std::size_t i = 0; i + 1 < count; i += 2)
+    ends_.emplace_back(p.ends[i], p.ends[i + 1]);
 }
 
 void Reader::addMemberships(ElementPart &p, TableInput &in, Side side, std::size_t firstRow) {

@@ -144,4 +144,22 @@ TEST(ValueText, AppendedColumnsWidenToEachOther) {
   }
 }
 
+TEST(ValueText, AppendedRowsKeepTheirPresence) {
+  // Offsets on and off the bitmap's words, columns of up to three words.
+  for (std::size_t before : {0, 1, 63, 64, 65, 127, 200})
+    for (std::size_t offset : {before, before + 1, before + 64})
+      for (std::size_t rows : {1, 63, 64, 65, 130}) {
+        SCOPED_TRACE(std::to_string(before) + " rows, then " + std::to_string(rows) + " at " + std::to_string(offset));
+        kvrb::ValueColumn a, b;
+        for (std::size_t r = 0; r < before; ++r)
+          ASSERT_TRUE(a.add(r, r % 2 ? "1" : ""));
+        for (std::size_t r = 0; r < rows; ++r)
+          ASSERT_TRUE(b.add(r, r % 3 ? "" : "2"));
+        a.append(std::move(b), offset);
+        ASSERT_EQ(offset + rows, a.rows());
+        for (std::size_t r = 0; r < a.rows() + 70; ++r)
+          ASSERT_EQ(r < before ? r % 2 == 1 : r >= offset && r < offset + rows && (r - offset) % 3 == 0, a.has(r)) << r;
+      }
+}
+
 } // namespace
