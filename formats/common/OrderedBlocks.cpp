@@ -1,6 +1,8 @@
 //===- OrderedBlocks.cpp - text made in blocks on threads, taken in order -===//
 #include "kvrb/OrderedBlocks.h"
 
+#include "kvrb/Format.h"
+
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
@@ -133,6 +135,12 @@ void inOrder(std::size_t count, unsigned threads, const std::function<void(std::
     p.taken(k);
   }
   p.finish();
+}
+
+void StagedOutput::put(std::string_view bytes) {
+  os_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!os_)
+    throw WriteError(failure_);
 }
 
 void rowsInOrder(std::size_t count, bool parallel, const std::function<void(std::string &, std::size_t)> &row,

@@ -79,18 +79,25 @@ bool parseDouble(std::string_view text, double &v) {
 }
 
 namespace {
-template <typename F> std::string shortestReal(F v) {
+template <typename F> void appendShortest(std::string &out, F v) {
   char buf[40];
   const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-  std::string s(buf, r.ptr);
-  if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos)
-    s += ".0";
+  const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  out += s;
+  if (std::isfinite(v) && s.find_first_of(".e") == std::string_view::npos)
+    out += ".0";
+}
+
+template <typename F> std::string shortestReal(F v) {
+  std::string s;
+  appendShortest(s, v);
   return s;
 }
 } // namespace
 
 std::string realText(double v) { return shortestReal(v); }
 std::string realText(float v) { return shortestReal(v); }
+void appendReal(std::string &out, double v) { appendShortest(out, v); }
 
 namespace {
 

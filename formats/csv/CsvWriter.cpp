@@ -90,34 +90,13 @@ template <typename Form> void appendTyped(std::string &out, const typename Form:
 }
 
 /// Output in large writes; the stream's failure is the writer's.
-class Out {
+class Out : public StagedOutput {
 public:
-  explicit Out(std::ostream &os) : os_(os) {}
-  std::string &text() { return buf_; }
+  explicit Out(std::ostream &os) : StagedOutput(os, "the tables could not be written") {}
   void endRow() {
-    buf_ += '\n';
-    if (buf_.size() >= (1 << 20))
-      flush();
+    text() += '\n';
+    flushIfFull();
   }
-  void flush() {
-    put(buf_);
-    buf_.clear();
-  }
-  /// Writes what is buffered, then `block`.
-  void write(std::string_view block) {
-    flush();
-    put(block);
-  }
-
-private:
-  void put(std::string_view bytes) {
-    os_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!os_)
-      throw WriteError("the tables could not be written");
-  }
-
-  std::ostream &os_;
-  std::string buf_;
 };
 
 /// A root property as columns: which elements have no value, and each

@@ -7,51 +7,39 @@
 //===----------------------------------------------------------------------===//
 #include "kvrb/EdgeList.h"
 
+#include "FastPaths.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
+#include "kvrb/NodeCells.h"
+#include "kvrb/OrderedBlocks.h"
 #include "kvrb/ValueText.h"
 
 #include <charconv>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace kvrb {
 namespace edgelist {
 namespace {
 
-constexpr std::size_t BLOCK = std::size_t(1) << 20;
-
 /// Output staged in blocks. Borrows the stream.
-class Out {
+class Out : public StagedOutput {
 public:
-  explicit Out(std::ostream &os) : os_(os) { buf_.reserve(BLOCK + 256); }
+  explicit Out(std::ostream &os) : StagedOutput(os, "the document could not be written") {}
   Out &operator<<(std::string_view s) {
-    buf_.append(s);
-    if (buf_.size() >= BLOCK)
-      flush();
+    text().append(s);
+    flushIfFull();
     return *this;
   }
   Out &operator<<(char c) {
-    buf_.push_back(c);
+    text().push_back(c);
     return *this;
   }
   Out &operator<<(std::int64_t v) {
     char b[24];
     return *this << std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b));
   }
-  Out &real(double v) { return *this << std::string_view(valuetext::realText(v)); }
-  void flush() {
-    os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    buf_.clear();
-    if (!os_)
-      throw WriteError("the document could not be written");
-  }
-
-private:
-  std::ostream &os_;
-  std::string buf_;
 };
 
 /// An edge property written as a column.
@@ -62,13 +50,14 @@ struct Column {
   const kvr::IntegerProperty *integer = nullptr;
   const kvr::LongProperty *wide = nullptr;
 
-  void write(Out &out, kvr::edge e) const {
-    if (real != nullptr)
-      out.real(real->getEdgeValue(e));
-    else if (integer != nullptr)
-      out << static_cast<std::int64_t>(integer->getEdgeValue(e));
-    else
-      out << wide->getEdgeValue(e);
+  void write(std::string &out, kvr::edge e) const {
+    if (real != nullptr) {
+      valuetext::appendReal(out, real->getEdgeValue(e));
+      return;
+    }
+    char b[24];
+    const std::int64_t v = integer != nullptr ? integer->getEdgeValue(e) : wide->getEdgeValue(e);
+    out.append(b, std::to_chars(b, b + sizeof b, v).ptr);
   }
 };
 
@@ -97,7 +86,7 @@ const char *dialectName(EdgeListDialect d) {
 class Writer {
 public:
   Writer(std::ostream &os, kvr::Graph &g, EdgeListDialect dialect)
-      : out_(os), root_(*g.getRootGraph()), dialect_(dialect) {}
+      : out_(os), root_(*g.getRootGraph()), dialect_(dialect), fast_(kvr::fastPaths()) {}
   void run();
 
 private:
@@ -109,13 +98,14 @@ private:
   void checkGraph();
   void nameNodes();
   void header();
+  void row(std::string &t, kvr::edge e) const;
 
   Out out_;
   kvr::Graph &root_;
   EdgeListDialect dialect_;
+  const bool fast_;                // rows made on several threads
   std::vector<kvr::node> nodes_;   // the root's, in order
-  std::vector<unsigned int> pos_;  // by node id: its place in nodes_
-  std::vector<std::string> names_; // plain and SNAP: by place, each node's word
+  NodeCells ends_;                 // each node's word: its name, or its number from 1
   std::vector<Column> columns_;
   std::string direction_;
   bool directionKnown_ = false;
@@ -180,16 +170,18 @@ void Writer::checkGraph() {
 
 void Writer::nameNodes() {
   std::unique_ptr<kvr::Iterator<kvr::node>> it(root_.getNodeIterator());
+  unsigned int bound = 0;
   while (it->hasNext()) {
     const kvr::node n = it->next();
-    if (n.id >= pos_.size())
-      pos_.resize(n.id + 1, kvr::INVALID_ID);
-    pos_[n.id] = static_cast<unsigned int>(nodes_.size());
+    bound = std::max(bound, n.id + 1);
     nodes_.push_back(n);
   }
+  ends_.assign(bound);
   const kvr::PropertyInterface *ids = identity::idProperty(root_);
   if (dialect_ == EdgeListDialect::Konect || dialect_ == EdgeListDialect::MatrixMarket) {
     // Nodes are numbered 1, 2, ... in order; ids that say otherwise are lost.
+    for (std::size_t k = 0; k < nodes_.size(); ++k)
+      ends_.set(nodes_[k], std::to_string(k + 1));
     if (ids == nullptr)
       return;
     for (std::size_t k = 0; k < nodes_.size(); ++k)
@@ -198,28 +190,26 @@ void Writer::nameNodes() {
                ids->getNodeStringValue(nodes_[k]) + "'; its nodes are numbered 1, 2, ... in order)");
     return;
   }
-  names_.reserve(nodes_.size());
-  std::unordered_set<std::string_view> seen;
   for (std::size_t k = 0; k < nodes_.size(); ++k) {
-    names_.push_back(ids != nullptr ? ids->getNodeStringValue(nodes_[k]) : std::to_string(k));
-    const std::string &s = names_.back();
+    const std::string s = ids != nullptr ? ids->getNodeStringValue(nodes_[k]) : std::to_string(k);
     if (s.empty())
       refuse("a node without an id (node " + std::to_string(k) + " of '" + ids->getName() + "')");
     if (s.find_first_of(" \t\r\n") != std::string::npos || s[0] == '#' || s[0] == '%')
       refuse("the node id '" + s + "' (its words are apart by white space, and '#' or '%' starts a comment)");
+    ends_.set(nodes_[k], s);
   }
-  for (const std::string &s : names_)
-    if (!seen.insert(s).second)
-      refuse("two nodes of one id ('" + s + "')");
-  std::vector<bool> touched(nodes_.size(), false);
+  const std::size_t again = ends_.firstRepeat(nodes_.data(), nodes_.size());
+  if (again != nodes_.size())
+    refuse("two nodes of one id ('" + std::string(ends_[nodes_[again]]) + "')");
+  std::vector<bool> touched(ends_.bound());
   std::unique_ptr<kvr::Iterator<kvr::edge>> edges(root_.getEdgeIterator());
   while (edges->hasNext()) {
     const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(edges->next());
-    touched[pos_[ends.first.id]] = touched[pos_[ends.second.id]] = true;
+    touched[ends.first.id] = touched[ends.second.id] = true;
   }
-  for (std::size_t k = 0; k < nodes_.size(); ++k)
-    if (!touched[k])
-      refuse("a node without edges ('" + names_[k] + "')");
+  for (kvr::node n : nodes_)
+    if (!touched[n.id])
+      refuse("a node without edges ('" + std::string(ends_[n]) + "')");
 }
 
 void Writer::header() {
@@ -254,27 +244,40 @@ void Writer::run() {
   checkGraph();
   nameNodes();
   header();
-  const bool numbered = dialect_ == EdgeListDialect::Konect || dialect_ == EdgeListDialect::MatrixMarket;
-  const char sep = dialect_ == EdgeListDialect::Snap ? '\t' : ' ';
-  const bool placeholder = dialect_ == EdgeListDialect::Konect && columns_.size() == 1 && columns_[0].name != "weight";
-  std::unique_ptr<kvr::Iterator<kvr::edge>> edges(root_.getEdgeIterator());
-  while (edges->hasNext()) {
-    const kvr::edge e = edges->next();
-    const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
-    const unsigned int s = pos_[ends.first.id], t = pos_[ends.second.id];
-    if (numbered)
-      out_ << std::int64_t(s) + 1 << sep << std::int64_t(t) + 1;
-    else
-      out_ << names_[s] << sep << names_[t];
-    if (placeholder)
-      out_ << " 1"; // KONECT's weight of an unweighted list with times
-    for (const Column &c : columns_) {
-      out_ << sep;
-      c.write(out_, e);
-    }
-    out_ << '\n';
-  }
+  std::vector<kvr::edge> edges;
+  edges.reserve(root_.edgeCount());
+  std::unique_ptr<kvr::Iterator<kvr::edge>> it(root_.getEdgeIterator());
+  while (it->hasNext())
+    edges.push_back(it->next());
+  // The words of the ends a few rows ahead are loaded while a row is made.
+  constexpr std::size_t AHEAD = 16;
+  rowsInOrder(
+      edges.size(), fast_,
+      [&](std::string &t, std::size_t k) {
+        if (k + AHEAD < edges.size()) {
+          const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(edges[k + AHEAD]);
+          ends_.prefetch(ends.first);
+          ends_.prefetch(ends.second);
+        }
+        row(t, edges[k]);
+      },
+      [&](std::string_view text) { out_.write(text); });
   out_.flush();
+}
+
+void Writer::row(std::string &t, kvr::edge e) const {
+  const char sep = dialect_ == EdgeListDialect::Snap ? '\t' : ' ';
+  const std::pair<kvr::node, kvr::node> &ends = root_.getEdgeEnds(e);
+  t += ends_[ends.first];
+  t += sep;
+  t += ends_[ends.second];
+  if (dialect_ == EdgeListDialect::Konect && columns_.size() == 1 && columns_[0].name != "weight")
+    t += " 1"; // KONECT's weight of an unweighted list with times
+  for (const Column &c : columns_) {
+    t += sep;
+    c.write(t, e);
+  }
+  t += '\n';
 }
 
 } // namespace

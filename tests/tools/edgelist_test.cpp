@@ -2,11 +2,15 @@
 #include "FormatCheck.h"
 
 #include "Error.h"
+#include "FastPaths.h"
 #include "Properties.h"
 #include "kvrb/EdgeList.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -147,6 +151,52 @@ TEST(EdgeListWrite, EachDialectAsItsReadersTakeIt) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<kvr::Graph> g = readAs(c.from, c.text);
     EXPECT_EQ(c.expected, writeAs(c.to, *g));
+  }
+}
+
+TEST(EdgeListWrite, FastListsAreTheGeneralOnes) {
+  // 40000 edges: the rows take three blocks, made side by side with the
+  // shortcuts. Names of every length (some past a slot's 15 bytes), and
+  // the awkward numbers.
+  const double reals[] = {std::nan(""), -0.0, 0.0, std::numeric_limits<double>::infinity(), 1e300, 5e-324, 2.0,
+                          0.1};
+  const unsigned int nodes = 3000, edges = 40000;
+  struct Case {
+    const char *format;
+    bool names;  // kvrb.id names, else the nodes' numbers
+    bool stamps; // a long column besides the weights
+  } cases[] = {{"edgelist", true, false}, {"snap", true, true}, {"konect", false, true}, {"mtx", false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.format);
+    std::unique_ptr<kvr::Graph> g = kvr::newGraph();
+    std::vector<kvr::node> n = g->addNodes(nodes);
+    std::vector<std::pair<kvr::node, kvr::node>> ends;
+    for (unsigned int i = 0; i < edges; ++i)
+      ends.emplace_back(n[i % nodes], n[(i * 7919u + 1) % nodes]);
+    g->addEdges(ends);
+    if (c.names) {
+      auto *id = g->getLocalProperty<kvr::StringProperty>("kvrb.id");
+      for (unsigned int i = 0; i < nodes; ++i)
+        id->setNodeValue(n[i], std::string(i % 23, 'x') + "\xc3\xa9" + std::to_string(i));
+    }
+    auto *w = g->getLocalProperty<kvr::DoubleProperty>("weight");
+    auto *t = c.stamps ? g->getLocalProperty<kvr::LongProperty>("timestamp") : nullptr;
+    for (unsigned int i = 0; i < edges; ++i) {
+      w->setEdgeValue(kvr::edge(i), reals[i % (sizeof reals / sizeof *reals)] * (i % 3 == 0 ? 1 : i));
+      if (t != nullptr)
+        t->setEdgeValue(kvr::edge(i), i % 5 == 0 ? std::numeric_limits<std::int64_t>::min() : std::int64_t(i) << 33);
+    }
+    std::string fast, general;
+    {
+      kvr::FastPathsScope on(true);
+      fast = writeAs(c.format, *g);
+    }
+    {
+      kvr::FastPathsScope off(false);
+      general = writeAs(c.format, *g);
+    }
+    EXPECT_EQ(general, fast);
+    EXPECT_EQ(fast, writeAs(c.format, *readAs(c.format, fast)));
   }
 }
 

@@ -23,6 +23,7 @@ class NodeCells {
 public:
   /// Room for the nodes with ids below `bound`, each text empty.
   void assign(unsigned int bound) { slots_.assign(bound, Slot()); }
+  unsigned int bound() const { return static_cast<unsigned int>(slots_.size()); }
   /// Gives node `n` (an id below the bound) its text.
   void set(kvr::node n, std::string_view text);
   /// The text of `n`; valid until set() is called again.

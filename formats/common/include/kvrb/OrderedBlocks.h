@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,36 @@ constexpr std::size_t ROWS_PER_BLOCK = std::size_t(1) << 14;
 constexpr unsigned MAX_THREADS = 8;
 void rowsInOrder(std::size_t count, bool parallel, const std::function<void(std::string &, std::size_t)> &row,
                  const std::function<void(std::string_view)> &take);
+
+/// Text staged and written to a stream in large writes; a write the
+/// stream fails throws WriteError(`failure`). Borrows the stream.
+class StagedOutput {
+public:
+  /// What is staged before flushIfFull() writes it.
+  static constexpr std::size_t BLOCK = std::size_t(1) << 20;
+  StagedOutput(std::ostream &os, const char *failure) : os_(os), failure_(failure) {}
+  std::string &text() { return buf_; }
+  void flushIfFull() {
+    if (buf_.size() >= BLOCK)
+      flush();
+  }
+  void flush() {
+    put(buf_);
+    buf_.clear();
+  }
+  /// Writes what is staged, then `block`.
+  void write(std::string_view block) {
+    flush();
+    put(block);
+  }
+
+private:
+  void put(std::string_view bytes);
+
+  std::ostream &os_;
+  const char *failure_;
+  std::string buf_;
+};
 
 } // namespace kvrb
 

@@ -43,6 +43,8 @@ bool parseDouble(std::string_view text, double &v);
 std::string realText(double v);
 /// The same for a float (a coordinate), at a float's precision.
 std::string realText(float v);
+/// Appends realText(v) to `out`, with no string of its own.
+void appendReal(std::string &out, double v);
 
 /// The narrowest inferred kind that takes `text`, which is not empty.
 kvr::PropertyKind kindOf(std::string_view text);
