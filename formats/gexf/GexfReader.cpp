@@ -74,15 +74,22 @@ struct Attribute {
   Column *column = nullptr;
 };
 
+/// Events between a start tag's ahead() and its startElement(): about 16
+/// edges of the usual <edge/> on a line each (start, end, line break).
+constexpr std::size_t AHEAD_EVENTS = 48;
+
 class Reader final : public XmlHandler {
 public:
   Reader(std::istream &in, const kvr::ReadOptions &options)
-      : options_(options), budget_(options), root_(kvr::newGraph()), xml_(in, *this, options.stretchBytes) {}
+      : options_(options), budget_(options), root_(kvr::newGraph()), xml_(in, *this, options.stretchBytes) {
+    xml_.lookAhead(AHEAD_EVENTS);
+  }
   std::unique_ptr<Graph> run();
 
   void startElement(const XmlElement &e) override;
   void endElement() override;
   void characters(std::string_view text, bool cdata) override;
+  void ahead(const XmlAhead &a) override;
 
 private:
   kvr::Where here() const {
@@ -96,7 +103,7 @@ private:
   }
   /// Whether `e` is GEXF's element `local` (in the document's namespace).
   bool gexf(const XmlElement &e) const { return e.ns == ns_; }
-  bool viz(const XmlElement &e) const;
+  bool viz(const XmlElement &e);
 
   void startRoot(const XmlElement &e);
   void startGraph(const XmlElement &e);
@@ -114,6 +121,9 @@ private:
   /// The column of the root property `name` of kind `kind` for `side`;
   /// made on first use.
   Column &column(const std::string &name, PropertyKind kind, Side side);
+  /// The same for one of our names, a constant: remembered by its address,
+  /// since nearly every element sets one.
+  Column &column(const char *name, PropertyKind kind, Side side);
   /// The host name for an attribute titled `title` of `side` and kind `k`:
   /// the title (user: in front of one of our names), else with @node or
   /// @edge where the name holds another kind or that side already.
@@ -122,7 +132,8 @@ private:
   /// read as `kind`; false when it does not read so.
   bool setText(Column &c, Side side, unsigned int id, std::string_view text, PropertyKind kind);
   template <typename P, typename V> void set(Column &c, Side side, unsigned int id, const V &v);
-  double number(std::string_view text, const char *what) const;
+  /// `text` as a number; refused naming what() where it is none.
+  template <typename What> double number(std::string_view text, const What &what) const;
   void finish();
 
   const kvr::ReadOptions &options_;
@@ -131,6 +142,7 @@ private:
   XmlParser xml_;
   std::vector<El> open_;
   std::string ns_;        // the document's namespace
+  std::string vizNs_;     // the last viz namespace met
   const Version *version_ = nullptr;
   std::string text_;      // of the element collecting it
   bool collecting_ = false;
@@ -145,6 +157,13 @@ private:
   bool pid_ = false, nested_ = false;
 
   std::map<std::string, Column> columns_; // by host name
+  struct Known {
+    const char *name;
+    Side side;
+    Column *column; // in columns_
+  };
+  std::vector<Known> known_; // column(const char *) so far
+  Column *weight_ = nullptr; // the edges' weight, once one came
   std::vector<std::string> columnOrder_;  // made in this order
   std::vector<Attribute> attributes_;
   std::unordered_map<std::string, std::size_t> attributeIndex_[2]; // by id, per side
@@ -153,15 +172,22 @@ private:
   bool finished_ = false;
 };
 
-bool Reader::viz(const XmlElement &e) const {
+bool Reader::viz(const XmlElement &e) {
   const std::string_view ns = e.ns;
-  return ns.size() > 4 && ns.substr(ns.size() - 4) == "/viz" && versionOfNs(ns.substr(0, ns.size() - 4)) != nullptr;
+  if (ns == ns_ || ns.empty())
+    return false; // GEXF's own: no version's namespace ends in /viz
+  if (ns == vizNs_)
+    return true;
+  const bool is = ns.size() > 4 && ns.substr(ns.size() - 4) == "/viz" && versionOfNs(ns.substr(0, ns.size() - 4)) != nullptr;
+  if (is)
+    vizNs_ = std::string(ns);
+  return is;
 }
 
-double Reader::number(std::string_view text, const char *what) const {
+template <typename What> double Reader::number(std::string_view text, const What &what) const {
   double v = 0;
   if (!valuetext::parseDouble(text, v))
-    refuse(std::string(what) + " \"" + std::string(text) + "\" is no number");
+    refuse(what() + " \"" + std::string(text) + "\" is no number");
   return v;
 }
 
@@ -177,6 +203,15 @@ Column &Reader::column(const std::string &name, PropertyKind kind, Side side) {
   }
   found->second.sides[side == Side::Edges] = true;
   return found->second;
+}
+
+Column &Reader::column(const char *name, PropertyKind kind, Side side) {
+  for (const Known &k : known_)
+    if (k.name == name && k.side == side)
+      return *k.column;
+  Column &c = column(std::string(name), kind, side);
+  known_.push_back({name, side, &c});
+  return c;
 }
 
 std::string Reader::attributeName(const std::string &title, Side side, PropertyKind k) {
@@ -234,7 +269,7 @@ bool Reader::setText(Column &c, Side side, unsigned int id, std::string_view tex
 void Reader::startElement(const XmlElement &e) {
   budget_.read(xml_.offset());
   const El at = open_.empty() ? El::Document : open_.back();
-  const std::string local(e.local);
+  const std::string_view local = e.local;
   auto unexpected = [&]() { refuse("the element <" + std::string(e.qname) + "> is not supported here"); };
   if (at == El::Document) {
     startRoot(e);
@@ -251,7 +286,7 @@ void Reader::startElement(const XmlElement &e) {
   if (!gexf(e))
     unexpected();
   if (local == "spells" || local == "spell" || local == "slices" || local == "slice")
-    refuse("dynamic graphs are not supported: <" + local + "> gives times of an element");
+    refuse("dynamic graphs are not supported: <" + std::string(local) + "> gives times of an element");
   El next = El::Document;
   switch (at) {
   case El::Gexf:
@@ -400,6 +435,22 @@ void Reader::characters(std::string_view text, bool) {
       refuse("text is not supported here");
 }
 
+void Reader::ahead(const XmlAhead &a) {
+  // Each lookup in a large id table misses the caches: the slots of an
+  // edge's ends and of a node's id are loaded a few elements before. Any
+  // name ending so will do for a hint.
+  const std::string_view q = a.qname();
+  const std::string_view last = q.size() < 4 ? q : q.substr(q.size() - 4);
+  const bool edge = last == "edge";
+  if (!edge && last != "node")
+    return;
+  for (std::size_t i = 0, n = a.attributes(); i < n; ++i) {
+    const std::string_view name = a.name(i);
+    if (edge ? name == "source" || name == "target" : name == "id")
+      ids_.prefetch(NodeIds::hash(a.value(i)));
+  }
+}
+
 void Reader::startRoot(const XmlElement &e) {
   if (e.local != "gexf")
     refuse("the root element is <" + std::string(e.qname) + ">, not <gexf>");
@@ -541,11 +592,7 @@ void Reader::startEdge(const XmlElement &e) {
   const std::string_view *source = e.find("source"), *target = e.find("target");
   if (source == nullptr || target == nullptr)
     refuse("an <edge> needs the attributes source and target");
-  // Both ends looked up side by side: each is a cache miss in a large table.
-  const std::uint64_t hs = NodeIds::hash(*source), ht = NodeIds::hash(*target);
-  ids_.prefetch(hs);
-  ids_.prefetch(ht);
-  const node s = ids_.find(*source, hs), t = ids_.find(*target, ht);
+  const node s = ids_.find(*source), t = ids_.find(*target);
   if (!s.isValid() || !t.isValid())
     refuse("the edge's " + std::string(s.isValid() ? "target" : "source") + " \"" +
            std::string(s.isValid() ? *target : *source) + "\" names no node declared before it");
@@ -555,25 +602,28 @@ void Reader::startEdge(const XmlElement &e) {
   for (const XmlAttribute &a : e.attributes) {
     if (a.declaration || (a.prefix.empty() && (a.local == "source" || a.local == "target")))
       continue;
-    const std::string value(a.value);
+    const std::string_view value = a.value;
     if (!a.prefix.empty()) {
       extra(a, Side::Edges, x.id);
     } else if (a.local == "id") {
-      idProperty_->setEdgeValue(x, value);
+      idProperty_->setEdgeValue(x, std::string(value));
     } else if (a.local == "label") {
-      set<kvr::StringProperty>(column(view::LABEL, PropertyKind::String, Side::Edges), Side::Edges, x.id, value);
+      set<kvr::StringProperty>(column(view::LABEL, PropertyKind::String, Side::Edges), Side::Edges, x.id,
+                               std::string(value));
     } else if (a.local == "weight") {
-      const bool made = columns_.count(WEIGHT) == 0;
-      Column &c = column(WEIGHT, PropertyKind::Double, Side::Edges);
-      if (made)
-        static_cast<kvr::DoubleProperty &>(*c.property).setAllEdgeValue(1.0); // GEXF's default weight
-      set<kvr::DoubleProperty>(c, Side::Edges, x.id, number(value, "the weight"));
+      if (weight_ == nullptr) {
+        const bool made = columns_.count(WEIGHT) == 0;
+        weight_ = &column(WEIGHT, PropertyKind::Double, Side::Edges);
+        if (made)
+          static_cast<kvr::DoubleProperty &>(*weight_->property).setAllEdgeValue(1.0); // GEXF's default weight
+      }
+      set<kvr::DoubleProperty>(*weight_, Side::Edges, x.id, number(value, [] { return std::string("the weight"); }));
     } else if (a.local == "kind") {
-      set<kvr::StringProperty>(column(KIND, PropertyKind::String, Side::Edges), Side::Edges, x.id, value);
+      set<kvr::StringProperty>(column(KIND, PropertyKind::String, Side::Edges), Side::Edges, x.id, std::string(value));
     } else if (a.local == "type") {
       if (value != "directed" && value != "undirected" && value != "mutual")
-        refuse("the edge type \"" + value + "\" is not directed, undirected or mutual");
-      set<kvr::StringProperty>(column(TYPE, PropertyKind::String, Side::Edges), Side::Edges, x.id, value);
+        refuse("the edge type \"" + std::string(value) + "\" is not directed, undirected or mutual");
+      set<kvr::StringProperty>(column(TYPE, PropertyKind::String, Side::Edges), Side::Edges, x.id, std::string(value));
     } else {
       extra(a, Side::Edges, x.id);
     }
@@ -604,12 +654,12 @@ void Reader::startAttValue(const XmlElement &e) {
 }
 
 void Reader::startViz(const XmlElement &e) {
-  const std::string local(e.local);
+  const std::string_view local = e.local;
   const Side side = side_;
   const unsigned int id = side == Side::Nodes ? node_.id : edge_.id;
   auto value = [&](const char *name, double fallback) {
     const std::string_view *v = e.find(name);
-    return v == nullptr ? fallback : number(*v, (std::string("viz:") + local + "'s " + name).c_str());
+    return v == nullptr ? fallback : number(*v, [&] { return "viz:" + std::string(local) + "'s " + name; });
   };
   if (local == "color") {
     kvr::Color c;

@@ -573,10 +573,21 @@ struct XmlParser::Impl {
     characters(held.text, held.cdata);
   }
 
+  /// Start tags of `b` from its event `from` on, to the handler's ahead().
+  void tellAhead(const Batch &b, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (b.events[i].kind == Kind::Start)
+        handler.ahead(XmlAhead(b, b.events[i]));
+  }
+
   void replay(const Batch &b) {
     batch = &b;
     const std::size_t count = b.events.size();
+    if (ahead != 0)
+      tellAhead(b, 0, std::min(ahead, count));
     for (std::size_t i = 0; i < count; ++i) {
+      if (ahead != 0 && i + ahead < count)
+        tellAhead(b, i + ahead, i + ahead + 1);
       const Event &ev = b.events[i];
       if (ev.kind == Kind::Text) {
         const bool continues = held.active && held.cdata == ev.cdata && !ev.opens;
@@ -659,6 +670,7 @@ struct XmlParser::Impl {
   std::istream &in;
   XmlHandler &handler;
   const std::size_t stretch;
+  std::size_t ahead = 0; // events between a start tag's ahead() and its startElement()
   /// The event being replayed, in `batch`; else (null) where the last one
   /// stood and the bytes before it.
   const Batch *batch = nullptr;
@@ -692,12 +704,26 @@ const std::string_view *XmlElement::find(std::string_view space, std::string_vie
   return nullptr;
 }
 
+std::string_view XmlAhead::qname() const { return batch_.span(event_.first); }
+
+std::size_t XmlAhead::attributes() const { return (event_.count - 1) / 2; }
+
+std::string_view XmlAhead::name(std::size_t i) const {
+  return batch_.span(event_.first + 1 + 2 * static_cast<std::uint32_t>(i));
+}
+
+std::string_view XmlAhead::value(std::size_t i) const {
+  return batch_.span(event_.first + 2 + 2 * static_cast<std::uint32_t>(i));
+}
+
 void XmlHandler::fail(const kvr::Where &where, const std::string &message) { throw kvr::FormatError(where, message); }
 
 XmlParser::XmlParser(std::istream &in, XmlHandler &handler, std::size_t stretch)
     : impl_(std::make_unique<Impl>(in, handler, stretch)) {}
 
 XmlParser::~XmlParser() = default;
+
+void XmlParser::lookAhead(std::size_t events) { impl_->ahead = events; }
 
 void XmlParser::run() { impl_->run(); }
 

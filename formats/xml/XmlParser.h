@@ -50,6 +50,30 @@ struct XmlElement {
   const std::string_view *find(std::string_view ns, std::string_view local) const;
 };
 
+namespace xmlread {
+struct Batch;
+struct Event;
+} // namespace xmlread
+
+/// A start tag some events ahead of the one being handled, as it is
+/// written: names unresolved. A hint only, for a handler to start loading
+/// what that element will need (XmlParser::lookAhead).
+class XmlAhead {
+public:
+  XmlAhead(const xmlread::Batch &b, const xmlread::Event &ev) : batch_(b), event_(ev) {}
+  /// The name as written, prefix and all.
+  std::string_view qname() const;
+  /// Its attributes, namespace declarations too: name and value of each
+  /// as written.
+  std::size_t attributes() const;
+  std::string_view name(std::size_t i) const;
+  std::string_view value(std::size_t i) const;
+
+private:
+  const xmlread::Batch &batch_;
+  const xmlread::Event &event_;
+};
+
 class XmlHandler {
 public:
   virtual ~XmlHandler() = default;
@@ -63,6 +87,9 @@ public:
   /// `where`, or nowhere for an input that failed before its end. A
   /// kvr::FormatError unless the format has an error of its own.
   [[noreturn]] virtual void fail(const kvr::Where &where, const std::string &message);
+  /// Once lookAhead() asks for it, each start tag a few events before its
+  /// startElement(), in document order, where the events are at hand.
+  virtual void ahead(const XmlAhead &) {}
 };
 
 class XmlParser {
@@ -75,6 +102,9 @@ public:
   XmlParser(const XmlParser &) = delete;
   XmlParser &operator=(const XmlParser &) = delete;
 
+  /// Has the handler's ahead() told of each start tag `events` events
+  /// before it comes (0, as at first: never).
+  void lookAhead(std::size_t events);
   /// Reads the whole document. Throws what the handler's fail() and its
   /// other calls throw; the parsing thread has ended when it returns or throws.
   void run();

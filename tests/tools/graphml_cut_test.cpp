@@ -275,3 +275,53 @@ TEST(GraphMLCut, OddDocumentsReadAlikeWhateverTheCut) {
       EXPECT_EQ(whole, outcome(c.doc, stretch)) << "stretches of " << stretch;
   }
 }
+
+/// Each start tag is told to the handler's ahead() once, as written, in
+/// document order and before its startElement(), over batches and
+/// stretches; without lookAhead() never.
+TEST(GraphMLCut, EachStartTagIsToldAheadOnceBeforeIt) {
+  struct Ahead : kvrb::XmlHandler {
+    std::vector<std::string> told, started;
+    bool early = true; // every startElement() came after its ahead()
+    static std::string tag(std::string_view qname, const std::vector<std::pair<std::string_view, std::string_view>> &a) {
+      std::string s(qname);
+      for (const auto &p : a)
+        s += " " + std::string(p.first) + "=" + std::string(p.second);
+      return s;
+    }
+    void ahead(const kvrb::XmlAhead &a) override {
+      std::vector<std::pair<std::string_view, std::string_view>> as;
+      for (std::size_t i = 0; i < a.attributes(); ++i)
+        as.emplace_back(a.name(i), a.value(i));
+      told.push_back(tag(a.qname(), as));
+    }
+    void startElement(const kvrb::XmlElement &e) override {
+      std::vector<std::pair<std::string_view, std::string_view>> as;
+      for (const kvrb::XmlAttribute &x : e.attributes)
+        as.emplace_back(x.qname, x.value);
+      started.push_back(tag(e.qname, as));
+      early = early && told.size() >= started.size();
+    }
+    void endElement() override {}
+    void characters(std::string_view, bool) override {}
+  };
+  // Enough nodes for several batches of events.
+  const std::string doc = HEAD + nodeLines(20000, " a=\"x&amp;y\"") + "<edge source=\"n0\" target=\"n1\"/></graph></graphml>\n";
+  for (std::size_t events : {std::size_t(0), std::size_t(1), std::size_t(48)})
+    for (std::size_t stretch : STRETCHES) {
+      SCOPED_TRACE("ahead " + std::to_string(events) + ", stretches of " + std::to_string(stretch));
+      std::istringstream in(doc);
+      Ahead handler;
+      kvrb::XmlParser parser(in, handler, stretch);
+      parser.lookAhead(events);
+      parser.run();
+      ASSERT_EQ(20004u, handler.started.size()); // graphml, key, graph, the nodes, the edge
+      EXPECT_EQ("node id=n7 a=x&y", handler.started[10]);
+      if (events == 0) {
+        EXPECT_TRUE(handler.told.empty());
+        continue;
+      }
+      EXPECT_TRUE(handler.early);
+      EXPECT_EQ(handler.started, handler.told);
+    }
+}
