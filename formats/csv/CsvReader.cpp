@@ -62,6 +62,12 @@ struct IdCell {
   kvr::node findIn(const NodeIds &ids) const {
     return hash == 0 ? ids.findNumber(text, number) : ids.find(text, hash);
   }
+  void prefetchIn(const NodeIds &ids) const {
+    if (hash == 0)
+      ids.prefetchNumber(number);
+    else
+      ids.prefetch(hash);
+  }
   kvr::node insertInto(NodeIds &ids, kvr::node n) const {
     return hash == 0 ? ids.insertNumber(text, number, n) : ids.insert(text, hash, n);
   }
@@ -225,6 +231,25 @@ public:
     return true;
   }
 
+  /// Resolves the ends the table knew, their slots loaded a few ahead (a
+  /// lookup in a large table waits for memory); the others stay in ids.
+  void finish() override {
+    if (!resolve_)
+      return;
+    constexpr std::size_t AHEAD = 16;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i + AHEAD < ids.size())
+        ids[i + AHEAD].prefetchIn(known_);
+      const kvr::node n = ids[i].findIn(known_);
+      if (n.isValid())
+        ends[ids[i].end] = n;
+      else
+        ids[kept++] = ids[i];
+    }
+    ids.resize(kept);
+  }
+
   std::vector<kvr::node> ends;         // edges: source, target, source, ...; invalid where in ids
   std::vector<IdCell> ids;             // the ends not yet resolved; nodes: the ids
   std::vector<std::uint64_t> numbers;  // with dense ids, the ends or ids
@@ -256,12 +281,8 @@ private:
         id.hash = NodeIds::hash(c.text);
       if (c.quoted)
         anyQuoted = true;
-      if (kind_ == TableKind::Edges) {
-        const kvr::node found = resolve_ ? id.findIn(known_) : kvr::node();
-        ends.push_back(found);
-        if (found.isValid())
-          return true;
-      }
+      if (kind_ == TableKind::Edges)
+        ends.push_back(kvr::node());
       ids.push_back(id);
     }
     return true;

@@ -138,6 +138,7 @@ void TableInput::run(const Dialect &d, std::size_t skipRows, const std::function
         }
         return part.row(c, s.fault);
       });
+      part.finish();
       s.lines = lineEnds(s.start, s.stop.next);
     };
     if (stretches.size() == 1) {

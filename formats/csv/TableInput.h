@@ -33,6 +33,9 @@ public:
   virtual ~Part() = default;
   /// One row; false to stop at a fault noted in `fault`.
   virtual bool row(const std::vector<Cell> &cells, TextFault &fault) = 0;
+  /// After the stretch's last row (or its fault), in the thread that gave
+  /// the rows.
+  virtual void finish() {}
 };
 
 /// A table's text, block by block.

@@ -65,6 +65,11 @@ public:
     if (capacity_ != 0)
       __builtin_prefetch(&slots_[h & (capacity_ - 1)]);
   }
+  /// prefetch() for a small number, looked up by its value `v`.
+  void prefetchNumber(std::uint32_t v) const {
+    if (v < direct_.size())
+      __builtin_prefetch(&direct_[v]);
+  }
   std::size_t size() const { return size_; }
 
   /// Whether the table finds small numbers by value (an array); only then
