@@ -670,8 +670,10 @@ private:
     std::unique_ptr<char[]> bytes; // BLOCK of them
     std::size_t size = 0;          // filled
   };
+  // 16 MB ahead: a reader that parses a block of that size side by side
+  // (the CSV reader) finds the next one inflated while it did.
   static constexpr std::size_t BLOCK = 1 << 18;
-  static constexpr std::size_t BLOCKS = 4;
+  static constexpr std::size_t BLOCKS = 64;
 
   std::unique_ptr<Decoder> decoder_; // the worker's alone
   Block blocks_[BLOCKS];
