@@ -295,10 +295,18 @@ void Writer::chooseColumns() {
       v.defaults = false;
       columns_.push_back(v);
     };
-    if (name == view::LABEL && type == kvr::StringProperty::propertyTypename) {
-      if (free({"label"}))
-        view("label", Form::String, true, true);
-      continue;
+    // The string views read back as attributes of their DOT names holding
+    // the same values, so they go out as those attributes, defaults and all.
+    const bool stringType = type == kvr::StringProperty::propertyTypename;
+    if (name == view::LABEL && stringType) {
+      if (!free({"label"}))
+        continue;
+      c.name = "label";
+    }
+    if (name == view::SHAPE_NAME && stringType) {
+      if (!free({"shape"}))
+        continue;
+      c.name = "shape";
     }
     if (name == view::COLOR && type == kvr::ColorProperty::propertyTypename) {
       if (free({"color", "fillcolor"}))
@@ -322,12 +330,7 @@ void Writer::chooseColumns() {
         view("penwidth", Form::Double, true, true);
       continue;
     }
-    if (name == view::SHAPE_NAME && type == kvr::StringProperty::propertyTypename) {
-      if (free({"shape"}))
-        view("shape", Form::String, true, false);
-      continue;
-    }
-    c.form = type == kvr::StringProperty::propertyTypename ? Form::String : Form::Text;
+    c.form = stringType ? Form::String : Form::Text;
     // A side says something when a value or its default does; a property
     // saying nothing is a node attribute.
     c.nodes = p->numberOfNonDefaultValuatedNodes() != 0 || !p->getNodeDefaultStringValue().empty();

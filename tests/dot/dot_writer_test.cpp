@@ -29,6 +29,8 @@ TEST(DotWriter, AReadDocumentIsWrittenAsItReadsAgain) {
       "graph { 1 -- 2 [key=a]; 2 -- 3 }",
       // Brackets that open more than they close: no HTML string.
       "digraph { r [label=\"<p|<q<>\"]; s [label=\"<<a>\"] }",
+      // Attributes named as the host's label and shape, which DOT writes as label and shape.
+      "graph { b [viewLabel=\"#\"]; c [viewShapeName=box] }",
   };
   for (const char *doc : docs) {
     SCOPED_TRACE(doc);
