@@ -13,9 +13,6 @@
 //===----------------------------------------------------------------------===//
 #include "JsonReading.h"
 
-#include "FastPaths.h"
-
-#include <cstring>
 
 namespace kvrb {
 namespace json {
@@ -33,12 +30,27 @@ template <typename T, typename R> T take(R &&result) {
 
 } // namespace
 
-std::string_view Reader::plainKey(od::raw_json_string key) const {
-  const char *p = key.raw();
-  const char *textEnd = text_.data() + text_.size();
-  const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<std::size_t>(textEnd - p)));
-  if (q == nullptr || std::memchr(p, '\\', static_cast<std::size_t>(q - p)) != nullptr)
-    throw Decline();
+namespace {
+
+/// Whether the key whose text starts at `raw` (past its opening quote) is
+/// `key`, which holds no quote or backslash: then the key's closing quote
+/// follows those bytes, and no byte past it is read.
+bool isKey(const char *raw, std::string_view key) {
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (raw[i] != key[i])
+      return false;
+  return raw[key.size()] == '"';
+}
+
+} // namespace
+
+std::string_view Reader::plainKey(const char *p) const {
+  // simdjson has found the key's closing quote; one without an escape ends
+  // at the first.
+  const char *q = p;
+  for (; *q != '"'; ++q)
+    if (*q == '\\')
+      throw Decline();
   return std::string_view(p, static_cast<std::size_t>(q - p));
 }
 
@@ -51,14 +63,16 @@ Kind Reader::kindOf(od::value v) {
   case od::json_type::boolean:
     take<bool>(v.get_bool());
     return Kind::Bool;
-  case od::json_type::number: {
-    od::number n = take<od::number>(v.get_number());
-    if (n.is_int64())
-      return fitsInt(n.get_int64()) ? Kind::Int : Kind::Long;
-    if (n.is_double())
+  case od::json_type::number:
+    // A double's digits are checked where it is given.
+    switch (take<od::number_type>(v.get_number_type())) {
+    case od::number_type::signed_integer:
+      return fitsInt(take<std::int64_t>(v.get_int64())) ? Kind::Int : Kind::Long;
+    case od::number_type::floating_point_number:
       return Kind::Double;
-    throw Decline(); // past 64 bits with a sign
-  }
+    default:
+      throw Decline(); // past 64 bits with a sign
+    }
   case od::json_type::string:
     return Kind::String; // its escapes are checked where it is given
   default:
@@ -117,14 +131,21 @@ kvr::node Reader::endOf(od::value v) {
   return n;
 }
 
-void Reader::walkValue(od::value v, std::string_view key, Side side, unsigned int index, bool giving) {
-  Column &c = column(key, side);
+void Reader::walkValue(od::value v, const char *key, Side side, unsigned int index, bool giving) {
+  // The keys of an element mostly come in the order of the one before:
+  // the column expected is tried on the key's text first.
+  const std::vector<std::size_t> &last = lastColumns_[sideIndex(side)];
+  Column *c = keyIndex_ < last.size() ? &columns_[last[keyIndex_]] : nullptr;
+  if (c != nullptr && isKey(key, c->key))
+    ++keyIndex_;
+  else
+    c = &column(plainKey(key), side);
   if (!giving) {
-    scanValue(c, side, index, kindOf(v), key);
-  } else if (c.property != nullptr) {
+    scanValue(*c, side, index, kindOf(v), c->key);
+  } else if (c->property != nullptr) {
     const Scalar value = scalarOf(v);
     if (value.kind != Kind::None)
-      giveScalar(c, side, index, value, false);
+      giveScalar(*c, side, index, value, false);
   }
 }
 
@@ -142,8 +163,8 @@ void Reader::walkNodes(od::array nodes, bool giving, bool lookForKey) {
     bool hasId = false, keyed = false;
     for (auto f : o) {
       od::field field = take<od::field>(std::move(f));
-      const std::string_view key = plainKey(field.key());
-      if (key == "id") {
+      const char *key = field.key().raw();
+      if (isKey(key, "id")) {
         if (hasId)
           throw Decline(); // the general walk takes the first
         hasId = true;
@@ -157,7 +178,7 @@ void Reader::walkNodes(od::array nodes, bool giving, bool lookForKey) {
         noteNodeId(id.kind, id.i, id.s, index);
         continue;
       }
-      keyed |= key == "key";
+      keyed |= isKey(key, "key");
       walkValue(field.value(), key, Side::Nodes, index, giving);
     }
     if (!giving) {
@@ -188,8 +209,8 @@ void Reader::walkEdges(od::array edges, bool giving) {
     kvr::node ends[2];
     for (auto f : o) {
       od::field field = take<od::field>(std::move(f));
-      const std::string_view key = plainKey(field.key());
-      const int end = key == "source" ? 0 : key == "target" ? 1 : -1;
+      const char *key = field.key().raw();
+      const int end = isKey(key, "source") ? 0 : isKey(key, "target") ? 1 : -1;
       if (end >= 0) {
         bool &has = end == 0 ? hasSource : hasTarget;
         if (has)
@@ -199,7 +220,7 @@ void Reader::walkEdges(od::array edges, bool giving) {
           ends[end] = endOf(field.value());
         continue;
       }
-      if (keyed_ && key == "key") {
+      if (keyed_ && isKey(key, "key")) {
         if (hasKey)
           throw Decline();
         hasKey = true;
@@ -230,7 +251,7 @@ void Reader::walk(od::object top, bool giving) {
   bool graphKeys = false, seenNodes = false, seenEdges = false, seen[3] = {false, false, false};
   for (auto f : top) {
     od::field field = take<od::field>(std::move(f));
-    const std::string_view key = plainKey(field.key());
+    const std::string_view key = plainKey(field.key().raw());
     od::value v = field.value();
     const int graphKey = key == "directed" ? 0 : key == "multigraph" ? 1 : key == "graph" ? 2 : -1;
     if (graphKey >= 0) {

@@ -187,10 +187,12 @@ private:
   void walk(simdjson::ondemand::object top, bool giving);
   void walkNodes(simdjson::ondemand::array nodes, bool giving, bool lookForKey);
   void walkEdges(simdjson::ondemand::array edges, bool giving);
-  /// An attribute's value: its kind taken, or given.
-  void walkValue(simdjson::ondemand::value v, std::string_view key, Side side, unsigned int index, bool giving);
+  /// An attribute's value, under the key whose text starts at `key`: its
+  /// kind taken, or given.
+  void walkValue(simdjson::ondemand::value v, const char *key, Side side, unsigned int index, bool giving);
   void giveId(simdjson::ondemand::value v, Side side, unsigned int index);
-  std::string_view plainKey(simdjson::ondemand::raw_json_string key) const;
+  /// The key whose text starts at `key`; one with an escape is given up.
+  std::string_view plainKey(const char *key) const;
   Kind kindOf(simdjson::ondemand::value v);
   Scalar scalarOf(simdjson::ondemand::value v);
   kvr::node endOf(simdjson::ondemand::value v);
