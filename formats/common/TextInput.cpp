@@ -59,6 +59,19 @@ std::size_t bytesLeft(std::istream &in) {
 
 } // namespace
 
+std::size_t readBytes(std::istream &in, char *into, std::size_t room) {
+  // A stream whose exceptions() hold badbit lets its buffer's exception
+  // through; it means the same as badbit.
+  try {
+    in.read(into, static_cast<std::streamsize>(room));
+  } catch (...) {
+    throw kvr::InputError("the input could not be read");
+  }
+  if (in.bad())
+    throw kvr::InputError("the input could not be read");
+  return static_cast<std::size_t>(in.gcount());
+}
+
 TextDocument readTextDocument(std::istream &in, kvr::ReadBudget &budget) {
   // Not zeroed: each byte is written by the read before it is looked at.
   std::size_t size = 0;
@@ -66,16 +79,7 @@ TextDocument readTextDocument(std::istream &in, kvr::ReadBudget &budget) {
   std::size_t room = std::max(std::size_t(1) << 16, bytesLeft(in) + 1);
   std::unique_ptr<char[]> bytes(new char[room + TextDocument::PADDING]);
   for (;;) {
-    // A stream whose exceptions() hold badbit lets its buffer's exception
-    // through; it means the same as badbit.
-    try {
-      in.read(bytes.get() + size, static_cast<std::streamsize>(room - size));
-    } catch (...) {
-      throw kvr::InputError("the input could not be read");
-    }
-    if (in.bad())
-      throw kvr::InputError("the input could not be read");
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    const std::size_t got = readBytes(in, bytes.get() + size, room - size);
     const bool full = size + got == room;
     size += got;
     budget.read(size);

@@ -58,6 +58,11 @@ private:
   std::size_t start_; // past the byte order mark: 0 or 3
 };
 
+/// Reads up to `room` bytes of `in` into `into`; fewer only where the
+/// stream ends. A stream that fails before its end (badbit, or an exception
+/// from its buffer) is a kvr::InputError "the input could not be read".
+std::size_t readBytes(std::istream &in, char *into, std::size_t room);
+
 /// Reads `in` to its end as one document; `budget` grows with every byte
 /// read (the mark included), as it comes. A file is read into one
 /// allocation of its size, touched once. A stream that fails before its
