@@ -20,6 +20,9 @@
 //   runs          their graphs as runs, settled at once;
 //   stretches     the GraphML reader tokenizes a large document cut into
 //                 stretches, side by side;
+//   positions     the GML reader takes node ids that are their nodes'
+//                 positions, and the edge ends naming them, without a
+//                 table of ids;
 //   arrays        the Python module reads a numpy array of a value's own
 //                 element type in place.
 //

@@ -1,32 +1,36 @@
 //===- GMLReader.cpp - a GML document as a host graph ---------------------===//
 //
-// The document is read whole and walked once. Nodes and edges are counted as
-// they come; each key of theirs goes to a column of its flattened name
-// ("graphics.fill"), which keeps the values as views into the document.
-// Once all is read each column's type is settled from every value it holds
-// (integers, reals, strings; repeated: a vector), and the columns become
-// the root's properties in the order they first came.
+// The document is lexed as it is read, a block at a time, and walked once.
+// Nodes and edges are counted as they come; each key of theirs goes to a
+// column of its flattened name ("graphics.fill"), which keeps a copy of the
+// values' text. Once all is read each column's type is settled from every
+// value it holds (integers, reals, strings; repeated: a vector), and the
+// columns become the root's properties in the order they first came. The
+// graph is made only then: a refusal leaves nothing behind.
 //
 //===----------------------------------------------------------------------===//
 #include "kvrb/GML.h"
 
 #include "GmlLexer.h"
-#include "Multigraph.h"
 #include "GmlNames.h"
+#include "GmlRead.h"
+#include "Multigraph.h"
 
 #include "DataSet.h"
 #include "Error.h"
+#include "FastPaths.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
 #include "kvrb/NodeIds.h"
 #include "kvrb/ParentForest.h"
-#include "kvrb/TextInput.h"
 #include "kvrb/ViewProperties.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,21 +45,51 @@ using identity::Side;
 constexpr unsigned int MAX_DEPTH = 64;
 constexpr std::uint64_t PROGRESS_STEP = 1 << 16;
 
-/// One value of a column: the element (its position on its side) and the
-/// token. Marks are networkx's list starts: the element has a list.
-struct Entry {
-  std::uint32_t element;
-  Kind kind;
-  bool mark;
-  std::uint32_t size;
-  const char *data;
-  std::string_view text() const { return std::string_view(data, size); }
+/// The text of the values kept, in blocks that never move.
+class Arena {
+public:
+  const char *copy(std::string_view t) {
+    if (t.size() > left_) {
+      const std::size_t size = std::max(BLOCK, t.size());
+      blocks_.push_back(std::make_unique<char[]>(size));
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    char *at = next_;
+    std::memcpy(at, t.data(), t.size());
+    next_ += t.size();
+    left_ -= t.size();
+    return at;
+  }
+
+private:
+  static constexpr std::size_t BLOCK = std::size_t(1) << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char *next_ = nullptr;
+  std::size_t left_ = 0;
 };
 
-/// The values of one flattened key, on nodes and on edges.
+/// Values past this size are refused: an entry keeps the size beside the kind.
+constexpr std::size_t MAX_VALUE = (std::size_t(1) << 29) - 1;
+
+/// One value of a column: the element (its position on its side) and the
+/// token's text, a copy in the reader's arena. Marks are networkx's list
+/// starts: the element has a list.
+struct Entry {
+  const char *data;
+  std::uint32_t element;
+  std::uint32_t sizeKind; // size << 3 | kind
+  Kind kind() const { return static_cast<Kind>(sizeKind & 7); }
+  std::string_view text() const { return std::string_view(data, sizeKind >> 3); }
+  bool mark() const { return kind() == Kind::String && text() == gml::LIST_START; }
+};
+static_assert(sizeof(Entry) == 16, "an entry a value, of a few million");
+
+/// The values of one flattened key, on nodes and on edges. A deque grows
+/// without moving what it holds.
 struct Column {
   std::string name;
-  std::vector<Entry> entries[2]; // Side::Nodes, Side::Edges
+  std::deque<Entry> entries[2]; // Side::Nodes, Side::Edges
   std::uint32_t last[2] = {UINT32_MAX, UINT32_MAX};
   bool isId = false; // the column of the elements' own ids
   bool repeated = false, anyString = false, anyReal = false, anyWide = false;
@@ -95,12 +129,27 @@ Type typeOf(const Column &c) {
   return c.anyWide ? Type::Long : Type::Int;
 }
 
-double numberOf(const Entry &e) { return gml::realOf(Value{e.kind, e.text(), 0}); }
+double numberOf(const Entry &e) { return gml::realOf(Value{e.kind(), e.text(), 0}); }
 std::string textOf(const Entry &e) {
-  return e.kind == Kind::String ? gml::stringOf(Value{e.kind, e.text(), 0}) : std::string(e.text());
+  return e.kind() == Kind::String ? gml::stringOf(Value{e.kind(), e.text(), 0}) : std::string(e.text());
 }
 
 std::size_t sideIndex(Side s) { return s == Side::Nodes ? 0 : 1; }
+
+/// The number `id` writes as the host writes integers ("7", not "07" or
+/// "+7"), when it is below UINT32_MAX.
+bool positionOf(std::string_view id, std::uint32_t &position) {
+  if (id.empty() || id.size() > 10 || (id[0] == '0' && id.size() > 1))
+    return false;
+  std::uint64_t v = 0;
+  for (char c : id) {
+    if (c < '0' || c > '9')
+      return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  position = static_cast<std::uint32_t>(v);
+  return v < UINT32_MAX;
+}
 
 /// The text a node's id (or an edge end, a gid) names it by: an integer as
 /// written, a string decoded; `scratch` holds a decoded one.
@@ -114,26 +163,39 @@ std::string_view idText(const Value &v, std::string &scratch) {
 /// A node's `gid`: the id of the group node it belongs to.
 struct GroupOf {
   std::uint32_t node;
-  Value parent;
+  std::string parent; // the id's text
+  kvr::Where where;
 };
 
 /// The attributes our writer gives a group's subgraph, on its node.
 struct GroupAttributes {
   std::uint32_t node;
-  std::size_t offset;
+  kvr::Where where;
   kvr::DataSet attributes;
 };
 
+/// An edge end to look up: its text in hand, by offset.
+struct End {
+  std::uint32_t edge;
+  bool target;
+  Kind kind;
+  std::size_t offset; // of the text, in the lexer's hand until the end is looked up
+  std::uint32_t size;
+  std::size_t at;     // of the value
+};
+
+/// An end naming a node not seen yet.
 struct PendingEnd {
   std::uint32_t edge;
   bool target;
-  Value v;
+  std::string text, id; // as written, and the id it names
+  kvr::Where where;
 };
 
 class Reader {
 public:
-  Reader(const TextDocument &doc, kvr::ReadBudget &budget, const kvr::ReadOptions &options)
-      : doc_(doc), lex_(doc), budget_(budget), options_(options) {}
+  Reader(std::istream &in, kvr::ReadBudget &budget, const kvr::ReadOptions &options, std::size_t block)
+      : lex_(in, budget, block), budget_(budget), options_(options) {}
 
   std::unique_ptr<kvr::Graph> read();
 
@@ -142,14 +204,16 @@ private:
     if (!budget_.take(1))
       lex_.fail(offset, budget_.refusal(what, 1));
   }
-  void graph(std::size_t at);
+  void graph(const kvr::Where &at);
   void element(Side side, std::size_t at);
   void elementList(Side side, std::uint32_t index, std::string &path, unsigned int depth, std::size_t at);
   void add(Side side, std::uint32_t index, const std::string &path, const Value &v);
   Column &column(Side side, const std::string &path);
   void nodeId(std::uint32_t index, const Value &v);
-  std::uint32_t endOf(const Value &v, bool &found) const;
-  void queueEnd(const PendingEnd &end);
+  /// The node of `id` (hashed `h`), an invalid one for none.
+  kvr::node nodeOf(std::string_view id, std::uint64_t h) const;
+  void endRun();
+  void queueEnd(const End &end);
   void resolveEnds();
   /// The value `v` (after key `key`) as an attribute of `ds`, lists nested.
   void attribute(kvr::DataSet &ds, std::vector<std::string> &lists, std::string_view key, const Value &v,
@@ -163,10 +227,8 @@ private:
   std::unique_ptr<kvr::Graph> build();
   void makeGroups(kvr::Graph &root);
   bool groupNode(std::string_view id, kvr::node &n) const;
-  static std::string groupId(const Value &v);
   void makeProperties(kvr::Graph &root, identity::PresenceRecord &presence);
 
-  const TextDocument &doc_;
   gml::Lexer lex_;
   kvr::ReadBudget &budget_;
   const kvr::ReadOptions &options_;
@@ -177,8 +239,14 @@ private:
   // Ends looked up a batch at a time, each batch's table slots fetched
   // first: a table of many ids misses the cache at nearly every end.
   static constexpr std::size_t END_BATCH = 64;
-  std::vector<std::pair<PendingEnd, std::uint64_t>> batch_;
-  NodeIds ids_; // the nodes by their GML ids' text
+  std::vector<std::pair<End, std::uint64_t>> batch_;
+  NodeIds ids_; // the nodes by their GML ids' text, past the run of positions
+  // While every node's id is its position ("0", "1", ...), as igraph and
+  // networkx write them, the ids and the ends that name them need no
+  // table: ids_ is filled when a node breaks the run.
+  bool positions_ = kvr::fastPaths();
+  std::uint32_t positioned_ = 0; // nodes in the run
+  Arena arena_; // the columns' text
   std::vector<Column> columns_;
   std::unordered_map<std::string, std::size_t> byName_;
   // Per side, the column of the k-th key of the last element: elements
@@ -196,41 +264,50 @@ private:
   bool idsKeyGiven_ = false;
   std::vector<GroupOf> groups_;
   std::vector<GroupAttributes> groupAttributes_;
+  kvr::Where end_; // of the document
 };
 
 std::unique_ptr<kvr::Graph> Reader::read() {
   while (!lex_.atEnd()) {
-    const std::size_t at = lex_.offset();
-    const std::string_view key = lex_.key();
-    const Value v = lex_.value();
-    if (key == "graph" && v.kind == Kind::List) {
+    if (lex_.low())
+      lex_.release();
+    const gml::Pair p = lex_.pair();
+    const Value &v = p.value;
+    if (p.key == "graph" && v.kind == Kind::List) {
       if (haveGraph_)
-        lex_.fail(at, "a document holding more than one graph is not supported");
+        lex_.fail(p.offset, "a document holding more than one graph is not supported");
       haveGraph_ = true;
-      graph(v.offset);
+      graph(lex_.where(v.offset));
     } else {
-      attribute(head_, headLists_, key, v, 0);
+      attribute(head_, headLists_, p.key, v, 0);
     }
   }
+  end_ = lex_.where(lex_.offset());
   if (!haveGraph_)
-    lex_.fail(lex_.offset(), "the document holds no graph [ ... ]");
+    throw kvr::FormatError(end_, "the document holds no graph [ ... ]");
   return build();
 }
 
-void Reader::graph(std::size_t at) {
+void Reader::graph(const kvr::Where &at) {
   while (!lex_.closes()) {
     if (lex_.atEnd())
-      lex_.fail(at, "the list that opens here is not closed");
-    const std::size_t keyAt = lex_.offset();
-    const std::string_view key = lex_.key();
+      throw kvr::FormatError(at, "the list that opens here is not closed");
+    // Between the graph's keys no view into the text is held: the ends
+    // waiting to be looked up go first.
+    if (lex_.low()) {
+      resolveEnds();
+      lex_.release();
+    }
+    const gml::Pair p = lex_.pair();
+    const std::string_view key = p.key;
+    const std::size_t keyAt = p.offset;
+    const Value &v = p.value;
     if (key == "node" || key == "edge") {
-      const Value v = lex_.value();
       if (v.kind != Kind::List)
         lex_.fail(v.offset, std::string("a ") + std::string(key) + " must be a list");
       element(key == "node" ? Side::Nodes : Side::Edges, keyAt);
       continue;
     }
-    const Value v = lex_.value();
     if (key == "directed") {
       if (v.kind != Kind::Int || (gml::intOf(v) != 0 && gml::intOf(v) != 1))
         lex_.fail(v.offset, "directed must be 0 or 1");
@@ -266,11 +343,12 @@ void Reader::element(Side side, std::size_t at) {
   while (!lex_.closes()) {
     if (lex_.atEnd())
       lex_.fail(at, std::string("the ") + (edge ? "edge" : "node") + " that starts here is not closed");
-    const std::string_view key = lex_.key();
-    const Value v = lex_.value();
+    const gml::Pair p = lex_.pair();
+    const std::string_view key = p.key;
+    const Value &v = p.value;
     if (v.kind == Kind::List) {
       if (!edge && key == gml::GROUP_ATTRIBUTES) {
-        groupAttributes_.push_back({index, v.offset, kvr::DataSet()});
+        groupAttributes_.push_back({index, lex_.where(v.offset), kvr::DataSet()});
         list(groupAttributes_.back().attributes, v.offset, 1);
         continue;
       }
@@ -281,7 +359,8 @@ void Reader::element(Side side, std::size_t at) {
     if (!edge && key == "gid") {
       if (v.kind == Kind::Real)
         lex_.fail(v.offset, "a gid must name a node's id");
-      groups_.push_back({index, v});
+      std::string scratch;
+      groups_.push_back({index, std::string(idText(v, scratch)), lex_.where(v.offset)});
       continue;
     }
     if (key == "id") {
@@ -303,7 +382,7 @@ void Reader::element(Side side, std::size_t at) {
       haveEnd[target] = true;
       if (v.kind == Kind::Real)
         lex_.fail(v.offset, "an edge end must name a node's id");
-      queueEnd({index, target, v});
+      queueEnd({index, target, v.kind, lex_.offsetOf(v.text), static_cast<std::uint32_t>(v.text.size()), v.offset});
       continue;
     }
     path.assign(key);
@@ -312,6 +391,8 @@ void Reader::element(Side side, std::size_t at) {
   }
   if (edge && (!haveEnd[0] || !haveEnd[1]))
     lex_.fail(at, std::string("the edge that starts here has no ") + (haveEnd[0] ? "target" : "source"));
+  if (!edge && !haveId && positions_)
+    endRun();
 }
 
 void Reader::elementList(Side side, std::uint32_t index, std::string &path, unsigned int depth, std::size_t at) {
@@ -321,8 +402,9 @@ void Reader::elementList(Side side, std::uint32_t index, std::string &path, unsi
   while (!lex_.closes()) {
     if (lex_.atEnd())
       lex_.fail(at, "the list that opens here is not closed");
-    const std::string_view key = lex_.key();
-    const Value v = lex_.value();
+    const gml::Pair p = lex_.pair();
+    const std::string_view key = p.key;
+    const Value &v = p.value;
     path.resize(prefix);
     path += '.';
     path.append(key);
@@ -366,15 +448,16 @@ void Reader::add(Side side, std::uint32_t index, const std::string &path, const 
     if (path == gml::ID_COLUMN)
       lex_.fail(v.offset, "the element has a second id");
     c.repeated = true;
-    if (!c.entries[s].empty() && c.entries[s].back().mark) // the list's first item
+    if (!c.entries[s].empty() && c.entries[s].back().mark()) // the list's first item
       c.entries[s].pop_back();
   } else if (mark) {
     c.repeated = true;
   }
   c.last[s] = index;
-  if (v.text.size() > UINT32_MAX)
-    lex_.fail(v.offset, "a value of 4 GiB or more is not supported");
-  c.entries[s].push_back({index, v.kind, mark, static_cast<std::uint32_t>(v.text.size()), v.text.data()});
+  if (v.text.size() > MAX_VALUE)
+    lex_.fail(v.offset, "a value of 512 MiB or more is not supported");
+  c.entries[s].push_back({arena_.copy(v.text), index,
+                          static_cast<std::uint32_t>(v.text.size() << 3 | static_cast<unsigned int>(v.kind))});
   if (mark)
     return;
   if (v.kind == Kind::String || v.kind == Kind::BigInt) {
@@ -390,16 +473,44 @@ void Reader::add(Side side, std::uint32_t index, const std::string &path, const 
   }
 }
 
+void Reader::endRun() {
+  positions_ = false;
+  for (std::uint32_t i = 0; i < positioned_; ++i)
+    ids_.insert(std::to_string(i), kvr::node(i));
+}
+
+kvr::node Reader::nodeOf(std::string_view id, std::uint64_t h) const {
+  std::uint32_t p = 0;
+  if (positions_ && positionOf(id, p) && p < positioned_)
+    return kvr::node(p);
+  return ids_.find(id, h);
+}
+
 void Reader::nodeId(std::uint32_t index, const Value &v) {
   std::string scratch;
-  if (ids_.insert(idText(v, scratch), kvr::node(index)) != kvr::node(index))
+  const std::string_view id = idText(v, scratch);
+  if (positions_) {
+    std::uint32_t p = 0;
+    if (positionOf(id, p) && p == index) {
+      ++positioned_;
+      return;
+    }
+    endRun();
+  }
+  if (ids_.insert(id, kvr::node(index)) != kvr::node(index))
     lex_.fail(v.offset, "the node id " + std::string(v.kind == Kind::String ? "\"" : "") + std::string(v.text) +
                             (v.kind == Kind::String ? "\"" : "") + " is given twice");
 }
 
-void Reader::queueEnd(const PendingEnd &end) {
+void Reader::queueEnd(const End &end) {
   std::string scratch;
-  const std::uint64_t h = NodeIds::hash(idText(end.v, scratch));
+  const std::string_view id = idText(Value{end.kind, lex_.textAt(end.offset, end.size), 0}, scratch);
+  std::uint32_t p = 0;
+  if (positions_ && positionOf(id, p) && p < positioned_) {
+    (end.target ? ends_[end.edge].second : ends_[end.edge].first) = kvr::node(p);
+    return;
+  }
+  const std::uint64_t h = NodeIds::hash(id);
   ids_.prefetch(h);
   batch_.emplace_back(end, h);
   if (batch_.size() == END_BATCH)
@@ -409,20 +520,16 @@ void Reader::queueEnd(const PendingEnd &end) {
 void Reader::resolveEnds() {
   std::string scratch;
   for (const auto &b : batch_) {
-    const kvr::node n = ids_.find(idText(b.first.v, scratch), b.second);
+    const End &e = b.first;
+    const Value v{e.kind, lex_.textAt(e.offset, e.size), e.at};
+    const std::string_view id = idText(v, scratch);
+    const kvr::node n = nodeOf(id, b.second);
     if (n.isValid())
-      (b.first.target ? ends_[b.first.edge].second : ends_[b.first.edge].first) = n;
+      (e.target ? ends_[e.edge].second : ends_[e.edge].first) = n;
     else
-      pending_.push_back(b.first);
+      pending_.push_back({e.edge, e.target, std::string(v.text), std::string(id), lex_.where(e.at)});
   }
   batch_.clear();
-}
-
-std::uint32_t Reader::endOf(const Value &v, bool &found) const {
-  std::string scratch;
-  const kvr::node n = ids_.find(idText(v, scratch));
-  found = n.isValid();
-  return n.id;
 }
 
 void Reader::attribute(kvr::DataSet &ds, std::vector<std::string> &lists, std::string_view key, const Value &v,
@@ -486,11 +593,9 @@ void Reader::list(kvr::DataSet &ds, std::size_t at, unsigned int depth) {
   while (!lex_.closes()) {
     if (lex_.atEnd())
       lex_.fail(at, "the list that opens here is not closed");
-    const std::size_t keyAt = lex_.offset();
-    const std::string_view key = lex_.key();
-    const Value v = lex_.value();
-    take(keyAt, "the graph's attributes");
-    attribute(ds, lists, key, v, depth);
+    const gml::Pair p = lex_.pair();
+    take(p.offset, "the graph's attributes");
+    attribute(ds, lists, p.key, p.value, depth);
   }
 }
 
@@ -499,12 +604,11 @@ void Reader::list(kvr::DataSet &ds, std::size_t at, unsigned int depth) {
 std::unique_ptr<kvr::Graph> Reader::build() {
   resolveEnds();
   for (const PendingEnd &p : pending_) {
-    bool found = false;
-    const std::uint32_t n = endOf(p.v, found);
-    if (!found)
-      lex_.fail(p.v.offset, std::string("the edge ") + (p.target ? "target " : "source ") + std::string(p.v.text) +
-                                " names no node");
-    (p.target ? ends_[p.edge].second : ends_[p.edge].first) = kvr::node(n);
+    const kvr::node n = nodeOf(p.id, NodeIds::hash(p.id));
+    if (!n.isValid())
+      throw kvr::FormatError(p.where, std::string("the edge ") + (p.target ? "target " : "source ") + p.text +
+                                          " names no node");
+    (p.target ? ends_[p.edge].second : ends_[p.edge].first) = n;
   }
   std::unique_ptr<kvr::Graph> g = kvr::newGraph();
   kvr::Graph &root = *g;
@@ -533,13 +637,8 @@ std::unique_ptr<kvr::Graph> Reader::build() {
 }
 
 bool Reader::groupNode(std::string_view id, kvr::node &n) const {
-  n = ids_.find(id);
+  n = nodeOf(id, NodeIds::hash(id));
   return n.isValid();
-}
-
-std::string Reader::groupId(const Value &v) {
-  std::string scratch;
-  return std::string(idText(v, scratch));
 }
 
 void Reader::makeGroups(kvr::Graph &root) {
@@ -547,16 +646,15 @@ void Reader::makeGroups(kvr::Graph &root) {
     return;
   ParentForest forest;
   for (const GroupOf &g : groups_)
-    forest.name(kvr::node(g.node), groupId(g.parent), doc_.where(g.parent.offset));
+    forest.name(kvr::node(g.node), g.parent, g.where);
   // A gid names the node by its id's text; an integer id also by its value
   // ("+1" is 1).
-  forest.build(root, [this](std::string_view id, kvr::node &n) { return groupNode(id, n); }, budget_,
-               doc_.where(doc_.text().size()));
+  forest.build(root, [this](std::string_view id, kvr::node &n) { return groupNode(id, n); }, budget_, end_);
   const auto *holder = static_cast<const kvr::GraphProperty *>(root.getLocalProperty(groups::HOLDER));
   for (GroupAttributes &g : groupAttributes_) {
     kvr::Graph *sg = holder != nullptr ? holder->getNodeValue(kvr::node(g.node)) : nullptr;
     if (sg == nullptr)
-      lex_.fail(g.offset, std::string("the node holds no group for its ") + gml::GROUP_ATTRIBUTES);
+      throw kvr::FormatError(g.where, std::string("the node holds no group for its ") + gml::GROUP_ATTRIBUTES);
     std::unique_ptr<kvr::Iterator<std::pair<std::string, kvr::DataType *>>> it(g.attributes.getValues());
     while (it->hasNext()) {
       const auto entry = it->next();
@@ -574,7 +672,7 @@ template <typename P, typename Conv>
 void fill(P &p, Column &c, std::uint32_t count[2], identity::PresenceRecord &presence, const std::string &name,
           Conv conv) {
   for (Side side : {Side::Nodes, Side::Edges}) {
-    std::vector<Entry> &entries = c.entries[sideIndex(side)];
+    std::deque<Entry> &entries = c.entries[sideIndex(side)];
     identity::Presence pr;
     pr.form = identity::Presence::Form::DefaultsListed;
     std::uint32_t elements = 0;
@@ -592,7 +690,7 @@ void fill(P &p, Column &c, std::uint32_t count[2], identity::PresenceRecord &pre
     }
     if (elements < count[sideIndex(side)])
       presence.set(name, side, pr);
-    std::vector<Entry>().swap(entries);
+    std::deque<Entry>().swap(entries);
   }
 }
 
@@ -613,7 +711,7 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
     const Column &c = columns_[id->second];
     bool positions = c.entries[1].empty() && c.entries[0].size() == nodes_;
     for (std::uint32_t i = 0; positions && i < nodes_; ++i)
-      positions = c.entries[0][i].kind == Kind::Int && gml::intOf(Value{Kind::Int, c.entries[0][i].text(), 0}) == i;
+      positions = c.entries[0][i].kind() == Kind::Int && gml::intOf(Value{Kind::Int, c.entries[0][i].text(), 0}) == i;
     if (positions)
       columns_[id->second].name.clear();
     else
@@ -644,7 +742,7 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
     for (auto &side : fillColumn->entries) {
       kvr::Color c;
       for (const Entry &e : side)
-        haveColor = haveColor && e.kind == Kind::String && view::parseHexColor(e.text(), c);
+        haveColor = haveColor && e.kind() == Kind::String && view::parseHexColor(e.text(), c);
     }
   // yEd's edge bends: graphics [ Line [ point [ x y ] ... ] ]: on each edge
   // as many x as y, and as many z or none.
@@ -656,7 +754,7 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
     haveBends = bend[1]->entries[1][i].element == bend[0]->entries[1][i].element;
   std::vector<std::uint32_t> zOf; // per x entry, its z entry; UINT32_MAX for none
   if (haveBends && bend[2] != nullptr) {
-    const std::vector<Entry> &xs = bend[0]->entries[1], &zs = bend[2]->entries[1];
+    const std::deque<Entry> &xs = bend[0]->entries[1], &zs = bend[2]->entries[1];
     zOf.assign(xs.size(), UINT32_MAX);
     std::size_t z = 0;
     for (std::size_t i = 0; haveBends && i < xs.size();) {
@@ -678,14 +776,14 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
   bool madeLayout = false, madeSize = false;
 
   auto scalar = [](auto conv) {
-    return [conv](std::vector<Entry> &entries, std::size_t &i) { return conv(entries[i++]); };
+    return [conv](std::deque<Entry> &entries, std::size_t &i) { return conv(entries[i++]); };
   };
   auto vector = [](auto conv) {
-    return [conv](std::vector<Entry> &entries, std::size_t &i) {
+    return [conv](std::deque<Entry> &entries, std::size_t &i) {
       std::vector<decltype(conv(entries[i]))> v;
       const std::uint32_t element = entries[i].element;
       for (; i < entries.size() && entries[i].element == element; ++i)
-        if (!entries[i].mark)
+        if (!entries[i].mark())
           v.push_back(conv(entries[i]));
       return v;
     };
@@ -708,7 +806,7 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
       for (int k = 0; k < 3; ++k) {
         if (!parts[k])
           continue;
-        const std::vector<Entry> &entries = parts[k]->entries[0];
+        const std::deque<Entry> &entries = parts[k]->entries[0];
         if (at[k] < entries.size() && entries[at[k]].element == element)
           v[k] = static_cast<float>(numberOf(entries[at[k]++]));
       }
@@ -725,7 +823,7 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
   };
   /// The edges' bends, a point of each x, y (and z) in turn.
   auto bends = [&](kvr::LayoutProperty &prop) {
-    const std::vector<Entry> &xs = bend[0]->entries[1];
+    const std::deque<Entry> &xs = bend[0]->entries[1];
     identity::Presence pr;
     pr.form = identity::Presence::Form::DefaultsListed;
     std::uint32_t edges = 0;
@@ -753,14 +851,14 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
     std::vector<bool> parents(nodes_, false);
     for (const GroupOf &m : groups_) {
       kvr::node n;
-      if (groupNode(groupId(m.parent), n))
+      if (groupNode(m.parent, n))
         parents[n.id] = true;
     }
     Column &c = columns_[g->second];
-    std::vector<Entry> &entries = c.entries[0];
+    std::deque<Entry> &entries = c.entries[0];
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const Entry &e) {
-                                   return e.kind == Kind::Int && e.text() == "1" && parents[e.element];
+                                   return e.kind() == Kind::Int && e.text() == "1" && parents[e.element];
                                  }),
                   entries.end());
     if (entries.empty() && c.entries[1].empty())
@@ -810,8 +908,8 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
       continue;
     }
     const std::string name = c.isId ? std::string(identity::ID) : identity::hostName(c.name);
-    auto asInt = [](const Entry &e) { return static_cast<int>(gml::intOf(Value{e.kind, e.text(), 0})); };
-    auto asLong = [](const Entry &e) { return gml::intOf(Value{e.kind, e.text(), 0}); };
+    auto asInt = [](const Entry &e) { return static_cast<int>(gml::intOf(Value{e.kind(), e.text(), 0})); };
+    auto asLong = [](const Entry &e) { return gml::intOf(Value{e.kind(), e.text(), 0}); };
     switch (typeOf(c)) {
     case Type::Int:
       fill(*root.getLocalProperty<kvr::IntegerProperty>(name), c, count, presence, name, scalar(asInt));
@@ -837,11 +935,18 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
 
 } // namespace
 
-std::unique_ptr<kvr::Graph> readGML(std::istream &in, const kvr::ReadOptions &options) {
+namespace gml {
+
+std::unique_ptr<kvr::Graph> read(std::istream &in, const kvr::ReadOptions &options, std::size_t block) {
   kvr::ReadBudget budget(options);
-  const TextDocument doc = readTextDocument(in, budget);
-  Reader reader(doc, budget, options);
+  Reader reader(in, budget, options, block);
   return reader.read();
+}
+
+} // namespace gml
+
+std::unique_ptr<kvr::Graph> readGML(std::istream &in, const kvr::ReadOptions &options) {
+  return gml::read(in, options, gml::Lexer::BLOCK);
 }
 
 } // namespace kvrb

@@ -2,12 +2,15 @@
 #include "GmlLexer.h"
 
 #include "Error.h"
+#include "kvrb/TextInput.h"
 #include "kvrb/Utf8.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace kvrb {
@@ -17,11 +20,6 @@ namespace {
 bool keyStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool keyChar(char c) { return keyStart(c) || (c >= '0' && c <= '9'); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-/// What may follow a number or a word: a value ends there.
-bool delimiter(std::string_view t, std::size_t at) {
-  return at == t.size() || space(t[at]) || t[at] == '[' || t[at] == ']' || t[at] == '#';
-}
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
@@ -155,16 +153,153 @@ bool isUtf8(std::string_view s, std::size_t &bad) {
   return true;
 }
 
-void Lexer::fail(std::size_t offset, const std::string &message) const { throw doc_.error(offset, message); }
+namespace {
+
+// Sixteen bytes at a time, as the compiler's vectors give them on any
+// target: the flags of a compare are 0 or -1 in each byte.
+typedef unsigned char Bytes __attribute__((vector_size(16)));
+
+Bytes splat(unsigned char c) {
+  Bytes v;
+  for (int k = 0; k < 16; ++k)
+    v[k] = c;
+  return v;
+}
+
+/// The bytes among `n` whose bits under `mask` equal `value`'s.
+std::size_t countMasked(const char *p, std::size_t n, unsigned char mask, unsigned char value) {
+  const Bytes m = splat(mask), v = splat(value);
+  std::size_t count = 0, i = 0;
+  while (i + 16 <= n) {
+    Bytes sums = splat(0); // each byte counts up to 255 blocks
+    for (int rounds = 0; rounds < 255 && i + 16 <= n; ++rounds, i += 16) {
+      Bytes b;
+      std::memcpy(&b, p + i, 16);
+      sums -= reinterpret_cast<Bytes>((b & m) == v);
+    }
+    for (int k = 0; k < 16; ++k)
+      count += sums[k];
+  }
+  for (; i < n; ++i)
+    count += (static_cast<unsigned char>(p[i]) & mask) == value;
+  return count;
+}
+
+/// The characters among `n` bytes of UTF-8: every byte but 10xxxxxx.
+std::size_t characters(const char *p, std::size_t n) { return n - countMasked(p, n, 0xC0, 0x80); }
+
+} // namespace
+
+Lexer::Lexer(std::istream &in, kvr::ReadBudget &budget, std::size_t block)
+    : in_(in), budget_(budget), block_(std::max<std::size_t>(block, 1)), keep_(block_ / 8 + 1) {
+  while (!ended_ && text_.size() < 3)
+    read(block_);
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
+    buffer_.erase(0, 3);
+    text_ = std::string_view(buffer_.data(), text_.size() - 3);
+  }
+}
+
+void Lexer::read(std::size_t room) {
+  const std::size_t size = text_.size();
+  if (buffer_.size() < size + room)
+    buffer_.resize(std::max(size + room, buffer_.size() * 2));
+  const std::size_t got = readBytes(in_, &buffer_[size], room);
+  read_ += got;
+  budget_.read(read_);
+  ended_ = got < room;
+  text_ = std::string_view(buffer_.data(), size + got);
+}
+
+bool Lexer::more(std::size_t i) {
+  // Inside a token: the text in hand grows, none of it is dropped.
+  while (!ended_ && i >= text_.size())
+    read(block_);
+  return i < text_.size();
+}
+
+void Lexer::release() {
+  where(offset());
+  basePlace_ = cursor_;
+  cursorAt_ = 0;
+  const std::size_t left = text_.size() - at_;
+  std::memmove(&buffer_[0], buffer_.data() + at_, left);
+  base_ += at_;
+  at_ = 0;
+  text_ = std::string_view(buffer_.data(), left);
+  if (!ended_)
+    read(std::max(block_, buffer_.size() - left));
+}
+
+void Lexer::advance(Place &p, std::string_view t) {
+  std::size_t i = 0;
+  if (!t.empty() && p.afterCR && t[0] == '\n')
+    i = 1; // the end of a "\r\n" whose '\r' ended the line
+  if (t.find('\r', i) == std::string_view::npos) {
+    if (!t.empty())
+      p.afterCR = false;
+    const std::size_t lines = countMasked(t.data() + i, t.size() - i, 0xFF, '\n');
+    if (lines != 0) {
+      p.line += static_cast<std::int64_t>(lines);
+      p.column = 1;
+      i = t.rfind('\n') + 1;
+    }
+    p.column += static_cast<std::int64_t>(characters(t.data() + i, t.size() - i));
+    return;
+  }
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\n' && p.afterCR) {
+      p.afterCR = false;
+      continue;
+    }
+    p.afterCR = c == '\r';
+    if (c == '\n' || c == '\r') {
+      ++p.line;
+      p.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++p.column;
+    }
+  }
+}
+
+kvr::Where Lexer::where(std::size_t offset) {
+  assert(offset >= base_ && "a place in hand");
+  const std::size_t at = std::min(offset - base_, text_.size());
+  if (at < cursorAt_) {
+    cursor_ = basePlace_;
+    cursorAt_ = 0;
+  }
+  advance(cursor_, text_.substr(cursorAt_, at - cursorAt_));
+  cursorAt_ = at;
+  return kvr::Where::atLine(cursor_.line, cursor_.column);
+}
 
 bool Lexer::atEnd() {
   for (;;) {
-    while (at_ < text_.size() && space(text_[at_]))
-      ++at_;
-    if (at_ == text_.size() || text_[at_] != '#')
-      return at_ == text_.size();
-    const std::size_t eol = text_.find_first_of("\n\r", at_);
-    at_ = eol == std::string_view::npos ? text_.size() : eol;
+    std::size_t i = at_;
+    const char *t = text_.data();
+    const std::size_t n = text_.size();
+    while (i < n && space(t[i]))
+      ++i;
+    at_ = i;
+    if (i == n) {
+      if (more(i))
+        continue;
+      return true;
+    }
+    if (t[i] != '#')
+      return false;
+    for (;;) {
+      const std::size_t eol = text_.find_first_of("\n\r", at_);
+      if (eol != std::string_view::npos) {
+        at_ = eol;
+        break;
+      }
+      at_ = text_.size();
+      if (!more(at_))
+        break;
+    }
   }
 }
 
@@ -175,36 +310,43 @@ bool Lexer::closes() {
   return true;
 }
 
+Pair Lexer::pair() {
+  const std::size_t keyAt = at_;
+  const std::size_t size = key().size();
+  const Value v = value(); // which may read on: the key's view is taken after
+  return {text_.substr(keyAt, size), v, base_ + keyAt};
+}
+
 std::string_view Lexer::key() {
   const std::size_t start = at_;
   if (!keyStart(text_[at_])) {
     const unsigned char c = static_cast<unsigned char>(text_[at_]);
-    fail(start, c == '[' ? "a list needs a key in front of it"
-                : c < 0x20 || c >= 0x7F ? "the byte " + byteText(c) + " cannot start a key"
-                                        : std::string("a key is expected, not '") + text_[at_] + "'");
+    fail(offset(), c == '[' ? "a list needs a key in front of it"
+                   : c < 0x20 || c >= 0x7F ? "the byte " + byteText(c) + " cannot start a key"
+                                           : std::string("a key is expected, not '") + text_[at_] + "'");
   }
-  while (at_ < text_.size() && keyChar(text_[at_]))
+  while (has(at_) && keyChar(text_[at_]))
     ++at_;
-  if (!delimiter(text_, at_) && text_[at_] != '"')
-    fail(at_, "a key holds letters, digits and '_' only");
+  if (!delimiter(at_) && text_[at_] != '"')
+    fail(offset(), "a key holds letters, digits and '_' only");
   return text_.substr(start, at_ - start);
 }
 
 Value Lexer::value() {
   if (atEnd())
-    fail(at_, "the document ends where a value is expected");
+    fail(offset(), "the document ends where a value is expected");
   const char c = text_[at_];
   if (c == '[') {
     ++at_;
-    return {Kind::List, std::string_view(), at_ - 1};
+    return {Kind::List, std::string_view(), offset() - 1};
   }
   if (c == '"')
     return string();
   if (digit(c) || c == '+' || c == '-' || c == '.' || c == 'n' || c == 'N' || c == 'i' || c == 'I')
     return number();
   if (c == ']')
-    fail(at_, "a key has no value before ']'");
-  fail(at_, "a value is expected: a number, a string in double quotes or a list");
+    fail(offset(), "a key has no value before ']'");
+  fail(offset(), "a value is expected: a number, a string in double quotes or a list");
 }
 
 Value Lexer::number() {
@@ -213,62 +355,66 @@ Value Lexer::number() {
   if (text_[i] == '+' || text_[i] == '-')
     ++i;
   std::size_t wordEnd = i;
-  while (wordEnd < text_.size() && keyChar(text_[wordEnd]))
+  while (has(wordEnd) && keyChar(text_[wordEnd]))
     ++wordEnd;
   const std::string_view word = text_.substr(i, wordEnd - i);
   if (equalsNoCase(word, "nan") || equalsNoCase(word, "inf")) {
     at_ = wordEnd;
-    if (!delimiter(text_, at_))
-      fail(at_, "a number must be followed by white space or a bracket");
-    return {Kind::Real, text_.substr(start, at_ - start), start};
+    if (!delimiter(at_))
+      fail(offset(), "a number must be followed by white space or a bracket");
+    return {Kind::Real, text_.substr(start, at_ - start), base_ + start};
   }
   std::size_t digits = 0;
-  while (i < text_.size() && digit(text_[i]))
+  while (has(i) && digit(text_[i]))
     ++i, ++digits;
   bool real = false;
-  if (i < text_.size() && text_[i] == '.') {
+  if (has(i) && text_[i] == '.') {
     real = true;
     ++i;
-    while (i < text_.size() && digit(text_[i]))
+    while (has(i) && digit(text_[i]))
       ++i, ++digits;
   }
   if (digits == 0)
-    fail(start, "a value is expected: a number, a string in double quotes or a list");
-  if (i < text_.size() && (text_[i] == 'e' || text_[i] == 'E')) {
+    fail(base_ + start, "a value is expected: a number, a string in double quotes or a list");
+  if (has(i) && (text_[i] == 'e' || text_[i] == 'E')) {
     std::size_t j = i + 1;
-    if (j < text_.size() && (text_[j] == '+' || text_[j] == '-'))
+    if (has(j) && (text_[j] == '+' || text_[j] == '-'))
       ++j;
-    if (j < text_.size() && digit(text_[j])) {
+    if (has(j) && digit(text_[j])) {
       real = true;
       i = j;
-      while (i < text_.size() && digit(text_[i]))
+      while (has(i) && digit(text_[i]))
         ++i;
     }
   }
   at_ = i;
-  if (!delimiter(text_, at_))
-    fail(at_, "a number must be followed by white space or a bracket");
+  if (!delimiter(at_))
+    fail(offset(), "a number must be followed by white space or a bracket");
   const std::string_view t = text_.substr(start, at_ - start);
   if (real)
-    return {Kind::Real, t, start};
+    return {Kind::Real, t, base_ + start};
   std::string_view d = t[0] == '+' ? t.substr(1) : t;
   std::int64_t n = 0;
   auto r = std::from_chars(d.data(), d.data() + d.size(), n);
-  return {r.ec == std::errc() ? Kind::Int : Kind::BigInt, t, start};
+  return {r.ec == std::errc() ? Kind::Int : Kind::BigInt, t, base_ + start};
 }
 
 Value Lexer::string() {
   const std::size_t start = at_;
-  const std::size_t end = text_.find('"', start + 1);
-  if (end == std::string_view::npos)
-    fail(start, "the string that starts here is not closed");
+  std::size_t end = text_.find('"', start + 1);
+  while (end == std::string_view::npos) {
+    const std::size_t from = text_.size();
+    if (!more(from))
+      fail(base_ + start, "the string that starts here is not closed");
+    end = text_.find('"', from);
+  }
   const std::string_view s = text_.substr(start + 1, end - start - 1);
   std::size_t bad = 0;
   if (!isUtf8(s, bad))
-    fail(start + 1 + bad, "the byte " + byteText(static_cast<unsigned char>(s[bad])) +
-                              " is not part of a valid UTF-8 character");
+    fail(base_ + start + 1 + bad, "the byte " + byteText(static_cast<unsigned char>(s[bad])) +
+                                      " is not part of a valid UTF-8 character");
   at_ = end + 1;
-  return {Kind::String, s, start};
+  return {Kind::String, s, base_ + start};
 }
 
 bool looksLikeGml(std::string_view head) {
@@ -277,7 +423,7 @@ bool looksLikeGml(std::string_view head) {
   std::size_t i = head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   for (int pairs = 0; pairs < 64; ++pairs) {
     for (;;) {
-      while (i < head.size() && space(head[i]))
+      while (i < head.size() && Lexer::space(head[i]))
         ++i;
       if (i < head.size() && head[i] == '#') {
         while (i < head.size() && head[i] != '\n' && head[i] != '\r')
@@ -293,7 +439,7 @@ bool looksLikeGml(std::string_view head) {
       ++i;
     const std::string_view key = head.substr(keyAt, i - keyAt);
     const std::size_t afterKey = i;
-    while (i < head.size() && space(head[i]))
+    while (i < head.size() && Lexer::space(head[i]))
       ++i;
     if (i == head.size() || i == afterKey)
       return false;
@@ -306,7 +452,7 @@ bool looksLikeGml(std::string_view head) {
       i = end + 1;
     } else {
       const std::size_t start = i;
-      while (i < head.size() && !space(head[i]))
+      while (i < head.size() && !Lexer::space(head[i]))
         ++i;
       const std::string_view v = head.substr(start, i - start);
       double d = 0;
