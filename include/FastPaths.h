@@ -24,7 +24,10 @@
 //                 positions, and the edge ends naming them, without a
 //                 table of ids;
 //   arrays        the Python module reads a numpy array of a value's own
-//                 element type in place.
+//                 element type in place;
+//   row blocks    the CSV and edge-list writers make blocks of rows side
+//                 by side, written in order, and CSV cells are formatted
+//                 from the typed values in place.
 //
 // Each shortcut is taken where one predicate says so, and that predicate
 // asks fastPaths() first; turned off, every part takes its general path,

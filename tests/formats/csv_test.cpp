@@ -365,10 +365,9 @@ TEST(Csv, FastTablesAreTheGeneralOnes) {
     EXPECT_EQ(general, fast);
     EXPECT_NE(std::string::npos, fast.find("\"say \"\"hi\"\"\"")) << "quoted, its quotes doubled";
     EXPECT_NE(std::string::npos, fast.find(",-0,")) << "minus zero kept";
-    // Read back from tables of one block (the reader's stretches are its
-    // own tests' concern).
-    std::unique_ptr<kvr::Graph> small = tableGraph(ids, 500, 4000);
-    EXPECT_EQ(tablesOf(*small), tablesOf(*readBack(*small)));
+    // Read back in the reader's stretches, some starting inside quoted
+    // line ends.
+    EXPECT_EQ(fast, tablesOf(*readBack(*g)));
   }
 }
 
