@@ -63,7 +63,9 @@ bool isKeyword(std::string_view s) {
 }
 
 bool plainName(std::string_view s) {
-  if (s.empty() || !nameStart(static_cast<unsigned char>(s[0])))
+  // The lexer takes a byte order mark before anything but a name's
+  // character for space; a name starting with one is quoted.
+  if (s.empty() || !nameStart(static_cast<unsigned char>(s[0])) || s.compare(0, 3, "\xEF\xBB\xBF") == 0)
     return false;
   for (char c : s)
     if (!nameStart(static_cast<unsigned char>(c)) && !digit(static_cast<unsigned char>(c)))

@@ -31,6 +31,8 @@ TEST(DotWriter, AReadDocumentIsWrittenAsItReadsAgain) {
       "digraph { r [label=\"<p|<q<>\"]; s [label=\"<<a>\"] }",
       // Attributes named as the host's label and shape, which DOT writes as label and shape.
       "graph { b [viewLabel=\"#\"]; c [viewShapeName=box] }",
+      // A byte order mark alone, which bare would be taken for space.
+      "graph { \"\xEF\xBB\xBF\" -- b [v=\"\xEF\xBB\xBF\"] }",
   };
   for (const char *doc : docs) {
     SCOPED_TRACE(doc);
