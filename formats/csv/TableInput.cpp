@@ -4,6 +4,7 @@
 #include "kvrb/TextInput.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -31,6 +32,9 @@ const char *pastLineEnd(const char *p, const char *end) {
     }
   return nullptr;
 }
+
+/// Stretches a block is cut into for each thread.
+constexpr std::size_t PER_THREAD = 4;
 
 struct Stretch {
   const char *start = nullptr, *limit = nullptr;
@@ -113,7 +117,10 @@ void TableInput::run(const Dialect &d, std::size_t skipRows, const std::function
     // Stretches, each starting past a line end.
     std::vector<Stretch> stretches(1);
     stretches[0].start = b;
-    const std::size_t n = std::min<std::size_t>(threads, static_cast<std::size_t>(e - b) / stretchBytes + 1);
+    // Several stretches a thread, taken as threads come free: a thread the
+    // machine holds back delays the block by a small stretch.
+    const std::size_t per = threads == 1 ? 1 : PER_THREAD;
+    const std::size_t n = std::min<std::size_t>(threads * per, static_cast<std::size_t>(e - b) / (stretchBytes / per + 1) + 1);
     for (std::size_t i = 1; i < n; ++i) {
       const char *guess = b + static_cast<std::size_t>(e - b) * i / n;
       const char *s = pastLineEnd(std::max(guess, stretches.back().start), e);
@@ -144,10 +151,16 @@ void TableInput::run(const Dialect &d, std::size_t skipRows, const std::function
     if (stretches.size() == 1) {
       tokenizeOne(stretches[0], skip);
     } else {
+      std::atomic<std::size_t> next{1};
+      auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < stretches.size();)
+          tokenizeOne(stretches[i], 0);
+      };
       std::vector<std::thread> workers;
-      for (std::size_t i = 1; i < stretches.size(); ++i)
-        workers.emplace_back([&, i] { tokenizeOne(stretches[i], 0); });
+      for (std::size_t t = 1; t < std::min<std::size_t>(threads, stretches.size()); ++t)
+        workers.emplace_back(work);
       tokenizeOne(stretches[0], skip);
+      work();
       for (std::thread &t : workers)
         t.join();
     }
