@@ -158,7 +158,7 @@ def main():
     print(f"  {'':24s} {'wall ms':>10s} {'ns/edge':>9s} {'MB/s':>8s} {'CPU ms':>10s}")
     for name, (wall, cpu) in rows:
         print(f"  {name:24s} {wall * 1e3:10.1f} {wall * 1e9 / edges:9.1f} {size / wall / 1e6:8.0f} {cpu * 1e3:10.1f}")
-    print("\ntargets (Python; wall times, to_igraph also by CPU time)")
+    print("\ntargets (Python; wall times, to_igraph and to_networkx also by CPU time)")
     targets = [(f"read/T/{scale} MB/s (path)", size / t_read[0] / 1e6, ">=", 1000),
                (f"read x4 threads/T/{scale} time / one read", t_four[0] / t_one[0], "<=", 1.3),
                (f"write/numpy/T/{scale} time / export time", t_numpy[0] / t_export[0], "<=", 1.5),
@@ -231,8 +231,10 @@ def peer_rows(folder, quick, r):
                 G.add_edges_from((u, v, {"w": w[k]}) for k, (u, v) in enumerate(pairs))
                 return G
             ours, theirs = median_times([lambda: kvrb.to_networkx(kvrb.read(path)), own], r)
-            print(f"  {'read+to_networkx':44s} {ours[0] * 1e3:10.1f} ms   networkx's own build {theirs[0] * 1e3:10.1f} ms")
+            print(f"  {'read+to_networkx':44s} {ours[0] * 1e3:10.1f} ms   networkx's own build {theirs[0] * 1e3:10.1f} ms"
+                  f"   (CPU {ours[1] * 1e3:.1f} ms, {theirs[1] * 1e3:.1f} ms)")
             targets.append(("read+to_networkx / networkx's own build", ours[0] / theirs[0], "<=", 1.1))
+            targets.append(("read+to_networkx CPU / networkx's own build CPU", ours[1] / theirs[1], "<=", 1.1))
             del h
         finally:
             for p in (path, gt_path):
