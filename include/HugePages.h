@@ -18,10 +18,6 @@
 
 namespace kvr {
 
-/// Reserves room for `count` elements in `v`, on huge pages where the room
-/// spans at least one. An empty vector gets exactly that room; one that has
-/// room already grows at least twofold, so that growing step by step stays
-/// linear. The advice covers the room past the elements.
 /// Asks for transparent huge pages for the `bytes` bytes at `p`, fresh
 /// memory not yet touched, where they span at least one. madvise wants a
 /// page-aligned start; the partial page before it is left as it is.
