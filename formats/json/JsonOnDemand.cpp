@@ -239,7 +239,7 @@ void Reader::walkEdges(od::array edges, bool giving) {
     if (!giving) {
       if (!hasSource || !hasTarget)
         throw Decline();
-      ends_.emplace_back(ends[0], ends[1]);
+      addEdge(ends[0], ends[1]);
       edgeCount_ = index + 1;
     }
     ++index;

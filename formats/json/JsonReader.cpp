@@ -501,11 +501,11 @@ Column &Reader::special(const char *name, PropertyKind type) {
 
 void Reader::scanAttributes(const Parts &p, Side side, unsigned int index) {
   if (p.hasPosition)
-    ++special(view::LAYOUT, PropertyKind::Layout).values;
+    ++special(view::LAYOUT, PropertyKind::Layout).values[sideIndex(side)];
   if (p.hasClasses)
-    ++special(CLASSES, PropertyKind::String).values;
+    ++special(CLASSES, PropertyKind::String).values[sideIndex(side)];
   if (p.hasUndirected)
-    ++special(UNDIRECTED, PropertyKind::Bool).values;
+    ++special(UNDIRECTED, PropertyKind::Bool).values[sideIndex(side)];
   if (!p.hasAttributes)
     return;
   if (p.attributesKey != nullptr)
@@ -534,7 +534,7 @@ void Reader::scanValue(Column &c, Side side, unsigned int index, Kind k, std::st
       fail(std::string("a value of ") + kindWords(k) + ", where the values of \"" + std::string(key) +
            "\" before are " + kindWords(before) + ": one host property holds them");
   }
-  c.values += k != Kind::None;
+  c.values[s] += k != Kind::None;
 }
 
 void Reader::scanNodes() {
@@ -572,6 +572,12 @@ bool Reader::d3EndsByIndex() const {
   return dialect_ == JsonDialect::D3 && (told_ || hasRecord_ || idKind_ == Kind::None || idKind_ == Kind::String);
 }
 
+void Reader::addEdge(kvr::node source, kvr::node target) {
+  if (ends_.size() == ends_.capacity())
+    kvr::reserveOnHugePages(ends_, ends_.size() + 1); // twice the room, on huge pages
+  ends_.emplace_back(source, target);
+}
+
 void Reader::scanEdges() {
   endsByIndex_ = d3EndsByIndex();
   each(Side::Edges, [&](dom::element el, unsigned int index) {
@@ -580,7 +586,7 @@ void Reader::scanEdges() {
     if (!p.hasSource || !p.hasTarget)
       fail(std::string("this edge has no ") + (p.hasSource ? "target" : "source"));
     const kvr::node s = end(p.source, "source");
-    ends_.emplace_back(s, end(p.target, "target"));
+    addEdge(s, end(p.target, "target"));
     if (p.hasId)
       scanEdgeId(p.id);
     scanAttributes(p, Side::Edges, index);
@@ -593,7 +599,7 @@ void Reader::scanEdges() {
 void Reader::charge() {
   std::uint64_t cost = std::uint64_t(nodeCount_) + edgeCount_ + (idKind_ != Kind::None ? nodeCount_ : 0);
   for (const Column &c : columns_)
-    cost += c.values;
+    cost += c.values[0] + c.values[1];
   if (!budget_.take(cost))
     throw kvr::FormatError(TextDocument::textPlace(text_, text_.size()), budget_.refusal("the document's elements and values", cost));
 }
@@ -636,6 +642,13 @@ void Reader::makeProperties(kvr::Graph &root) {
       c.type = propertyKind(c.kind);
     }
     c.property = root.addLocalProperty(c.name, kvr::propertyType(c.type).name);
+    // Each side's values come in the order of its elements: room made once.
+    if (c.values[0] != 0)
+      c.property->reserveNodeValues(static_cast<std::uint32_t>(c.values[0]));
+    if (c.values[1] != 0)
+      c.property->reserveEdgeValues(static_cast<std::uint32_t>(c.values[1]));
+    for (int side : {0, 1})
+      c.present[side].reserve(c.values[side]);
   }
   if (!hasRecord_)
     return;

@@ -65,7 +65,7 @@ struct Column {
   Kind kind = Kind::None;
   bool declared = false; // typed by the document's "kvrb" record
   PropertyKind type = PropertyKind::String;
-  std::uint64_t values = 0;
+  std::uint64_t values[2] = {0, 0}; // by side: charged, and room made for them
   unsigned int last[2] = {kvr::INVALID_ID, kvr::INVALID_ID}; // the element that gave the last value, by side
   // Pass two: the elements with a value, and those of them at the default.
   std::vector<unsigned int> present[2], atDefault[2];
@@ -156,6 +156,7 @@ private:
   kvr::node endAt(std::int64_t number) const;
   kvr::node endNamed(std::string_view name) const;
   bool d3EndsByIndex() const;
+  void addEdge(kvr::node source, kvr::node target);
   void scanAttributes(const Parts &p, Side side, unsigned int index);
   void scanValue(Column &c, Side side, unsigned int index, Kind k, std::string_view key);
   Column &column(std::string_view key, Side side);
