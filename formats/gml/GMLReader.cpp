@@ -49,6 +49,8 @@ constexpr std::uint64_t PROGRESS_STEP = 1 << 16;
 class Arena {
 public:
   const char *copy(std::string_view t) {
+    if (t.empty())
+      return ""; // no block yet to point into, and no bytes to copy
     if (t.size() > left_) {
       const std::size_t size = std::max(BLOCK, t.size());
       blocks_.push_back(std::make_unique<char[]>(size));
@@ -748,8 +750,11 @@ void Reader::makeProperties(kvr::Graph &root, identity::PresenceRecord &presence
   // as many x as y, and as many z or none.
   Column *bend[3] = {find("graphics.Line.point.x"), find("graphics.Line.point.y"), find("graphics.Line.point.z")};
   auto numericEdges = [&](Column *c) { return c == nullptr || (!c->anyString && c->entries[0].empty()); };
-  bool haveBends = viewNames[0] && bend[0] && bend[1] && numericEdges(bend[0]) && numericEdges(bend[1]) &&
-                   numericEdges(bend[2]) && bend[0]->entries[1].size() == bend[1]->entries[1].size();
+  // The layout claims graphics x, y and z: none may stay a key of its own.
+  const bool nodeKeysStay = !haveLayout && (layout[0] || layout[1] || layout[2]);
+  bool haveBends = viewNames[0] && !nodeKeysStay && bend[0] && bend[1] && numericEdges(bend[0]) &&
+                   numericEdges(bend[1]) && numericEdges(bend[2]) &&
+                   bend[0]->entries[1].size() == bend[1]->entries[1].size();
   for (std::size_t i = 0; haveBends && i < bend[0]->entries[1].size(); ++i)
     haveBends = bend[1]->entries[1][i].element == bend[0]->entries[1][i].element;
   std::vector<std::uint32_t> zOf; // per x entry, its z entry; UINT32_MAX for none

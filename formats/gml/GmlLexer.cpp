@@ -191,9 +191,10 @@ std::size_t characters(const char *p, std::size_t n) { return n - countMasked(p,
 } // namespace
 
 Lexer::Lexer(std::istream &in, kvr::ReadBudget &budget, std::size_t block)
-    : in_(in), budget_(budget), block_(std::max<std::size_t>(block, 1)), keep_(block_ / 8 + 1) {
+    : in_(in), budget_(budget), block_(std::max<std::size_t>(block, 1)), keep_(block_ / 8 + 1),
+      room_(std::min(block_, std::size_t(1) << 16)) {
   while (!ended_ && text_.size() < 3)
-    read(block_);
+    read(room_);
   if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
     buffer_.erase(0, 3);
     text_ = std::string_view(buffer_.data(), text_.size() - 3);
@@ -209,12 +210,13 @@ void Lexer::read(std::size_t room) {
   budget_.read(read_);
   ended_ = got < room;
   text_ = std::string_view(buffer_.data(), size + got);
+  room_ = std::min(block_, room_ * 2);
 }
 
 bool Lexer::more(std::size_t i) {
   // Inside a token: the text in hand grows, none of it is dropped.
   while (!ended_ && i >= text_.size())
-    read(block_);
+    read(room_);
   return i < text_.size();
 }
 
@@ -228,7 +230,7 @@ void Lexer::release() {
   at_ = 0;
   text_ = std::string_view(buffer_.data(), left);
   if (!ended_)
-    read(std::max(block_, buffer_.size() - left));
+    read(std::max(room_, buffer_.size() - left));
 }
 
 void Lexer::advance(Place &p, std::string_view t) {

@@ -133,6 +133,7 @@ private:
   std::istream &in_;
   kvr::ReadBudget &budget_;
   const std::size_t block_, keep_;
+  std::size_t room_; // the next read: from 64 KB doubling to a block, so a small document takes little
   std::string buffer_;    // its first text_.size() bytes are the text in hand
   std::string_view text_; // the document from base_ on, as far as read
   std::size_t base_ = 0;  // offset of text_[0]

@@ -135,6 +135,9 @@ const ReadCase READS[] = {
      "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 graphics [ Line [ point [ x 1 y 2 z 3 ] point [ x 4 y 5 ] ] ] ] ]",
      "0>0 \ngraphics.Line.point.x:vector<double> e0=(1, 4)\ngraphics.Line.point.y:vector<double> e0=(2, 5)\n"
      "graphics.Line.point.z:int e0=3\n"},
+    {"bends stay plain keys where the nodes' x or y does",
+     "graph [ directed 1 node [ id 0 graphics [ x 1 x 2 ] ] edge [ source 0 target 0 graphics [ Line [ point [ x 3 y 4 ] ] ] ] ]",
+     "0>0 \ngraphics.x:vector<double> n0=(1, 2)\ngraphics.Line.point.x:int e0=3\ngraphics.Line.point.y:int e0=4\n"},
     {"graph keys, nested lists and repeated keys",
      "Creator \"igraph\" Version 1 graph [ directed 1 name \"G\" big 9007199254740993 n [ a 1 a 2 ] l \"_networkx_list_start\" l 4 ]",
      "gml.head={Creator=igraph, Version=1}\nname=G\nbig=9007199254740993\nn={a={kvrb.list=true, 0=1, 1=2}}\n"
@@ -157,6 +160,7 @@ const ReadCase READS[] = {
      " node [ id 3 gid 1 isGroup 1 ] node [ id 4 gid 3 ] node [ id 5 isGroup 1 ] edge [ source 2 target 4 ] ]",
      "0>3 \nkvrb.id:int n0=2 n1=1 n2=3 n3=4 n4=5\nisGroup:int n4=1\ngraphml.subgraph:graph n0=4294967295 n1=1 n2=2 n3=4294967295 n4=4294967295 e0=()\n"
      "graph 1 in 0: n0 n2 n3 e0\nname=A\nkvrb.edgedefault=undirected\ngraph 2 in 1: n3\n"},
+    {"an empty string, the first value kept", "graph [ directed 1 node [ label \"\" ] ]", "label:string n0=\n"},
     {"comments, a byte order mark, edges before their nodes",
      "\xEF\xBB\xBF# made by hand\ngraph [ directed 1 # the edge\n edge [ source 1 target 0 ] node [ id 1 ] node [ id 0 ] ]",
      "0>1 \nkvrb.id:int n0=1 n1=0\n"},
