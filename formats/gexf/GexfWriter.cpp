@@ -17,14 +17,13 @@
 #include "PreOrder.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
-#include "kvrb/NodeIds.h"
+#include "kvrb/NodeCells.h"
 #include "kvrb/ParentForest.h"
 #include "kvrb/ViewProperties.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -171,20 +170,8 @@ private:
   /// The source's declaration of the property `name` for `side`; false for none.
   bool declaration(const std::string &name, Side side, kvr::DataSet &d, std::size_t *order = nullptr) const;
   void chooseIds();
-  /// Fills idSlots_ (chooseIds).
-  void makeIdTexts();
-  /// Whether no two nodes have the same id text, and none an empty one.
-  bool idsDistinct() const;
-  std::string_view idText(node n) const {
-    const IdSlot &s = idSlots_[n.id];
-    if (s.length <= IdSlot::INLINE)
-      return std::string_view(s.text, s.length);
-    std::uint64_t at = 0;
-    std::uint32_t length = 0;
-    std::memcpy(&at, s.text, sizeof at);
-    std::memcpy(&length, s.text + sizeof at, sizeof length);
-    return std::string_view(longIds_).substr(at, length);
-  }
+  /// Fills idTexts_ (chooseIds); false when a node's id is empty.
+  bool makeIdTexts();
   void writeHead();
   void writeAttributes(Side side);
   void writeNodes();
@@ -213,16 +200,8 @@ private:
   bool positionIds_ = false;
   std::vector<unsigned int> position_; // by node id
   /// Each node's id as the document writes it, escaped once for the node
-  /// and every edge end naming it, by node id: in its slot when it fits
-  /// there (one load for an edge end), else in longIds_.
-  struct IdSlot {
-    static constexpr std::size_t INLINE = 15;
-    std::uint8_t length; // INLINE + 1: text holds the offset and length in longIds_
-    char text[INLINE];
-  };
-  static_assert(sizeof(IdSlot) == 16, "four slots a cache line");
-  std::vector<IdSlot> idSlots_;
-  std::string longIds_;
+  /// and every edge end naming it.
+  NodeCells idTexts_;
   bool usesKvrb_ = false;
   bool pidForm_ = false;
   const kvr::DataSet *record_ = nullptr;
@@ -545,44 +524,14 @@ void Writer::chooseIds() {
   for (std::size_t i = 0; i < nodes_.size(); ++i)
     position_[nodes_[i].id] = static_cast<unsigned int>(i);
   positionIds_ = ids_ == nullptr;
-  makeIdTexts();
-  if (!positionIds_ && !idsDistinct())
+  const bool given = makeIdTexts();
+  if (!positionIds_ && (!given || idTexts_.firstRepeat(nodes_.data(), nodes_.size()) != nodes_.size()))
     refuse("the node ids of \"" + ids_->getName() + "\" are not all given and different, as GEXF needs them");
 }
 
-bool Writer::idsDistinct() const {
-  // Open addressing by the texts' hashes; a slot holds a hash's high half
-  // and a node, so that texts are compared only where whole hashes meet.
-  std::size_t capacity = 1;
-  while (capacity < 2 * nodes_.size())
-    capacity *= 2;
-  constexpr std::uint64_t EMPTY = UINT64_MAX;
-  std::vector<std::uint64_t> table(capacity, EMPTY);
-  constexpr std::size_t BLOCK = 64;
-  std::uint64_t hashes[BLOCK];
-  for (std::size_t i = 0; i < nodes_.size(); i += BLOCK) {
-    const std::size_t size = std::min(BLOCK, nodes_.size() - i);
-    for (std::size_t k = 0; k < size; ++k) {
-      hashes[k] = NodeIds::hash(idText(nodes_[i + k]));
-      __builtin_prefetch(&table[hashes[k] & (capacity - 1)]);
-    }
-    for (std::size_t k = 0; k < size; ++k) {
-      const std::string_view text = idText(nodes_[i + k]);
-      if (text.empty())
-        return false;
-      const std::uint64_t high = hashes[k] >> 32 << 32;
-      std::size_t at = hashes[k] & (capacity - 1);
-      for (; table[at] != EMPTY; at = (at + 1) & (capacity - 1))
-        if ((table[at] >> 32 << 32) == high && idText(node(static_cast<unsigned int>(table[at]))) == text)
-          return false;
-      table[at] = high | nodes_[i + k].id;
-    }
-  }
-  return true;
-}
-
-void Writer::makeIdTexts() {
-  idSlots_.assign(position_.size(), IdSlot{});
+bool Writer::makeIdTexts() {
+  idTexts_.assign(static_cast<unsigned int>(position_.size()));
+  bool given = true;
   const auto *strings = dynamic_cast<const kvr::StringProperty *>(ids_);
   std::string text;
   for (unsigned int id = 0; id < position_.size(); ++id) {
@@ -594,19 +543,10 @@ void Writer::makeIdTexts() {
     else
       appendText(text, strings != nullptr ? strings->getNodeValue(node(id)) : ids_->getNodeStringValue(node(id)),
                  [] { return std::string("a node id"); });
-    IdSlot &s = idSlots_[id];
-    if (text.size() <= IdSlot::INLINE) {
-      s.length = static_cast<std::uint8_t>(text.size());
-      std::memcpy(s.text, text.data(), text.size());
-      continue;
-    }
-    const std::uint64_t at = longIds_.size();
-    const auto length = static_cast<std::uint32_t>(text.size());
-    s.length = IdSlot::INLINE + 1;
-    std::memcpy(s.text, &at, sizeof at);
-    std::memcpy(s.text + sizeof at, &length, sizeof length);
-    longIds_ += text;
+    given = given && !text.empty();
+    idTexts_.set(node(id), text);
   }
+  return given;
 }
 
 void Writer::writeHead() {
@@ -831,11 +771,11 @@ bool Writer::content(Side side, unsigned int id, std::size_t depth, bool keepOpe
 void Writer::openNode(node n, std::size_t depth, bool hasChildren) {
   out_.indent(depth);
   out_.raw("<node id=\"");
-  out_.raw(idText(n));
+  out_.raw(idTexts_[n]);
   out_.raw("\"");
   if (pidForm_ && groups_.grouped() && groups_.parent(n).isValid()) {
     out_.raw(" pid=\"");
-    out_.raw(idText(groups_.parent(n)));
+    out_.raw(idTexts_[groups_.parent(n)]);
     out_.raw("\"");
   }
   if (hasChildren) {
@@ -899,8 +839,8 @@ void Writer::writeEdges() {
     if (k == 0)
       root_.getEdgeEnds(&edges_[i], size, block);
     if (k + AHEAD < size) {
-      __builtin_prefetch(&idSlots_[block[k + AHEAD].first.id]);
-      __builtin_prefetch(&idSlots_[block[k + AHEAD].second.id]);
+      idTexts_.prefetch(block[k + AHEAD].first);
+      idTexts_.prefetch(block[k + AHEAD].second);
     }
     const edge e = edges_[i];
     const std::pair<node, node> &ends = block[k];
@@ -916,7 +856,7 @@ void Writer::writeEdges() {
     }
     for (int side = 0; side < 2; ++side) {
       out_.raw(side == 0 ? " source=\"" : " target=\"");
-      out_.raw(idText(side == 0 ? ends.first : ends.second));
+      out_.raw(idTexts_[side == 0 ? ends.first : ends.second]);
       out_.raw("\"");
     }
     if (content(Side::Edges, e.id, 3, false)) {
