@@ -320,6 +320,34 @@ TEST(GexfWriter, NodeIdsNameTheirEndsAndMustBeDistinct) {
   }
 }
 
+TEST(GexfReader, ReadsAlikeWhateverTheStretches) {
+  // Nodes, then edges: a stretch that starts among the nodes ends among the
+  // edges, and the reader reads on from there by one parser.
+  std::string graph = "<graph defaultedgetype=\"directed\"><attributes class=\"node\">"
+                      "<attribute id=\"0\" title=\"score\" type=\"double\"/></attributes>\n<nodes>\n";
+  for (int i = 0; i < 300; ++i)
+    graph += "  <node id=\"n" + std::to_string(i) + "\" label=\"node " + std::to_string(i) +
+             "\">\n    <attvalues><attvalue for=\"0\" value=\"" + std::to_string(i) +
+             ".5\"/></attvalues>\n    <viz:size value=\"2.0\"/>\n  </node>\n";
+  graph += "</nodes>\n<edges>\n";
+  for (int i = 0; i < 900; ++i)
+    graph += "  <edge id=\"" + std::to_string(i) + "\" source=\"n" + std::to_string(i % 300) + "\" target=\"n" +
+             std::to_string(i * 7 % 300) + "\" weight=\"" + std::to_string(i % 5) + "\"/>\n";
+  graph += "</edges>\n</graph>";
+  const std::string d = doc(graph);
+  auto readIn = [&d](std::size_t stretch) {
+    std::istringstream in(d);
+    kvr::ReadOptions options;
+    options.stretchBytes = stretch;
+    return write(*kvrb::readGexf(in, options));
+  };
+  const std::string whole = readIn(0);
+  for (std::size_t stretch : {std::size_t(64), std::size_t(1000), std::size_t(20000)}) {
+    SCOPED_TRACE("stretches of " + std::to_string(stretch));
+    EXPECT_EQ(whole, readIn(stretch));
+  }
+}
+
 TEST(GexfReader, AUserAttributeNamedLikeOursStaysTheUsers) {
   // "gexf.type" is the reader's own name for each edge's type.
   const std::unique_ptr<Graph> g = read(doc(
