@@ -12,8 +12,11 @@ cost per edge as the graph grows. Timed, each the fastest of a few runs
 igraph's Read_GML, our writing beside igraph's write_gml and networkx's
 write_gml of the same graph. Prints a table and the targets: reading at
 least 5x igraph, writing at least 5x networkx and 2x igraph, the cost per
-edge at 10x the size at most 1.2 times that of the smaller graph. Exits 77
-when python3-igraph or python3-networkx is missing.
+edge at 10x the size at most 1.2 times that of the smaller graph, by the
+clock and by our process's CPU time (user and kernel): on a shared machine
+the clock also counts the time others take the CPU, and a large file
+written to a disk waits on its writeback. Exits 77 when python3-igraph or
+python3-networkx is missing.
 """
 import json
 import os
@@ -71,7 +74,8 @@ def main():
         write = ours(exe, "write", path, out)
         os.remove(out)
         rows[scale] = {"edges": read["edges"], "bytes": read["bytes"], "read_s": read["seconds"],
-                       "write_s": write["seconds"]}
+                       "write_s": write["seconds"], "read_cpu_s": read["cpu_seconds"],
+                       "write_cpu_s": write["cpu_seconds"]}
     # The peers on the case itself.
     case = os.path.join(folder, "kvrb-bench-gml-1.gml")
     out = case + ".peer-out"
@@ -88,10 +92,11 @@ def main():
         if os.path.exists(out):
             os.remove(out)
 
-    print(f"{'case':<10}{'edges':>12}{'MB':>9}{'read s':>10}{'write s':>10}{'read ns/edge':>14}")
+    print(f"{'case':<10}{'edges':>12}{'MB':>9}{'read s':>10}{'write s':>10}{'read cpu':>10}{'write cpu':>10}"
+          f"{'read ns/edge':>14}")
     for scale, r in rows.items():
         print(f"{scale:<10g}{r['edges']:>12}{r['bytes'] / 1e6:>9.1f}{r['read_s']:>10.3f}{r['write_s']:>10.3f}"
-              f"{r['read_s'] / r['edges'] * 1e9:>14.1f}")
+              f"{r['read_cpu_s']:>10.3f}{r['write_cpu_s']:>10.3f}{r['read_s'] / r['edges'] * 1e9:>14.1f}")
     print(f"igraph Read_GML {ig_read:.3f} s, write_gml {ig_write:.3f} s; networkx write_gml {nx_write:.3f} s")
     one = rows[1.0]
     targets = [
@@ -101,8 +106,8 @@ def main():
     ]
     for small, large in zip(scales, scales[1:]):
         per = lambda r, k: r[k] / r["edges"]
-        for k in ("read_s", "write_s"):
-            targets.append((f"GML {k[:-2]} cost per edge, {large:g} over {small:g}",
+        for k in ("read_s", "write_s", "read_cpu_s", "write_cpu_s"):
+            targets.append((f"GML {k[:-2].replace('_', ' ')} cost per edge, {large:g} over {small:g}",
                             per(rows[large], k) / per(rows[small], k), "<=", 1.2))
     failed = 0
     for name, value, op, goal in targets:

@@ -14,6 +14,7 @@
 
 #include "DataSet.h"
 #include "Elements.h"
+#include "FastPaths.h"
 #include "PreOrder.h"
 #include "Properties.h"
 #include "TypeRegistry.h"
@@ -210,6 +211,9 @@ private:
   bool direct_ = false;        // the kvrb.id values are the GML ids
   std::string idsKey_;         // else the key holding them, "" for none
   std::vector<std::int64_t> gmlId_; // by host node id: the GML id written
+  // Each node's GML id is its host id (its position, the ids dense): the
+  // ends need no look-up in gmlId_, which misses the cache in a large graph.
+  bool hostIds_ = false;
   bool multigraph_ = false;
   std::unique_ptr<GroupForest> forest_; // where there are subgraphs
   std::vector<const kvr::Graph *> holds_; // by node id: the group's subgraph of a node others name
@@ -357,7 +361,11 @@ void Writer::plan() {
                          ? static_cast<const kvr::IntegerProperty *>(ids_)->getNodeValue(v)
                          : static_cast<const kvr::LongProperty *>(ids_)->getNodeValue(v);
     }
-  } else if (ids_ != nullptr) {
+  }
+  hostIds_ = kvr::fastPaths();
+  for (std::size_t i = 0; hostIds_ && i < gmlId_.size(); ++i)
+    hostIds_ = gmlId_[i] == static_cast<std::int64_t>(i);
+  if (!direct_ && ids_ != nullptr) {
     for (const char *k : {"label", "name", "kvrb_id"})
       if (paths.count(k) == 0) {
         idsKey_ = k;
@@ -619,7 +627,7 @@ template <typename H> void Writer::leaf(const Leaf &l, H h, int depth) {
   }
 }
 
-void Writer::id(kvr::node n) { appendInt(out_, gmlId_[n.id]); }
+void Writer::id(kvr::node n) { appendInt(out_, hostIds_ ? static_cast<std::int64_t>(n.id) : gmlId_[n.id]); }
 
 void Writer::groupKeys(kvr::node n, int depth) {
   const kvr::Graph *sg = n.id < holds_.size() ? holds_[n.id] : nullptr;
