@@ -10,7 +10,7 @@
 // read nothing), MBps (10^6 inflated bytes a second of reading), ratio
 // (inflated over compressed size).
 //
-// Cases, each made once in KVRB_BENCH_DIR (default /dev/shm):
+// Cases, each made once in KVRB_BENCH_DIR (default: the temporary folder):
 //   graphml  the GraphML case of bench/run.sh (KVRB_GRAPHML_CASE), gzipped
 //   csv      10M edges "source,target,weight" between string ids of 1M
 //            nodes with a double weight, when the registry has "csv"
@@ -18,6 +18,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "Benchmarks.h"
+#include "Sinks.h"
 
 #include "kvrb/Compression.h"
 #include "kvrb/Formats.h"
@@ -35,11 +36,6 @@
 
 namespace kvrbbench {
 namespace {
-
-std::string benchDir() {
-  const char *d = std::getenv("KVRB_BENCH_DIR");
-  return d != nullptr && *d != '\0' ? d : "/dev/shm";
-}
 
 bool exists(const std::string &path) { return std::ifstream(path).good(); }
 

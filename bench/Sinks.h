@@ -3,9 +3,9 @@
 // Two sinks, opened anew for every export:
 //   mem  a stream buffer that keeps no byte and only counts them: what the
 //        export costs by itself;
-//   shm  a file in a memory-backed directory (/dev/shm unless KVRB_BENCH_DIR
-//        names another), written through std::ofstream: the host's usual
-//        case without a disk in the way.
+//   shm  a file in KVRB_BENCH_DIR (else the temporary folder), written
+//        through std::ofstream: the host's usual case, without a disk in
+//        the way where that folder is memory-backed.
 // The floor of a sink is the time it takes to receive the same number of
 // bytes from memory in 8000-byte writes, the size of the export's own
 // record batches.
@@ -78,7 +78,10 @@ private:
 /// The directory of the shm sink's file.
 inline std::string benchDir() {
   const char *dir = std::getenv("KVRB_BENCH_DIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/dev/shm";
+  if (dir != nullptr && *dir != '\0')
+    return dir;
+  const char *tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
 }
 
 /// The file of the shm sink, one per process.

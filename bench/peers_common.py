@@ -1,6 +1,14 @@
 """What the peer benchmarks (bench/peers_*.py) share."""
 
+import os
+import tempfile
 import time
+
+
+def bench_dir():
+    """Where the cases and outputs go: $KVRB_BENCH_DIR, else the temporary
+    folder. A memory-backed one there measures the work, not the disk."""
+    return os.environ.get("KVRB_BENCH_DIR") or tempfile.gettempdir()
 
 
 def timed(fn):

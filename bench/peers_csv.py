@@ -2,7 +2,8 @@
 
 Usage: peers_csv.py KVRB [--quick] [--repetitions N] [--only ROW]
   KVRB is the kvrb command of the build. Files go to $KVRB_BENCH_DIR
-  (default /dev/shm), so every side measures the work, not the disk.
+  (default: the temporary folder; a memory-backed one measures the work, not
+  the disk).
 
 The case: an edge table "source,target,weight" of 10M edges over 1M nodes
 named "u123456", a double weight each (about 300 MB; --quick: 1M over
@@ -35,7 +36,7 @@ import subprocess
 import sys
 import time
 
-from peers_common import timed
+from peers_common import bench_dir, timed
 
 
 def make_case(path, nodes, edges, sep=",", prefix="u", seed=1):
@@ -78,7 +79,7 @@ def main():
     except ImportError as e:
         print("csv: no peers (%s); skipped" % e)
         return 0
-    d = os.path.join(os.environ.get("KVRB_BENCH_DIR", "/dev/shm"), "kvrb-bench-csv")
+    d = os.path.join(bench_dir(), "kvrb-bench-csv")
     os.makedirs(d, exist_ok=True)
     nodes, edges = (100000, 1000000) if a.quick else (1000000, 10000000)
     case = os.path.join(d, "case-%d.csv" % edges)

@@ -2,7 +2,8 @@
 
 Usage: peers_dot.py KVRB [--quick] [--repetitions N] [--no-scale]
   KVRB is the kvrb command of the build. Files go to $KVRB_BENCH_DIR
-  (default /dev/shm), so every side measures the work, not the disk.
+  (default: the temporary folder; a memory-backed one measures the work, not
+  the disk).
 
 The case: a digraph of 200k nodes and 2M edges, each edge with a double
 "weight" and a string "label" (about 100 MB), the same at a tenth of the
@@ -32,7 +33,7 @@ import statistics
 import subprocess
 import sys
 
-from peers_common import timed
+from peers_common import bench_dir, timed
 
 
 def make_case(path, nodes, edges, seed=1):
@@ -73,7 +74,7 @@ def main():
     ap.add_argument("--no-scale", action="store_true")
     args = ap.parse_args()
     reps = args.repetitions
-    d = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
+    d = bench_dir()
     nodes, edges = (20000, 200000) if args.quick else (200000, 2000000)
     big, small, tiny = case(d, nodes, edges), case(d, nodes // 10, edges // 10), case(d, nodes // 100, edges // 100)
     size, small_size = os.path.getsize(big), os.path.getsize(small)

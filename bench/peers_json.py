@@ -2,7 +2,8 @@
 
 Usage: peers_json.py KVRB [--quick] [--repetitions N] [--no-scale]
   KVRB is the kvrb command of the build. Files go to $KVRB_BENCH_DIR
-  (default /dev/shm), so both sides measure the work, not the disk.
+  (default: the temporary folder; a memory-backed one measures the work, not
+  the disk).
 
 The case: node-link JSON as networkx's node_link_data writes it, of 200k
 nodes (integer ids) and 2M edges, each edge with a double "weight" and a
@@ -30,7 +31,7 @@ import sys
 
 from networkx.readwrite import json_graph
 
-from peers_common import timed
+from peers_common import bench_dir, timed
 
 
 def make_case(path, nodes, edges, seed=1):
@@ -63,7 +64,7 @@ def main():
     ap.add_argument("--repetitions", type=int, default=3)
     ap.add_argument("--no-scale", action="store_true")
     args = ap.parse_args()
-    d = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
+    d = bench_dir()
     nodes, edges = (20000, 200000) if args.quick else (200000, 2000000)
     case = os.path.join(d, "kvrb-bench-json-%d.json" % edges)
     if not os.path.exists(case):

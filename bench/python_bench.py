@@ -3,7 +3,7 @@
 Usage: python_bench.py [--quick] [--repetitions N]
   with the package kvrb importable (bench/run.sh puts the bench build's
   python/ folder on PYTHONPATH). Files go to $KVRB_BENCH_DIR (default
-  /dev/shm).
+  the temporary folder).
 
 T at 10M edges (1M nodes) is made with the benchmarks' own generator,
 replicated here with numpy: splitmix64 from the same seed, the same draws
@@ -49,6 +49,7 @@ import time
 import numpy as np
 
 import kvrb
+from peers_common import bench_dir
 
 SEED = 20120713
 GAMMA = np.uint64(0x9E3779B97F4A7C15)
@@ -111,7 +112,7 @@ def main():
     a = ap.parse_args()
     scale = "100k" if a.quick else "10M"
     nodes, edges = SCALES[scale]
-    folder = os.environ.get("KVRB_BENCH_DIR", "/dev/shm")
+    folder = bench_dir()
     path = os.path.join(folder, f"kvrb-python-bench-{os.getpid()}.kvrb")
     again = path + ".again"
     copies = [f"{path}.{i}" for i in range(4)]

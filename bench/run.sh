@@ -14,8 +14,10 @@
 # writing of the same file beside igraph's (skipped without igraph). The whole run, every counter included, is also written as
 # JSON to $BUILD_DIR/bench-results.json. Then GML's rows (bench/gml_bench.py).
 # KVRB_BENCH_DIR names the directory
-# of the file sink (default /dev/shm).
+# of the file sink and the cases (default: the temporary folder; a
+# memory-backed one measures the work, not the disk).
 set -euo pipefail
+export KVRB_BENCH_DIR="${KVRB_BENCH_DIR:-${TMPDIR:-/tmp}}"
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
@@ -45,9 +47,9 @@ if [ "$reps" -gt 1 ]; then
   args+=(--benchmark_repetitions="$reps" --benchmark_display_aggregates_only=true)
 fi
 if [ "$quick" -eq 0 ]; then
-  # In the sink directory (tmpfs by default), so that both igraph's writing
-  # and ours measure the writer, not the disk.
-  graphml_case="${KVRB_BENCH_DIR:-/dev/shm}/kvrb-bench-graphml-case.graphml"
+  # In the sink directory, so that igraph's writing and ours meet the same
+  # disk, or none where it is memory-backed.
+  graphml_case="$KVRB_BENCH_DIR/kvrb-bench-graphml-case.graphml"
   py=/usr/bin/python3
   if [ ! -s "$graphml_case" ]; then
     echo "making the GraphML case with python3-igraph ..." >&2
@@ -69,7 +71,7 @@ fi
 # kept in KVRB_BENCH_DIR); skipped without the peers.
 if [ "$quick" -eq 0 ]; then
   echo
-  /usr/bin/python3 "$root/bench/gml_bench.py" "$build/bench/kvrb_gml_bench" "${KVRB_BENCH_DIR:-/dev/shm}" || true
+  /usr/bin/python3 "$root/bench/gml_bench.py" "$build/bench/kvrb_gml_bench" "$KVRB_BENCH_DIR" || true
 fi
 
 # Node-link JSON beside networkx (bench/peers_json.py), by the kvrb command.
@@ -89,7 +91,7 @@ echo
 if [ "$quick" -eq 0 ]; then
   echo
   cmake --build "$build" --target kvrb kvrbexport >&2
-  /usr/bin/python3 "$root/bench/peers_edgelist.py" "$build/tools/kvrb" "${KVRB_BENCH_DIR:-/dev/shm}" || true
+  /usr/bin/python3 "$root/bench/peers_edgelist.py" "$build/tools/kvrb" "$KVRB_BENCH_DIR" || true
 fi
 
 # The Python module against its own targets (bench/python_bench.py), where
@@ -115,4 +117,4 @@ echo
 gexfargs=(--repetitions "$reps")
 if [ "$quick" -eq 1 ]; then gexfargs+=(--quick); fi
 echo
-/usr/bin/python3 "$root/bench/peers_gexf.py" "$build/tools/kvrb" "${KVRB_BENCH_DIR:-/dev/shm}" "${gexfargs[@]}" || true
+/usr/bin/python3 "$root/bench/peers_gexf.py" "$build/tools/kvrb" "$KVRB_BENCH_DIR" "${gexfargs[@]}" || true
