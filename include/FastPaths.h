@@ -18,8 +18,8 @@
 //                 call and steps over value records a block at a time;
 //   membership    the GraphML reader gives nested and listed members to
 //   runs          their graphs as runs, settled at once;
-//   stretches     the GraphML reader tokenizes a large document cut into
-//                 stretches, side by side;
+//   stretches     the GraphML and GEXF readers tokenize a large document
+//                 cut into stretches, side by side;
 //   positions     the GML reader takes node ids that are their nodes'
 //                 positions, and the edge ends naming them, without a
 //                 table of ids;

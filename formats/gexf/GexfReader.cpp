@@ -12,6 +12,7 @@
 #include "Names.h"
 #include "XmlParser.h"
 
+#include "FastPaths.h"
 #include "Properties.h"
 #include "kvrb/Identity.h"
 #include "kvrb/NodeIds.h"
@@ -81,7 +82,7 @@ constexpr std::size_t AHEAD_EVENTS = 48;
 class Reader final : public XmlHandler {
 public:
   Reader(std::istream &in, const kvr::ReadOptions &options)
-      : options_(options), budget_(options), root_(kvr::newGraph()), xml_(in, *this, options.stretchBytes) {
+      : options_(options), budget_(options), root_(kvr::newGraph()), xml_(in, *this, kvr::fastPaths() ? options.stretchBytes : 0) {
     xml_.lookAhead(AHEAD_EVENTS);
   }
   std::unique_ptr<Graph> run();
