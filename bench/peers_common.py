@@ -5,6 +5,12 @@ import tempfile
 import time
 
 
+def print_targets(checks):
+    """Each (name, ok) of `checks` as a line saying whether it is met."""
+    for name, ok in checks:
+        print("  target %-28s %s" % (name, "met" if ok else "NOT met"))
+
+
 def bench_dir():
     """Where the cases and outputs go: $KVRB_BENCH_DIR, else the temporary
     folder. A memory-backed one there measures the work, not the disk."""

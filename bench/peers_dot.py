@@ -33,7 +33,7 @@ import statistics
 import subprocess
 import sys
 
-from peers_common import bench_dir, timed
+from peers_common import bench_dir, print_targets, timed
 
 
 def make_case(path, nodes, edges, seed=1):
@@ -135,8 +135,7 @@ def main():
                    ("write >= 5x networkx", result["write_x_nx"] >= 5)]
     if "cost_10x" in result:
         checks.append(("cost per edge at 10x <= 1.2", result["cost_10x"] <= 1.2))
-    for name, ok in checks:
-        print("  target %-28s %s" % (name, "met" if ok else "NOT met"))
+    print_targets(checks)
     print(json.dumps(result))
 
 

@@ -170,7 +170,7 @@ ElementLayout layoutOf(const Shape &s, TableKind kind, const CsvOptions &o, Tabl
     if (c == l.id && (kind == TableKind::Edges || l.strongId))
       continue;
     // A second ":START_ID" or ":ID" is a property, named as an unnamed column is.
-    const std::string name = h.name.empty() ? "column" + std::to_string(c + 1) : h.name;
+    const std::string name = h.name.empty() ? unnamedColumn(c) : h.name;
     l.properties.push_back(PropertyColumn{c, propertyName(name, kind), h.type});
   }
   // Two columns of one name would be one property, the second's values

@@ -97,6 +97,8 @@ ColumnHead parseHead(std::string_view cell) {
 
 const char *typeWord(kvr::PropertyKind k) { return kvr::propertyType(k).name; }
 
+std::string unnamedColumn(std::size_t index) { return "column" + std::to_string(index + 1); }
+
 Role edgeRoleOf(std::string_view name) {
   const std::string n = lower(name);
   if (oneOf(n, {"source", "src", "from", "start"}))

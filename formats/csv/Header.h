@@ -55,6 +55,9 @@ constexpr char LIST_SEPARATOR = ';';
 /// Target, Id for the edges' own ids) or a node table (Id), by the usual
 /// names in any case; None for none. `rank` says how strong the name is
 /// (id before name before label).
+/// The name of the unnamed column at `index` (from 0): "column1", ...
+std::string unnamedColumn(std::size_t index);
+
 Role edgeRoleOf(std::string_view name);
 Role nodeRoleOf(std::string_view name, int &rank);
 

@@ -143,7 +143,7 @@ Shape findShape(TableInput &in, const CsvOptions &o, TableKind kind) {
     if (h.name.empty() && h.role == Role::None)
       h.name = !s.header && kind == TableKind::Edges && c < 2 ? (c == 0 ? "source" : "target")
                : !s.header && kind == TableKind::Edges && c == 2 && top.size() == 3 ? "weight"
-                                                                                     : "column" + std::to_string(c + 1);
+                                                                                     : unnamedColumn(c);
     s.heads.push_back(std::move(h));
   }
   return s;
